@@ -1,0 +1,38 @@
+// The output (tagline) files: argument 1, then every /FILE: switch, and which one
+// saving currently writes to.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dos_files.h"
+
+namespace kestro {
+
+struct OutputFileEntry {
+  std::string directory;  // upper-cased, ends with its separator; ".\" when none was given
+  std::string fileName;   // upper-cased, at most 13 characters: what the user is shown
+  // The file as the user named it: what is opened and created. The shown name may be
+  // cut to 13 characters, and POSIX names are case-sensitive.
+  std::string path;
+
+  std::string FullName() const { return directory + fileName; }
+};
+
+struct OutputFiles {
+  std::vector<OutputFileEntry> outputFiles;  // prev/next are the neighbours in this vector
+  int selectedOutputFile = 1;                // 1-based position of the current file
+  std::string outputFileName;                // full (shown) name of the current file
+  std::string outputPath;                    // path of the current file, for opening
+
+  void Select(int position);  // makes entry `position` (1-based) the current one
+};
+
+OutputFileEntry NewOutputFileEntry(std::string_view path);
+bool CheckOutputFile(DosFiles& files, std::string_view path);
+// Appends an entry for the path and checks it; false when the check failed.
+bool AddOutputFile(OutputFiles& out, DosFiles& files, std::string_view path);
+
+}  // namespace kestro

@@ -1,0 +1,36 @@
+#include "lines/comparison_key.h"
+
+#include <array>
+
+namespace kestro {
+
+namespace {
+// 0 drops the character.
+constexpr std::array<char, 256> KeyTable = [] {
+  std::array<char, 256> t{};
+  for (int c = '0'; c <= '9'; ++c) t[static_cast<size_t>(c)] = static_cast<char>(c);
+  for (int c = 'A'; c <= 'Z'; ++c) t[static_cast<size_t>(c)] = static_cast<char>(c);
+  for (int c = 'a'; c <= 'z'; ++c) t[static_cast<size_t>(c)] = static_cast<char>(c - 0x20);
+  for (int c : {0x83, 0x84, 0x85, 0x86, 0x8E, 0x8F, 0xA0}) t[static_cast<size_t>(c)] = 'A';
+  for (int c : {0x80, 0x87}) t[static_cast<size_t>(c)] = 'C';
+  for (int c : {0x82, 0x88, 0x89, 0x8A, 0x90}) t[static_cast<size_t>(c)] = 'E';
+  for (int c : {0x8B, 0x8C, 0xA1}) t[static_cast<size_t>(c)] = 'I';
+  for (int c : {0xA4, 0xA5}) t[static_cast<size_t>(c)] = 'N';
+  for (int c : {0x93, 0x94, 0x95, 0x99, 0xA2}) t[static_cast<size_t>(c)] = 'O';
+  for (int c : {0x81, 0x96, 0x97, 0x9A, 0xA3}) t[static_cast<size_t>(c)] = 'U';
+  t[0x98] = 'Y';
+  return t;
+}();
+}  // namespace
+
+std::string KeyOf(std::string_view text) {
+  std::string key;
+  key.reserve(text.size());
+  for (unsigned char c : text)
+    if (const char k = KeyTable[c]) key += k;
+  return key;
+}
+
+void ComparisonKey(std::string& text) { text = KeyOf(text); }
+
+}  // namespace kestro

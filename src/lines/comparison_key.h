@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kestro {
+
+// A line reduced to its letters and digits, upper-cased, accents folded: two lines are
+// the same line when their keys are equal. Replaces the text in place.
+void ComparisonKey(std::string& text);
+std::string KeyOf(std::string_view text);
+
+}  // namespace kestro

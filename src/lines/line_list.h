@@ -1,0 +1,60 @@
+// The collected lines: one doubly linked list of separately allocated nodes, whose
+// identity lasts while they are linked (the browser and the undo stack point at them).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace kestro {
+
+enum class LineKind : uint8_t { Tagline = 1, Origin = 2, Separator = 0xFF };
+
+constexpr size_t MaxLineText = 77;      // what a node holds
+constexpr size_t MaxCollectedText = 76; // what scanning and editing leave in it
+
+struct LineNode {
+  std::string text;
+  LineKind kind = LineKind::Tagline;
+  LineNode* prev = nullptr;
+  LineNode* next = nullptr;
+};
+
+// Owns its nodes; frees them all when it goes.
+class LineList {
+ public:
+  LineList() = default;
+  ~LineList() { Free(); }
+  LineList(const LineList&) = delete;
+  LineList& operator=(const LineList&) = delete;
+
+  LineNode* head() const { return head_; }
+  LineNode* tail() const { return tail_; }
+  bool empty() const { return head_ == nullptr; }
+
+  LineNode* Append(std::string text, LineKind kind);
+  // Links a new node in front of `at`; a null `at` appends.
+  LineNode* InsertBefore(LineNode* at, std::string text, LineKind kind);
+  LineNode* InsertAfter(LineNode* at, std::string text, LineKind kind);
+  // Takes the node out of the list and frees it.
+  void Unlink(LineNode* node);
+  void Free();
+
+  // For bulk relinking: the nodes leave as one null-terminated chain (the list is then
+  // empty, the caller owns them) and come back as a chain whose links the list repairs.
+  LineNode* TakeChain();
+  void AdoptChain(LineNode* first);
+
+ private:
+  LineNode* head_ = nullptr;
+  LineNode* tail_ = nullptr;
+};
+
+// Stable sort of a null-terminated chain by raw text (unsigned bytes; a prefix sorts
+// first): the order a selection sort taking the first of equal texts gives, in n log n.
+void SortChain(LineNode*& chain);
+
+// Byte order of two texts, as the sorts and sorted insertion use it.
+inline bool TextLess(const std::string& a, const std::string& b) { return a < b; }
+
+}  // namespace kestro

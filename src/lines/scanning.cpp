@@ -1,0 +1,113 @@
+#include "lines/scanning.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "lines/comparison_key.h"
+#include "lines/upper_case.h"
+
+namespace kestro {
+
+namespace {
+constexpr size_t ScanWidth = 77;  // characters of a message line that are looked at
+}
+
+void AddPrefix(PrefixList& list, std::string prefix) {
+  // FFh stands for a space: on the command line a space would end the argument.
+  std::replace(prefix.begin(), prefix.end(), '\xFF', ' ');
+  UpperCase437(prefix);
+  list.push_back(std::move(prefix));
+}
+
+void FreePrefixes(PrefixList& list) { list.clear(); }
+
+bool MatchPrefix(std::string& line, const PrefixList& list) {
+  std::string start;
+  for (const std::string& prefix : list) {
+    if (prefix.size() >= line.size()) continue;
+    start.assign(line, 0, prefix.size());
+    UpperCase437(start);
+    if (start != prefix) continue;
+    size_t cut = prefix.size();
+    while (cut + 1 < line.size() && line[cut] == ' ') ++cut;  // never the last character
+    line.erase(0, cut);
+    return true;
+  }
+  return false;
+}
+
+void CleanOrigin(std::string& text) {
+  const size_t paren = text.rfind('(');
+  if (paren == std::string::npos) return;
+  if (paren == 0) {
+    text.clear();
+    return;
+  }
+  size_t end = paren;
+  while (end > 0 && text[end - 1] == ' ') --end;
+  if (end == 0) return;  // only spaces before the "(": left as it was
+  text.resize(end);
+}
+
+bool AddLine(LineStore& store, const Settings& settings, std::string_view text, LineKind kind) {
+  std::string copy(text.substr(0, MaxLineText));
+  if (settings.dedupeMem) {
+    // While scanning the list only grows, so the keys seen so far are the list's keys.
+    if (!store.scannedKeys.insert(KeyOf(copy)).second) return false;
+  }
+  store.lineList.Append(std::move(copy), kind);
+  ++store.lineCount;
+  return true;
+}
+
+void ScanLine(LineStore& store, const Settings& settings, std::string_view message) {
+  std::string line(message.substr(0, ScanWidth));
+  if (!settings.onlyOrigin && (settings.anyLineTag || MatchPrefix(line, store.taglinePrefixes))) {
+    if (line.size() > MaxCollectedText) line.resize(MaxCollectedText);
+    AddLine(store, settings, line, LineKind::Tagline);
+    return;
+  }
+  if (!settings.onlyTag && (settings.anyLineOrigin || MatchPrefix(line, store.originPrefixes))) {
+    CleanOrigin(line);
+    if (line.empty()) return;
+    if (line.size() > MaxCollectedText) line.resize(MaxCollectedText);
+    AddLine(store, settings, line, LineKind::Origin);
+  }
+}
+
+void BuildList(LineStore& store, const Settings& settings) {
+  store.scannedKeys = {};
+  LineNode* tagHead = nullptr;
+  LineNode* tagTail = nullptr;
+  LineNode* oriHead = nullptr;
+  LineNode* oriTail = nullptr;
+  for (LineNode* n = store.lineList.TakeChain(); n;) {
+    LineNode* next = n->next;
+    n->next = nullptr;
+    LineNode*& h = n->kind == LineKind::Tagline ? tagHead : oriHead;
+    LineNode*& t = n->kind == LineKind::Tagline ? tagTail : oriTail;
+    n->prev = t;
+    if (t) t->next = n; else h = n;
+    t = n;
+    n = next;
+  }
+  if (settings.sortTag) SortChain(tagHead);
+  if (settings.sortOrigin) SortChain(oriHead);
+
+  auto* separator = new LineNode{std::string(), LineKind::Separator, nullptr, oriHead};
+  LineNode* first = separator;
+  if (tagHead) {
+    LineNode* last = tagHead;
+    while (last->next) last = last->next;
+    last->next = separator;
+    first = tagHead;
+  }
+  store.lineList.AdoptChain(first);
+}
+
+void FreeLines(LineStore& store) {
+  store.lineList.Free();
+  store.scannedKeys = {};
+}
+
+}  // namespace kestro

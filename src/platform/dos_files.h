@@ -1,0 +1,107 @@
+// DOS text files on POSIX: CR, LF or CR LF line ends, Ctrl-Z ends the content,
+// '\' or '/' as separator, names matched without regard to case when the exact
+// name does not exist. Lines are written with CR LF.
+//
+// Every operation returns 0 or an errno value; callers decide whether a failure is
+// reported or fatal. Tests make any operation fail through `inject`.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestro {
+
+enum class FileOp { Open, Create, Read, Write, Flush, Close, Erase, Rename };
+
+const char* FileOpName(FileOp op);
+
+// The DOS error number shown on the fatal-error path for a failed operation.
+int DosErrorNumber(int err, FileOp op);
+
+class DosFiles {
+ public:
+  // Returns an errno value to make the operation on that host path fail, 0 to let it run.
+  std::function<int(FileOp, const std::string& hostPath)> inject;
+
+  // The host path for a DOS-style path: '\' read as '/', and each component that does
+  // not exist under its exact name matched without regard to case. Components that
+  // match nothing are kept as given (so a created file gets the name the user gave).
+  std::string Resolve(std::string_view dosPath) const;
+
+  bool Exists(std::string_view dosPath) const;
+  int Erase(std::string_view dosPath);
+  int Rename(std::string_view fromDosPath, std::string_view toDosPath);
+
+  // Hook check used by the reader and writer.
+  int Injected(FileOp op, const std::string& hostPath) const { return inject ? inject(op, hostPath) : 0; }
+};
+
+class TextReader {
+ public:
+  explicit TextReader(DosFiles& files) : files_(files) {}
+  ~TextReader();
+  TextReader(const TextReader&) = delete;
+  TextReader& operator=(const TextReader&) = delete;
+
+  int Open(std::string_view dosPath);
+  bool IsOpen() const { return fd_ >= 0; }
+  const std::string& hostPath() const { return hostPath_; }
+
+  // Next line: `line` gets at most maxLength characters, the rest of a longer line is
+  // skipped; `whole`, when given, gets the line's every byte (line end excluded).
+  // False at the end of the content (end of file or Ctrl-Z) or on a read error.
+  bool ReadLine(std::string& line, size_t maxLength, std::string* whole = nullptr);
+  int error() const { return error_; }
+
+  int Close();
+
+ private:
+  bool Fill();
+
+  DosFiles& files_;
+  std::string hostPath_;
+  int fd_ = -1;
+  int error_ = 0;
+  bool ended_ = false;      // Ctrl-Z or end of file reached
+  bool pendingLf_ = false;  // a CR ended the last line; an LF right after it belongs to it
+  std::vector<char> buffer_;
+  size_t begin_ = 0;
+  size_t end_ = 0;
+};
+
+class TextWriter {
+ public:
+  explicit TextWriter(DosFiles& files) : files_(files) {}
+  ~TextWriter();  // closes without reporting; call Close() to learn of failures
+  TextWriter(const TextWriter&) = delete;
+  TextWriter& operator=(const TextWriter&) = delete;
+
+  // Creates the file empty (truncating one that exists).
+  int Create(std::string_view dosPath);
+  // Opens for appending; a Ctrl-Z within the last 128 bytes cuts the file there first.
+  int OpenAppend(std::string_view dosPath);
+  // Creates a fresh temporary file, exclusively, in the directory of dosPath.
+  int CreateTempBeside(std::string_view dosPath);
+
+  bool IsOpen() const { return fd_ >= 0; }
+  const std::string& hostPath() const { return hostPath_; }
+
+  int Write(std::string_view bytes);
+  int WriteLine(std::string_view text);  // text, then CR LF
+  int Sync();                            // flush to disk
+  int Close();
+
+ private:
+  int FlushBuffer();
+  int OpenWith(std::string_view dosPath, int flags, FileOp op);
+
+  DosFiles& files_;
+  std::string hostPath_;
+  int fd_ = -1;
+  std::string buffer_;
+};
+
+}  // namespace kestro

@@ -1,0 +1,83 @@
+// An in-memory machine for tests: readable cells and cursor, scripted keys, a virtual
+// clock that moves one tick whenever the program waits with no key at hand.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/machine.h"
+
+namespace kestro {
+
+// DOS scan codes of the extended keys (read after a 0 byte).
+namespace scan {
+constexpr uint8_t F1 = 0x3B, F2 = 0x3C, Home = 0x47, Up = 0x48, PgUp = 0x49, Left = 0x4B,
+                  Right = 0x4D, End = 0x4F, Down = 0x50, PgDn = 0x51, Ins = 0x52, Del = 0x53,
+                  CtrlLeft = 0x73, CtrlRight = 0x74;
+}  // namespace scan
+
+class HeadlessMachine : public Machine {
+ public:
+  // --- the script, consumed in order -------------------------------------------
+  HeadlessMachine& Key(uint8_t byte);                        // one plain key byte
+  HeadlessMachine& Keys(std::initializer_list<uint8_t> bytes);
+  HeadlessMachine& Extended(uint8_t scanCode);               // 0, then the scan code
+  HeadlessMachine& Type(std::string_view cp437);             // each byte as a key
+  HeadlessMachine& Ticks(uint64_t n);                        // let n ticks pass first
+  HeadlessMachine& Then(std::function<void()> step);         // run a check at this point
+  bool ScriptDone() const { return script_.empty(); }
+
+  // --- what the program did ----------------------------------------------------
+  std::string stdoutBytes;      // everything written to standard output (CP437)
+  std::vector<uint64_t> bells;  // tick number of each bell
+  uint64_t presents = 0;
+  int setTextModeCalls = 0;
+  bool restored = false;
+  uint64_t ticks() const { return ticks_; }
+
+  // Rows as UTF-8 text (glyphs as the terminal shows them) and attribute maps.
+  std::string Row(int row) const;
+  std::string Text(int row, int column, int length) const;  // raw CP437 bytes
+  std::string Screen() const;                               // 25 rows joined by '\n'
+  std::vector<uint8_t> Attrs(int row, int column, int length) const;
+
+  // --- configuration -----------------------------------------------------------
+  TimeOfDay startTime{12, 0, 0};
+  uint64_t seed = 1;
+  // Fails a test instead of hanging when a program waits forever.
+  uint64_t maxTicks = 10'000'000;
+
+  // --- Machine -----------------------------------------------------------------
+  void SetTextMode() override;
+  void RestoreTerminal() override;
+  void WriteStdout(std::string_view cp437) override;
+  bool PollKey(uint8_t& key) override;
+  bool KeyQueued() override;
+  void Present() override { ++presents; }
+  void Wait() override;
+  TimeOfDay LocalTime() override;
+  uint64_t RandomSeed() override { return seed; }
+  void Bell() override { bells.push_back(ticks_); }
+
+ protected:
+  uint64_t TicksElapsed() override { return ticks_; }
+
+ private:
+  struct Step {
+    enum Kind { KeyByte, Pause, Call } kind;
+    uint8_t byte = 0;
+    uint64_t ticks = 0;
+    std::function<void()> call;
+  };
+  void RunCalls();
+
+  std::deque<Step> script_;
+  uint64_t ticks_ = 0;
+};
+
+}  // namespace kestro

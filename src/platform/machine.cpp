@@ -1,0 +1,28 @@
+#include "platform/machine.h"
+
+#include <algorithm>
+
+namespace kestro {
+
+namespace {
+// After a stop (SIGTSTP, a suspended laptop) only a few ticks are replayed: the clock
+// reads local time anyway, and a burst of thousands of ticks would only stall the screen.
+constexpr uint64_t MaxTickBurst = 4;
+}  // namespace
+
+void Machine::SetTickHandler(std::function<void()> handler) {
+  tickHandler_ = std::move(handler);
+  ticksRun_ = TicksElapsed();
+}
+
+void Machine::RunDueTicks() {
+  const uint64_t now = TicksElapsed();
+  if (now <= ticksRun_) return;
+  ticksRun_ = std::max(ticksRun_, now - std::min(now, MaxTickBurst));
+  while (ticksRun_ < now) {
+    ++ticksRun_;
+    if (tickHandler_) tickHandler_();
+  }
+}
+
+}  // namespace kestro

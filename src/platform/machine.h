@@ -1,0 +1,81 @@
+// The small DOS-shaped machine that everything above src/platform/ runs on.
+// Two backends implement it: the terminal (terminal_machine.h) and the
+// headless machine for tests (headless_machine.h).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/cell.h"
+#include "platform/dos_files.h"
+
+namespace kestro {
+
+struct TimeOfDay {
+  int hours = 0;
+  int minutes = 0;
+  int seconds = 0;
+};
+
+// 1193182 / 65536 Hz, the PC's timer tick.
+constexpr double TickHz = 1193182.0 / 65536.0;
+constexpr int64_t TickNanos = 54925493;  // 1e9 * 65536 / 1193182
+
+class Machine {
+ public:
+  virtual ~Machine() = default;
+
+  // Video buffer, written directly by the Parts above, whole cells or one byte.
+  ScreenBuffer video{};
+  Cell& At(int row, int column) { return video[static_cast<size_t>(row * ScreenColumns + column)]; }
+
+  // Cursor, 0-based, and its shape (0 hidden, 1 underline, 2 half block, 3+ block).
+  int cursorColumn = 0;
+  int cursorRow = 0;
+  uint8_t cursorShape = 1;
+
+  // Files, shared by both programs; tests may inject failures here.
+  DosFiles files;
+
+  // Mode 3: the full-screen phase starts (alternate screen on a terminal), screen cleared.
+  virtual void SetTextMode() = 0;
+  // Ends the full-screen phase and gives the user's terminal back. Idempotent; also
+  // safe when SetTextMode never ran.
+  virtual void RestoreTerminal() = 0;
+  bool fullScreen = false;
+
+  // Plain standard output (CP437 bytes; the terminal shows them as UTF-8).
+  virtual void WriteStdout(std::string_view cp437) = 0;
+
+  // Keys: DOS key bytes (a plain byte, or 0 followed by a scan code).
+  // PollKey never blocks. At end of input every poll yields Esc (27).
+  virtual bool PollKey(uint8_t& key) = 0;
+  virtual bool KeyQueued() = 0;
+
+  // Presents the frame: the terminal sees the cells that changed.
+  virtual void Present() = 0;
+  // Blocks until a key may be available or the next tick falls due, then runs the
+  // ticks that fell due. Never spins.
+  virtual void Wait() = 0;
+
+  virtual TimeOfDay LocalTime() = 0;
+  virtual uint64_t RandomSeed() = 0;
+  virtual void Bell() = 0;
+
+  // The installed tick handler, run once per tick at wait points; empty when none.
+  void SetTickHandler(std::function<void()> handler);
+  // Runs the ticks that fell due since the last call (at most a short burst).
+  void RunDueTicks();
+
+ protected:
+  // Ticks elapsed since the machine started, on its own clock.
+  virtual uint64_t TicksElapsed() = 0;
+
+ private:
+  std::function<void()> tickHandler_;
+  uint64_t ticksRun_ = 0;
+};
+
+}  // namespace kestro

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <cstdint>
+
+namespace kestro {
+
+struct Run;
+
+// The next key byte (0, then the scan code, for an extended key). Starts the screen
+// saver when the keyboard has been idle for the set time.
+uint8_t ReadKey(Run& run);
+
+}  // namespace kestro

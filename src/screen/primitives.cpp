@@ -1,0 +1,108 @@
+#include "screen/primitives.h"
+
+#include <algorithm>
+
+namespace kestro {
+
+void GetCursor(Machine& m, int& column, int& row) {
+  column = m.cursorColumn;
+  row = m.cursorRow;
+}
+
+void MoveCursor(Machine& m, int column, int row) {
+  m.cursorColumn = std::clamp(column - 1, 0, ScreenColumns - 1);
+  m.cursorRow = std::clamp(row - 1, 0, ScreenRows - 1);
+}
+
+void SetCursorShape(Machine& m, uint8_t shape) { m.cursorShape = shape >= 3 ? 3 : shape; }
+
+void WaitRetrace(Machine& m) {
+  m.Present();
+  m.RunDueTicks();
+}
+
+void SetTextMode(Machine& m) { m.SetTextMode(); }
+
+void FillScreen(Machine& m, uint8_t attribute, uint8_t ch) { m.video.fill(Cell{ch, attribute}); }
+
+void SaveScreenBody(Machine& m, ScreenBuffer& buffer) {
+  std::copy(m.video.begin() + 2 * ScreenColumns, m.video.begin() + 23 * ScreenColumns,
+            buffer.begin() + 2 * ScreenColumns);
+}
+
+void RestoreScreenBody(Machine& m, const ScreenBuffer& buffer) {
+  std::copy(buffer.begin() + 2 * ScreenColumns, buffer.begin() + 23 * ScreenColumns,
+            m.video.begin() + 2 * ScreenColumns);
+}
+
+std::string RepeatChar(int count, uint8_t ch) {
+  return std::string(static_cast<size_t>(std::clamp(count, 0, 255)), static_cast<char>(ch));
+}
+
+namespace {
+
+void ScrollUp(Machine& m) {
+  std::copy(m.video.begin() + ScreenColumns, m.video.end(), m.video.begin());
+  std::fill(m.video.end() - ScreenColumns, m.video.end(), Cell{' ', 0x07});
+}
+
+void NewLine(Machine& m) {
+  if (m.cursorRow == ScreenRows - 1) ScrollUp(m); else ++m.cursorRow;
+}
+
+}  // namespace
+
+void WriteText(Machine& m, std::string_view text) {
+  if (!m.fullScreen) {
+    m.WriteStdout(text);
+    return;
+  }
+  for (unsigned char c : text) {
+    switch (c) {
+      case 7: m.Bell(); break;
+      case 8: if (m.cursorColumn > 0) --m.cursorColumn; break;
+      case 9: {
+        const int next = (m.cursorColumn / 8 + 1) * 8;
+        if (next >= ScreenColumns) {
+          m.cursorColumn = 0;
+          NewLine(m);
+        } else {
+          m.cursorColumn = next;
+        }
+        break;
+      }
+      case 10: NewLine(m); break;
+      case 13: m.cursorColumn = 0; break;
+      default:
+        m.At(m.cursorRow, m.cursorColumn).ch = c;
+        if (++m.cursorColumn == ScreenColumns) {
+          m.cursorColumn = 0;
+          NewLine(m);
+        }
+    }
+  }
+}
+
+uint16_t KeyWaiting(Machine& m) {
+  if (m.KeyQueued()) return 1;
+  m.Present();
+  m.Wait();
+  return m.KeyQueued() ? 1 : 0;
+}
+
+void PutCell(Machine& m, int row, int column, uint8_t ch, uint8_t attribute) {
+  m.At(row, column) = Cell{ch, attribute};
+}
+
+void PutText(Machine& m, int row, int column, std::string_view text, uint8_t attribute) {
+  for (unsigned char c : text) {
+    if (column >= ScreenColumns) break;
+    m.At(row, column++) = Cell{c, attribute};
+  }
+}
+
+void SetAttributes(Machine& m, int row, int fromColumn, int toColumn, uint8_t attribute) {
+  for (int c = fromColumn; c <= toColumn; ++c) m.At(row, c).attr = attribute;
+}
+
+}  // namespace kestro

@@ -1,0 +1,33 @@
+// Screen and key primitives on the machine, shared by both programs.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/machine.h"
+
+namespace kestro {
+
+void GetCursor(Machine& m, int& column, int& row);       // 0-based
+void MoveCursor(Machine& m, int column, int row);        // 1-based
+void SetCursorShape(Machine& m, uint8_t shape);          // 0 hidden, 1 underline, 2 half, 3+ block
+void WaitRetrace(Machine& m);                            // presents the frame, runs due ticks
+void SetTextMode(Machine& m);
+void FillScreen(Machine& m, uint8_t attribute, uint8_t ch);
+void SaveScreenBody(Machine& m, ScreenBuffer& buffer);   // rows 2 to 22
+void RestoreScreenBody(Machine& m, const ScreenBuffer& buffer);
+std::string RepeatChar(int count, uint8_t ch);
+// Console output at the cursor: on the cells (keeping their attributes) in the
+// full-screen phase, plain standard output before it.
+void WriteText(Machine& m, std::string_view text);
+// Nonzero while a key is queued. With none queued it waits for one tick or key first,
+// so loops that poll it stay cheap.
+uint16_t KeyWaiting(Machine& m);
+
+// Cells written in one go.
+void PutCell(Machine& m, int row, int column, uint8_t ch, uint8_t attribute);
+void PutText(Machine& m, int row, int column, std::string_view text, uint8_t attribute);
+void SetAttributes(Machine& m, int row, int fromColumn, int toColumn, uint8_t attribute);
+
+}  // namespace kestro

@@ -1,0 +1,73 @@
+#include "timer/screen_saver.h"
+
+#include <random>
+#include <string>
+
+#include "driver/run.h"
+#include "screen/keyboard.h"
+#include "screen/primitives.h"
+
+namespace kestro {
+
+namespace {
+constexpr int SaverMoveTicks = 70;
+constexpr int BoxWidth = 17;
+constexpr int BoxHeight = 3;
+constexpr uint8_t BoxAttr = 0x1B;
+constexpr uint8_t TitleAttr = 0x1F;
+const Cell Blank{' ', 0x00};
+
+void BlankBox(Machine& m, int x, int y) {
+  for (int j = 0; j < BoxHeight; ++j)
+    for (int i = 0; i < BoxWidth; ++i) m.At(y + j, x + i) = Blank;
+}
+}  // namespace
+
+void ScreenSaver(Run& run) {
+  Machine& m = run.machine;
+  TickBlock& t = run.tick;
+  std::mt19937 random(static_cast<std::mt19937::result_type>(m.RandomSeed()));
+  std::uniform_int_distribution<int> column(0, ScreenColumns - BoxWidth);
+  std::uniform_int_distribution<int> row(0, ScreenRows - BoxHeight);
+  t.idleTicks = 0;
+
+  const std::string box[BoxHeight] = {
+      " \xDA" + RepeatChar(13, 0xC4) + "\xBF ",
+      " \xB3 Kestro v2.2 \xB3 ",
+      " \xC0" + RepeatChar(13, 0xC4) + "\xD9 ",
+  };
+
+  t.saverTickSeen = false;
+  t.saverActive = true;
+  while (!t.saverTickSeen) m.Wait();
+  t.saverTickSeen = false;
+
+  const ScreenBuffer saved = m.video;
+  WaitRetrace(m);
+  m.video.fill(Blank);
+
+  int x = -1, y = -1;
+  for (;;) {
+    t.saverTicks = 0;
+    WaitRetrace(m);
+    if (x >= 0) BlankBox(m, x, y);
+    x = column(random);
+    y = row(random);
+    for (int j = 0; j < BoxHeight; ++j)
+      for (int i = 0; i < BoxWidth; ++i)
+        m.At(y + j, x + i) = Cell{static_cast<uint8_t>(box[j][static_cast<size_t>(i)]), BoxAttr};
+    SetAttributes(m, y + 1, x + 2, x + 14, TitleAttr);
+    m.Present();
+    bool key = false;
+    while (t.saverTicks < SaverMoveTicks && !(key = m.KeyQueued())) m.Wait();
+    if (key) break;
+  }
+
+  // saverActive is still set, so this read cannot start the saver again.
+  if (ReadKey(run) == 0) ReadKey(run);
+  t.saverActive = false;
+  WaitRetrace(m);
+  m.video = saved;
+}
+
+}  // namespace kestro

@@ -1,0 +1,27 @@
+// The flags and counters the tick handler shares with the main flow.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace kestro {
+
+constexpr int MarqueeCapacity = 242;
+
+struct TickBlock {
+  bool alertActive = false;
+  bool alertTickSeen = false;
+  uint8_t alertTicks = 0;
+  uint8_t alertLength = 0;
+  uint16_t idleTicks = 0;
+  bool saverActive = false;
+  bool saverTickSeen = false;
+  uint8_t saverTicks = 0;
+  bool installed = false;  // the handler is hooked to the machine's tick
+  std::array<uint8_t, MarqueeCapacity + 1> marqueeText{};  // indexed 1 to 242
+  uint16_t marqueeLength = 0;
+  uint16_t marqueePos = 1;
+  uint8_t marqueePhase = 0;
+};
+
+}  // namespace kestro
