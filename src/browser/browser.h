@@ -1,0 +1,31 @@
+// The list browser: the framed window of lines, the selection bar, the "More" marks,
+// the position gauge, the navigation commands and the key loop.
+#pragma once
+
+#include <cstdint>
+
+#include "lines/line_list.h"
+
+namespace kestro {
+
+struct Run;
+
+// Precondition: the list holds the separator and at least one line.
+void Browse(Run& run);
+
+// Drawing operations shared with the command handlers. Rows are window rows 1 to 18.
+void PaintRow(Run& run, int row, uint8_t attribute);  // also refreshes the gauge
+void DrawLine(Run& run, const LineNode* node);        // at the cursor
+void DrawSeparatorRow(Run& run);                      // on the cursor's row
+void ShowMoreMarks(Run& run);
+void RedrawWindow(Run& run);
+
+void MoveUp(Run& run);
+void MoveDown(Run& run);
+void MoveHome(Run& run);
+void MoveEnd(Run& run);
+void PageUp(Run& run);
+void PageDown(Run& run);
+void SwitchList(Run& run);
+
+}  // namespace kestro

@@ -1,0 +1,24 @@
+// The list operations that delete, undo and the line editor share, and the Del and
+// Ctrl-Z commands of the browser.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "lines/line_list.h"
+
+namespace kestro {
+
+struct Run;
+
+int32_t LinePosition(const LineNode* node);  // 1 plus the node's predecessors
+void UnlinkLine(LineList& list, LineNode* node);
+// Links a new node in text order among the nodes of its kind.
+LineNode* InsertSorted(LineList& list, std::string text, LineKind kind);
+// Redraws the window with `node` on its first row and the bar on it.
+void RedrawFrom(Run& run, LineNode* node);
+
+void DeleteLine(Run& run);  // Del; also every save
+void UndoLast(Run& run);    // Ctrl-Z
+
+}  // namespace kestro
