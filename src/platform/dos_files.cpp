@@ -256,6 +256,7 @@ TextWriter::~TextWriter() {
 int TextWriter::OpenWith(std::string_view dosPath, int flags, FileOp op) {
   if (fd_ >= 0) Close();
   buffer_.clear();
+  appendStart_ = -1;
   hostPath_ = files_.Resolve(dosPath);
   if (int e = files_.Injected(op, hostPath_)) return e;
   const int fd = ::open(hostPath_.c_str(), flags | O_WRONLY | O_CLOEXEC, 0666);
@@ -286,13 +287,16 @@ int TextWriter::OpenAppend(std::string_view dosPath) {
       if (::ftruncate(fd_, cut) != 0) return errno;
     }
   }
-  if (::lseek(fd_, 0, SEEK_END) < 0) return errno;
+  const off_t end = ::lseek(fd_, 0, SEEK_END);
+  if (end < 0) return errno;
+  appendStart_ = end;
   return 0;
 }
 
 int TextWriter::CreateTempBeside(std::string_view dosPath) {
   if (fd_ >= 0) Close();
   buffer_.clear();
+  appendStart_ = -1;
   const std::string dir = DirectoryOf(files_.Resolve(dosPath));
   std::random_device rd;
   for (int attempt = 0; attempt < 100; ++attempt) {
@@ -338,6 +342,8 @@ int TextWriter::WriteLine(std::string_view text) {
   return Write("\r\n");
 }
 
+int TextWriter::Flush() { return FlushBuffer(); }
+
 int TextWriter::Sync() {
   if (int e = FlushBuffer()) return e;
   if (int e = files_.Injected(FileOp::Flush, hostPath_)) return e;
@@ -352,6 +358,18 @@ int TextWriter::Close() {
   if (!e) e = files_.Injected(FileOp::Close, hostPath_);
   if (::close(fd) != 0 && !e) e = errno;
   return e;
+}
+
+int TextWriter::UndoAppend() {
+  buffer_.clear();
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+  if (appendStart_ < 0) return 0;
+  const off_t start = static_cast<off_t>(appendStart_);
+  appendStart_ = -1;
+  return ::truncate(hostPath_.c_str(), start) == 0 ? 0 : errno;
 }
 
 }  // namespace kestro

@@ -91,8 +91,12 @@ class TextWriter {
 
   int Write(std::string_view bytes);
   int WriteLine(std::string_view text);  // text, then CR LF
+  int Flush();                           // write out the buffer, without syncing
   int Sync();                            // flush to disk
   int Close();
+  // After a failed append (even once closed): cuts the file back to where OpenAppend left
+  // its end, so a half-written line never stays behind.
+  int UndoAppend();
 
  private:
   int FlushBuffer();
@@ -102,6 +106,7 @@ class TextWriter {
   std::string hostPath_;
   int fd_ = -1;
   std::string buffer_;
+  long long appendStart_ = -1;  // the file's end after OpenAppend; -1 for other opens
 };
 
 }  // namespace kestro

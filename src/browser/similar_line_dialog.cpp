@@ -1,0 +1,110 @@
+#include "browser/similar_line_dialog.h"
+
+#include <algorithm>
+#include <string>
+
+#include "driver/run.h"
+#include "screen/keyboard.h"
+#include "screen/primitives.h"
+#include "platform/headless_machine.h"
+
+namespace kestro {
+
+namespace {
+
+constexpr int NarrowestText = 56;
+// A box of W + 4 columns must fit the 80-column screen: a longer text is shown cut.
+constexpr int WidestText = ScreenColumns - 4;
+constexpr int TopRow = 8;
+constexpr int StretchWidth = 18;
+
+constexpr uint8_t BoxAttr = 0x1F;
+constexpr uint8_t LabelAttr = 0x1B;
+constexpr uint8_t TextAttr = 0x1A;
+constexpr uint8_t ChoiceAttr = 0x71;
+
+constexpr std::string_view Choices = "   Keep the 1st       Keep the 2nd        Keep both     ";
+static_assert(Choices.size() == NarrowestText);
+
+constexpr uint8_t Horizontal = 0xC4, Vertical = 0xB3;
+
+std::string Line(int count) { return RepeatChar(count, Horizontal); }
+
+std::string Padded(std::string_view text, int width) {
+  std::string s(text.substr(0, static_cast<size_t>(width)));
+  s.resize(static_cast<size_t>(width), ' ');
+  return s;
+}
+
+struct Box {
+  int left;   // screen column of box column 1
+  int inner;  // L: blanks in front of the choices
+  // Screen column of box column c (1-based).
+  int Column(int c) const { return left + c - 1; }
+  int Row(int r) const { return TopRow + r - 1; }
+};
+
+void PaintChoice(Machine& m, const Box& box, int k, uint8_t attribute) {
+  const int from = box.Column(box.inner + 3 + 19 * (k - 1));
+  SetAttributes(m, box.Row(6), from, from + StretchWidth - 1, attribute);
+}
+
+}  // namespace
+
+SimilarChoice SimilarLineDialog(Run& run, std::string_view fileLine, std::string_view selectedLine) {
+  Machine& m = run.machine;
+  const int w = std::min(WidestText, std::max({NarrowestText, static_cast<int>(fileLine.size()),
+                                               static_cast<int>(selectedLine.size())}));
+  const int l = (w - NarrowestText) / 2;
+  const int r = w - NarrowestText - l;
+  const Box box{(78 - w) / 2 - 1, l};
+
+  ScreenBuffer saved;
+  SaveScreenBody(m, saved);
+  WaitRetrace(m);
+
+  const std::string v(1, static_cast<char>(Vertical));
+  const std::string rows[7] = {
+      " \xDA\xC4 Selected line: " + Line(w - 17) + "\xBF ",
+      " " + v + Padded(selectedLine, w) + v + " ",
+      " \xC3\xC4 Is similar to the one in the file: " + Line(w - 37) + "\xB4 ",
+      " " + v + Padded(fileLine, w) + v + " ",
+      " \xC3" + Line(w) + "\xB4 ",
+      " " + v + std::string(static_cast<size_t>(l), ' ') + std::string(Choices) +
+          std::string(static_cast<size_t>(r), ' ') + v + " ",
+      " \xC0" + Line(w) + "\xD9 ",
+  };
+  for (int i = 0; i < 7; ++i) PutText(m, box.Row(i + 1), box.left, rows[i], BoxAttr);
+
+  SetAttributes(m, box.Row(1), box.Column(4), box.Column(18), LabelAttr);
+  SetAttributes(m, box.Row(3), box.Column(4), box.Column(38), LabelAttr);
+  SetAttributes(m, box.Row(2), box.Column(3), box.Column(w + 2), TextAttr);
+  SetAttributes(m, box.Row(4), box.Column(3), box.Column(w + 2), TextAttr);
+
+  int k = 1;
+  PaintChoice(m, box, k, ChoiceAttr);
+
+  SimilarChoice result = SimilarChoice::Cancelled;
+  for (;;) {
+    const uint8_t key = ReadKey(run);
+    if (key == 13) {
+      result = static_cast<SimilarChoice>(k);
+      break;
+    }
+    if (key == 27) break;
+    if (key != 0) continue;
+    const uint8_t code = ReadKey(run);
+    const int next = code == scan::Left && k > 1 ? k - 1 : code == scan::Right && k < 3 ? k + 1 : k;
+    if (next == k) continue;
+    WaitRetrace(m);
+    PaintChoice(m, box, k, BoxAttr);
+    k = next;
+    PaintChoice(m, box, k, ChoiceAttr);
+  }
+
+  WaitRetrace(m);
+  RestoreScreenBody(m, saved);
+  return result;
+}
+
+}  // namespace kestro
