@@ -107,7 +107,9 @@ void AppendToOutputFile(Run& run, std::string_view text) {
   TextWriter writer(run.machine.files);
   CheckFile(writer.OpenAppend(path), FileOp::Open, path);
   FileOp op = FileOp::Write;
-  int err = writer.WriteLine(text);
+  // A last line left without its line end would run into the new one.
+  int err = writer.endsMidLine() ? writer.Write("\r\n") : 0;
+  if (!err) err = writer.WriteLine(text);
   if (!err) err = writer.Flush();
   if (!err) {
     op = FileOp::Close;

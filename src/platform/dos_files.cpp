@@ -257,6 +257,7 @@ int TextWriter::OpenWith(std::string_view dosPath, int flags, FileOp op) {
   if (fd_ >= 0) Close();
   buffer_.clear();
   appendStart_ = -1;
+  endsMidLine_ = false;
   hostPath_ = files_.Resolve(dosPath);
   if (int e = files_.Injected(op, hostPath_)) return e;
   const int fd = ::open(hostPath_.c_str(), flags | O_WRONLY | O_CLOEXEC, 0666);
@@ -273,23 +274,30 @@ int TextWriter::OpenAppend(std::string_view dosPath) {
   if (int e = OpenWith(dosPath, 0, FileOp::Open)) return e;
   struct stat st {};
   if (::fstat(fd_, &st) != 0) return errno;
+  off_t end = st.st_size;
+  char lastByte = '\n';
   if (S_ISREG(st.st_mode) && st.st_size > 0) {
     const off_t tail = std::min<off_t>(st.st_size, 128);
-    char last[128];
+    // One byte more than the window: the one in front of a Ctrl-Z at the window's start.
+    const off_t span = std::min<off_t>(st.st_size, tail + 1);
+    char last[129];
     const int rfd = ::open(hostPath_.c_str(), O_RDONLY | O_CLOEXEC);
     if (rfd < 0) return errno;
-    const ssize_t n = ::pread(rfd, last, static_cast<size_t>(tail), st.st_size - tail);
-    const int readErr = n < 0 ? errno : 0;
+    const ssize_t n = ::pread(rfd, last, static_cast<size_t>(span), st.st_size - span);
+    const int readErr = n < 0 ? errno : (n != span ? EIO : 0);
     ::close(rfd);
     if (readErr) return readErr;
-    if (const void* z = std::memchr(last, CtrlZ, static_cast<size_t>(n))) {
-      const off_t cut = st.st_size - tail + (static_cast<const char*>(z) - last);
-      if (::ftruncate(fd_, cut) != 0) return errno;
+    const char* window = last + (span - tail);
+    if (const void* z = std::memchr(window, CtrlZ, static_cast<size_t>(tail))) {
+      end = st.st_size - span + (static_cast<const char*>(z) - last);
+      if (::ftruncate(fd_, end) != 0) return errno;
     }
+    if (end > 0) lastByte = last[end - (st.st_size - span) - 1];
   }
-  const off_t end = ::lseek(fd_, 0, SEEK_END);
-  if (end < 0) return errno;
-  appendStart_ = end;
+  const off_t pos = ::lseek(fd_, 0, SEEK_END);
+  if (pos < 0) return errno;
+  appendStart_ = pos;
+  endsMidLine_ = pos > 0 && lastByte != '\r' && lastByte != '\n';
   return 0;
 }
 

@@ -83,6 +83,8 @@ class TextWriter {
   int Create(std::string_view dosPath);
   // Opens for appending; a Ctrl-Z within the last 128 bytes cuts the file there first.
   int OpenAppend(std::string_view dosPath);
+  // After OpenAppend: the content's last line has no line end.
+  bool endsMidLine() const { return endsMidLine_; }
   // Creates a fresh temporary file, exclusively, in the directory of dosPath.
   int CreateTempBeside(std::string_view dosPath);
 
@@ -107,6 +109,7 @@ class TextWriter {
   int fd_ = -1;
   std::string buffer_;
   long long appendStart_ = -1;  // the file's end after OpenAppend; -1 for other opens
+  bool endsMidLine_ = false;
 };
 
 }  // namespace kestro

@@ -1,0 +1,87 @@
+// A run with a line list on the browser's window, for driving the save commands
+// directly, and the output file "tags.txt" in the test's directory.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "browser/browser.h"
+#include "screen/primitives.h"
+#include "support/run_fixture.h"
+
+namespace kestro {
+
+using Strings = std::vector<std::string>;
+
+class SavingTest : public test::RunTest {
+ protected:
+  void SetUp() override { Fresh(); }
+
+  // A new run and an empty directory, for the next case of a table.
+  void Fresh() {
+    run = std::make_unique<kestro::Run>(machine);
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) std::filesystem::remove_all(e.path());
+    run->output.outputPath = "tags.txt";
+    run->output.outputFileName = ".\\TAGS.TXT";
+    run->settings.screenSaverTicks = 0;
+    test::WriteFile(TagsPath(), "");
+    machine.fullScreen = true;
+    machine.files.inject = nullptr;
+  }
+
+  std::filesystem::path TagsPath() const { return dir.path() / "tags.txt"; }
+
+  void List(const Strings& tags, const Strings& origins) {
+    LineList& list = run->lines.lineList;
+    for (const auto& t : tags) list.Append(t, LineKind::Tagline);
+    list.Append("", LineKind::Separator);
+    for (const auto& o : origins) list.Append(o, LineKind::Origin);
+    run->lines.lineCount = static_cast<int32_t>(tags.size() + origins.size() + 1);
+  }
+
+  // The window as the browser starts it, with the bar on window row `barRow`.
+  void Show(int barRow) {
+    BrowserView& v = run->view;
+    FillScreen(machine, 0x07, ' ');
+    v.topNode = run->lines.lineList.head();
+    v.rowsShown = 0;
+    for (LineNode* n = v.topNode; n && v.rowsShown < WindowRows; n = n->next) {
+      ++v.rowsShown;
+      v.bottomNode = n;
+      MoveCursor(machine, 3, v.rowsShown + 4);
+      DrawLine(machine, n);
+    }
+    run->bottomIndex = v.rowsShown;
+    v.currentNode = v.topNode;
+    for (int r = 1; r < barRow; ++r) v.currentNode = v.currentNode->next;
+    v.barRow = static_cast<uint8_t>(barRow);
+    PaintRow(*run, barRow, 0x1F);
+  }
+
+  Strings Texts() const {
+    Strings out;
+    for (LineNode* n = run->lines.lineList.head(); n; n = n->next)
+      out.push_back(n->kind == LineKind::Separator ? "--" : n->text);
+    return out;
+  }
+
+  // Nothing but the output file: no temporary file stayed behind.
+  bool OnlyTagsFileLeft() const {
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+      if (e.path().filename() != "tags.txt") return false;
+    return true;
+  }
+
+ private:
+  static void DrawLine(Machine& m, const LineNode* n) {
+    if (n->kind == LineKind::Separator) {
+      SetAttributes(m, m.cursorRow, 1, 78, 0x09);
+      for (int c = 1; c <= 78; ++c) m.At(m.cursorRow, c).ch = 0xC4;
+    } else {
+      WriteText(m, n->text);
+    }
+  }
+};
+
+}  // namespace kestro
