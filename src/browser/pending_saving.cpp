@@ -1,9 +1,8 @@
-// Stand-ins until the browser and the tick handler arrive; removed as they land.
+// Stand-ins until the browser arrives; removed as they land.
 #include "browser/browser.h"
 #include "driver/run.h"
 #include "lines/delete_undo.h"
 #include "screen/primitives.h"
-#include "timer/tick_handler.h"
 
 namespace kestro {
 
@@ -38,10 +37,5 @@ void SwitchList(Run& run) {
   run.view.currentNode = n->kind == LineKind::Origin ? n : run.view.currentNode;
 }
 
-void ShowAlert(Run& run, uint8_t kind, uint8_t ticks) {
-  (void)run;
-  (void)kind;
-  (void)ticks;
-}
 
 }  // namespace kestro

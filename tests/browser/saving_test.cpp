@@ -68,6 +68,7 @@ TEST_F(SavingTest, EnterWithTheDiskCheck) {
       EXPECT_EQ(run->undo.entries.front().op, UndoOp::UndoDelete);
     }
     EXPECT_TRUE(OnlyTagsFileLeft());
+    EXPECT_EQ(machine.Row(24).find("Operation Aborted") != std::string::npos, !c.removed);
   }
 }
 
