@@ -18,7 +18,8 @@ void DeleteLine(Run& run) {
   LineNode* c = run.view.currentNode;
   PushUndo(run.undo, c->text, c->kind, LinePosition(c), UndoOp::UndoDelete);
   LineNode* next = c->next ? c->next : c->prev;
-  if (next && next->kind == LineKind::Separator) next = next->next ? next->next : next->prev;
+  if (next && next->kind == LineKind::Separator && next->next) next = next->next;
+  else if (next && next->kind == LineKind::Separator && next->prev && next->prev != c) next = next->prev;
   run.lines.lineList.Unlink(c);
   --run.lines.lineCount;
   run.view.currentNode = next ? next : run.lines.lineList.head();

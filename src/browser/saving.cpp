@@ -27,7 +27,7 @@ bool FindSimilarLine(Run& run, const std::string& key, std::string& similar) {
   std::string line;
   bool found = false;
   while (reader.ReadLine(line, MaxLineText)) {
-    if (KeyOf(line) == key) {
+    if (KeyEquals(line, key)) {
       similar = line;
       found = true;
       break;
@@ -84,7 +84,7 @@ void RewriteKeepingSelected(Run& run, const std::string& key, const std::string&
   std::string whole;
   bool skipped = false;
   while (reader.ReadLine(line, MaxLineText, &whole)) {
-    if (!skipped && KeyOf(line) == key) {
+    if (!skipped && KeyEquals(line, key)) {
       skipped = true;
       continue;
     }

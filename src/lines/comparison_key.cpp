@@ -31,6 +31,17 @@ std::string KeyOf(std::string_view text) {
   return key;
 }
 
+bool KeyEquals(std::string_view text, std::string_view key) {
+  size_t k = 0;
+  for (unsigned char c : text) {
+    const char ch = KeyTable[c];
+    if (!ch) continue;
+    if (k == key.size() || key[k] != ch) return false;
+    ++k;
+  }
+  return k == key.size();
+}
+
 void ComparisonKey(std::string& text) { text = KeyOf(text); }
 
 }  // namespace kestro
