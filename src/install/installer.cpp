@@ -22,9 +22,18 @@ constexpr std::string_view PressAnyKey = "Press any key to continue...";
 
 constexpr int NotesTop = 7;
 constexpr int NotesLeft = 4;
-constexpr size_t NotesWidth = 72;
+constexpr int NotesInner = 68;  // between the frames of the 72-character lines
 
 std::string Rule(int count) { return RepeatChar(count, Horizontal); }
+
+// A blank, the left frame character, the inside, the right one and a blank.
+std::string FrameLine(uint8_t left, std::string_view inside, uint8_t right) {
+  std::string line = " ";
+  line += static_cast<char>(left);
+  line.append(inside);
+  line += static_cast<char>(right);
+  return line + " ";
+}
 
 // Attributes only, clipped to the screen: shadows may reach its right edge.
 void Shade(Machine& m, int row, int fromColumn, int toColumn, uint8_t attribute) {
@@ -108,12 +117,9 @@ bool Update(DosFiles& files, TextReader& goldkeys, TextReader& golded, std::stri
 void DrawMessageBox(Machine& m, int row, std::string_view text, uint8_t attribute) {
   const int length = static_cast<int>(text.size());
   const int x = std::max((ScreenColumns - length - 6) / 2, 0);
-  std::string top = " ", middle = " ", bottom = " ";
-  top.append(1, static_cast<char>(TopLeft)).append(Rule(length + 2)).append(1, static_cast<char>(TopRight)) += ' ';
-  middle.append(1, static_cast<char>(Vertical)).append(" ").append(text).append(" ")
-      .append(1, static_cast<char>(Vertical)) += ' ';
-  bottom.append(1, static_cast<char>(BottomLeft)).append(Rule(length + 2))
-      .append(1, static_cast<char>(BottomRight)) += ' ';
+  const std::string top = FrameLine(TopLeft, Rule(length + 2), TopRight);
+  const std::string middle = FrameLine(Vertical, " " + std::string(text) + " ", Vertical);
+  const std::string bottom = FrameLine(BottomLeft, Rule(length + 2), BottomRight);
   PutText(m, row, x, top, InstallTextAttr);
   PutText(m, row + 1, x, middle, InstallTextAttr);
   PutText(m, row + 2, x, bottom, InstallTextAttr);
@@ -137,26 +143,13 @@ void WaitAnyKey(Machine& m) {
 }
 
 std::vector<std::string> NotesLines(uint16_t utilNumber) {
-  auto framed = [](std::string_view inner) {
-    std::string line = " ";
-    line.append(1, static_cast<char>(Vertical)).append(inner).append(1, static_cast<char>(Vertical)) += ' ';
-    return line;
-  };
-  const std::string empty = framed(std::string(NotesWidth - 4, ' '));
-  std::string top = " ";
-  top.append(1, static_cast<char>(TopLeft)).append(Rule(1)).append(" NOTES ").append(Rule(60))
-      .append(1, static_cast<char>(TopRight)) += ' ';
-  std::string bottom = " ";
-  bottom.append(1, static_cast<char>(BottomLeft)).append(Rule(68)).append(1, static_cast<char>(BottomRight)) += ' ';
-
-  std::string entry = " ";
-  entry.append(1, static_cast<char>(Vertical))
-      .append("      \"EXTERNUTIL ")
-      .append(std::to_string(utilNumber))
-      .append("\" en el GOLDED.CFG");
+  auto framed = [](std::string_view inner) { return FrameLine(Vertical, inner, Vertical); };
+  const std::string empty = framed(std::string(NotesInner, ' '));
+  const std::string top = FrameLine(TopLeft, Rule(1) + " NOTES " + Rule(60), TopRight);
+  const std::string bottom = FrameLine(BottomLeft, Rule(NotesInner), BottomRight);
+  std::string entry = "      \"EXTERNUTIL " + std::to_string(utilNumber) + "\" en el GOLDED.CFG";
   // Padded to the frame whatever the number's width, so the right frame stays in line.
-  entry.append(NotesWidth - 3 - std::min(entry.size(), NotesWidth - 3), ' ');
-  entry.append(" ").append(1, static_cast<char>(Vertical)) += ' ';
+  entry.resize(std::max<size_t>(entry.size(), NotesInner), ' ');
 
   return {
       top,
@@ -165,7 +158,7 @@ std::vector<std::string> NotesLines(uint16_t utilNumber) {
       framed("      shall modify the file GOLDED.CFG by writting the right path.  "),
       empty,
       framed("  You may also add all the parameters you want by editing the line  "),
-      entry,
+      framed(entry),
       empty,
       bottom,
   };

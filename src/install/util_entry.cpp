@@ -67,7 +67,7 @@ std::string ShellWord(std::string_view path) {
   bool plain = !path.empty();
   for (char c : path) {
     const bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || IsDigit(c) ||
-                      std::string_view("/._-+,:=%@").find(c) != std::string_view::npos;
+                      std::string_view("/._-+,:%@").find(c) != std::string_view::npos;
     if (!safe) plain = false;
   }
   if (plain) return std::string(path);

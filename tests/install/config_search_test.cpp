@@ -124,6 +124,7 @@ TEST(UtilEntryLines, NameTheProgramAsOneShellWord) {
       {7, "/home/fido sysop/bin/kestro", "EXTERNUTIL 7 '/home/fido sysop/bin/kestro' @path @file"},
       {7, "/home/o'neil/kestro", "EXTERNUTIL 7 '/home/o'\\''neil/kestro' @path @file"},
       {7, "/srv/$HOME/k*", "EXTERNUTIL 7 '/srv/$HOME/k*' @path @file"},
+      {7, "/srv/a=b/kestro", "EXTERNUTIL 7 '/srv/a=b/kestro' @path @file"},
   };
   for (const Case& c : cases) {
     const std::vector<std::string> expected = {"", "; Call for the Tagline thief \"Kestro\".", ";", c.entry};
