@@ -61,7 +61,8 @@ void ShowGauge(Run& run) {
     PutText(m, 24, 64, "100", GaugeAttr);
   } else {
     PutCell(m, 24, 64, ' ', GaugeAttr);
-    PutCell(m, 24, 65, percent < 10 ? ' ' : static_cast<uint8_t>('0' + percent / 10 % 10), GaugeAttr);
+    const uint8_t tens = static_cast<uint8_t>(percent < 10 ? ' ' : '0' + percent / 10 % 10);
+    PutCell(m, 24, 65, tens, GaugeAttr);
     PutCell(m, 24, 66, static_cast<uint8_t>('0' + percent % 10), GaugeAttr);
   }
 }
