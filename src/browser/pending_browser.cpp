@@ -18,6 +18,9 @@ void EditLine(Run&) {}
 void SaveLine(Run&) {}
 void SaveAllLines(Run&) {}
 
+void InstallTickHandler(Run&) {}
+void RestoreTickHandler(Run&) {}
+
 void ShowAlert(Run& run, uint8_t kind, uint8_t ticks) {
   static constexpr std::string_view Messages[] = {
       " \xFE        Nothing to Undo !!!        \xFE ",

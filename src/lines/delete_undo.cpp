@@ -66,6 +66,11 @@ int32_t LinePosition(const LineNode* node) {
   return position;
 }
 
+int32_t CurrentLinePosition(const Run& run) {
+  // The window's rows are consecutive nodes ending at bottomIndex.
+  return run.bottomIndex - run.view.rowsShown + run.view.barRow;
+}
+
 void UnlinkLine(LineList& list, LineNode* node) { list.Unlink(node); }
 
 LineNode* InsertSorted(LineList& list, std::string text, LineKind kind, int32_t& position) {
@@ -125,9 +130,7 @@ void DeleteLine(Run& run) {
   LineNode* c = v.currentNode;
   if (!c || IsSeparator(c)) return;
 
-  // The window's rows are consecutive nodes ending at bottomIndex, so the bar's line
-  // has its position without a walk.
-  const int32_t position = run.bottomIndex - v.rowsShown + v.barRow;
+  const int32_t position = CurrentLinePosition(run);
   PushUndo(run.undo, c->text, c->kind, position, UndoOp::UndoDelete);
 
   const bool onlyRow = c == v.topNode && !c->next;

@@ -12,6 +12,8 @@ namespace kestro {
 struct Run;
 
 int32_t LinePosition(const LineNode* node);  // 1 plus the node's predecessors
+// The position of the bar's line, known from the window without walking the list.
+int32_t CurrentLinePosition(const Run& run);
 void UnlinkLine(LineList& list, LineNode* node);
 // Links a new node in text order among the nodes of its kind.
 LineNode* InsertSorted(LineList& list, std::string text, LineKind kind);

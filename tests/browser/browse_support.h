@@ -97,6 +97,7 @@ class BrowseTest : public RunTest {
     }
     EXPECT_NE(v.currentNode->kind, LineKind::Separator);
     EXPECT_EQ(run->bottomIndex, LinePosition(v.bottomNode));
+    EXPECT_EQ(CurrentLinePosition(*run), LinePosition(v.currentNode));
     EXPECT_EQ(BarOnScreen(), v.barRow);
   }
 };

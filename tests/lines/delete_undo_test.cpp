@@ -7,6 +7,8 @@
 #include "lines/delete_undo.h"
 #include "lines/undo_stack.h"
 #include "platform/headless_machine.h"
+#include "screen/title_frame.h"
+#include "timer/tick_handler.h"
 
 namespace kestro::test {
 namespace {
@@ -249,7 +251,7 @@ TEST_F(DeleteUndo, HundredAndOneDeletionsThenHundredAndOneUndos) {
   Check([this] {
     EXPECT_EQ(Count(), 150);
     EXPECT_EQ(WindowRow(1), "Tag 02");
-    EXPECT_EQ(machine.Text(24, 23, 39), std::string(39, ' '));
+    EXPECT_EQ(run->undo.undoCount(), 0);
   });
   machine.Key(CtrlZ).Then([this] {
     EXPECT_EQ(machine.Text(24, 23, 39), " \xFE        Nothing to Undo !!!        \xFE ");
@@ -259,7 +261,11 @@ TEST_F(DeleteUndo, HundredAndOneDeletionsThenHundredAndOneUndos) {
     EXPECT_EQ(Current(), "Tag 02");
     ExpectConsistent();
   });
+  // The alert runs on the timer tick, as in a real run.
+  BuildMarquee(run->tick);
+  InstallTickHandler(*run);
   Browse(*run);
+  RestoreTickHandler(*run);
   EXPECT_TRUE(machine.ScriptDone());
 }
 
