@@ -83,10 +83,14 @@ void StartValues(Run& run) {
 // directly, one cell wider than the frame on each side. Columns and rows are 1-based.
 void DrawBox(Machine& m, int column, std::string_view inner, uint8_t attribute) {
   const std::string bar(inner.size(), '\xC4');
-  const std::string lines[3] = {"\xDA" + bar + "\xBF", "\xB3" + std::string(inner) + "\xB3", "\xC0" + bar + "\xD9"};
+  const std::string_view middles[3] = {bar, inner, bar};
+  const char ends[3][2] = {{'\xDA', '\xBF'}, {'\xB3', '\xB3'}, {'\xC0', '\xD9'}};
   for (int i = 0; i < 3; ++i) {
+    std::string line(1, ends[i][0]);
+    line.append(middles[i]);
+    line.push_back(ends[i][1]);
     MoveCursor(m, column, 11 + i);
-    WriteText(m, lines[i]);
+    WriteText(m, line);
   }
   const int last = column + static_cast<int>(inner.size()) + 2;  // the cell right of the frame
   for (int row = 11; row <= 13; ++row) SetAttributes(m, row - 1, column - 2, last - 1, attribute);
