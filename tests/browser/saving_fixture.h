@@ -49,13 +49,12 @@ class SavingTest : public test::RunTest {
     for (LineNode* n = v.topNode; n && v.rowsShown < WindowRows; n = n->next) {
       ++v.rowsShown;
       v.bottomNode = n;
-      MoveCursor(machine, 3, v.rowsShown + 4);
-      DrawLine(machine, n);
     }
     run->bottomIndex = v.rowsShown;
     v.currentNode = v.topNode;
     for (int r = 1; r < barRow; ++r) v.currentNode = v.currentNode->next;
     v.barRow = static_cast<uint8_t>(barRow);
+    RedrawWindow(*run);
     PaintRow(*run, barRow, 0x1F);
   }
 
@@ -71,16 +70,6 @@ class SavingTest : public test::RunTest {
     for (const auto& e : std::filesystem::directory_iterator(dir.path()))
       if (e.path().filename() != "tags.txt") return false;
     return true;
-  }
-
- private:
-  static void DrawLine(Machine& m, const LineNode* n) {
-    if (n->kind == LineKind::Separator) {
-      SetAttributes(m, m.cursorRow, 1, 78, 0x09);
-      for (int c = 1; c <= 78; ++c) m.At(m.cursorRow, c).ch = 0xC4;
-    } else {
-      WriteText(m, n->text);
-    }
   }
 };
 
