@@ -10,6 +10,7 @@
 
 #include "browser/saving.h"
 #include "browser/saving_fixture.h"
+#include "driver/driver.h"
 #include "driver/fatal.h"
 
 namespace kestro {
@@ -183,6 +184,25 @@ TEST_F(SavingFaultTest, HalfWrittenLineIsTakenBack) {
 
   EXPECT_EQ(code, 101);
   EXPECT_EQ(ReadFile(TagsPath()), old);
+}
+
+// The whole run: the full disk during a save ends the program with its runtime error,
+// the terminal given back first, the tagline file as it was.
+TEST(SavingFatalRun, FullDiskDuringASaveEndsTheRun) {
+  test::TempDir dir;
+  HeadlessMachine machine;
+  WriteFile(dir.path() / "tags.txt", "kept\r\n");
+  WriteFile(dir.path() / "msg.txt", "Hello\n... A new tagline\n");
+  machine.Then([&] {
+    machine.files.inject = [](FileOp op, const std::string& host) {
+      return op == FileOp::Write && host == "tags.txt" ? ENOSPC : 0;
+    };
+  }).Key(13);
+  EXPECT_EQ(RunKestro(machine, {"tags.txt", "msg.txt"}), 101);
+  EXPECT_TRUE(machine.restored);
+  EXPECT_FALSE(machine.fullScreen);
+  EXPECT_NE(machine.stdoutBytes.find("Runtime error 101 at write tags.txt"), std::string::npos) << machine.stdoutBytes;
+  EXPECT_EQ(ReadFile(dir.path() / "tags.txt"), "kept\r\n");
 }
 
 }  // namespace
