@@ -42,11 +42,11 @@ bool FindSimilarLine(Run& run, const std::string& key, std::string& similar) {
 // file, so a failed rewrite leaves only the old file behind.
 class TempFile {
  public:
-  explicit TempFile(DosFiles& files) : files_(files), writer(files) {}
+  explicit TempFile(DosFiles& files) : writer(files), files_(files) {}
   ~TempFile() {
-    if (committed_ || writer.hostPath().empty()) return;
+    if (committed_ || !created_) return;
     writer.Close();
-    if (created_) files_.Erase(writer.hostPath());
+    files_.Erase(writer.hostPath());
   }
   TempFile(const TempFile&) = delete;
   TempFile& operator=(const TempFile&) = delete;
@@ -59,13 +59,12 @@ class TempFile {
   void Check(int err, FileOp op) { CheckFile(err, op, writer.hostPath()); }
   void Commit() { committed_ = true; }
 
+  TextWriter writer;
+
  private:
   DosFiles& files_;
   bool created_ = false;
   bool committed_ = false;
-
- public:
-  TextWriter writer;
 };
 
 // "Keep the 1st": the output file without its first line of this key, the selected line
