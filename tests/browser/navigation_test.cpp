@@ -306,5 +306,21 @@ TEST_F(Navigation, OnlyThePlainEscByteLeaves) {
   EXPECT_EQ(run->view.barRow, 1);
 }
 
+TEST_F(Navigation, HelpWindowReturnsToTheBrowser) {
+  Collect(30, 5);
+  Press(scan::Down);
+  ScreenBuffer before{};
+  Check([&] { before = machine.video; });
+  machine.Extended(scan::F1).Then([&] { EXPECT_FALSE(machine.video == before); });  // help shown
+  machine.Key(27).Then([&] {
+    ExpectConsistent();
+    EXPECT_TRUE(machine.video == before);
+  });
+  PressByte(9);  // the browser still takes keys
+  Check([this] { EXPECT_EQ(Current(), "Origin 01"); });
+  Browse(*run);
+  EXPECT_TRUE(machine.ScriptDone());
+}
+
 }  // namespace
 }  // namespace kestro::test

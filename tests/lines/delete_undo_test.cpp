@@ -253,7 +253,9 @@ TEST_F(DeleteUndo, HundredAndOneDeletionsThenHundredAndOneUndos) {
     EXPECT_EQ(WindowRow(1), "Tag 02");
     EXPECT_EQ(run->undo.undoCount(), 0);
   });
-  machine.Key(CtrlZ).Then([this] {
+  // The check comes after the alert's first tick, when the browser waits for a key again.
+  machine.Key(CtrlZ).Ticks(1).Then([this] {
+    EXPECT_EQ(machine.bells.size(), 1u);
     EXPECT_EQ(machine.Text(24, 23, 39), " \xFE        Nothing to Undo !!!        \xFE ");
     EXPECT_EQ(machine.Attrs(24, 23, 39), std::vector<uint8_t>(39, 0x1C));
     EXPECT_EQ(run->tick.alertLength, 35);
@@ -261,7 +263,8 @@ TEST_F(DeleteUndo, HundredAndOneDeletionsThenHundredAndOneUndos) {
     EXPECT_EQ(Current(), "Tag 02");
     ExpectConsistent();
   });
-  // The alert runs on the timer tick, as in a real run.
+  // The alert runs on the timer tick, as in a real run, and beeps with sounds on.
+  run->settings.sound = true;
   BuildMarquee(run->tick);
   InstallTickHandler(*run);
   Browse(*run);
