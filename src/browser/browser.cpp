@@ -146,7 +146,8 @@ void DrawLine(Run& run, const LineNode* node) {
     return;
   }
   // Through the console, one character at a time: a tab or backspace in a message line
-  // acts as on the console, but nothing may spill onto the frame or into the next row.
+  // acts as on the console, but nothing may spill onto the frame or into the next row,
+  // and a bell in a message must not ring on every redraw.
   Machine& m = run.machine;
   for (const char ch : node->text) {
     const int column = m.cursorColumn;
@@ -154,9 +155,9 @@ void DrawLine(Run& run, const LineNode* node) {
       if ((column / 8 + 1) * 8 > 78) break;
     } else if (ch == '\b') {
       if (column <= 1) continue;
-    } else if (ch == '\r' || ch == '\n') {
+    } else if (ch == '\r' || ch == '\n' || ch == '\a') {
       continue;
-    } else if (ch != '\a' && column > 78) {
+    } else if (column > 78) {
       break;
     }
     WriteText(m, std::string_view(&ch, 1));
