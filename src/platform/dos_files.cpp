@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 
@@ -123,6 +124,17 @@ std::string DosFiles::Resolve(std::string_view dosPath) const {
 
 bool DosFiles::Exists(std::string_view dosPath) const { return PathExists(Resolve(dosPath)); }
 
+std::string DosFiles::RealTarget(std::string_view dosPath) const {
+  const std::string host = Resolve(dosPath);
+  struct stat st {};
+  if (::lstat(host.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return host;
+  char* real = ::realpath(host.c_str(), nullptr);
+  if (!real) return host;
+  std::string target(real);
+  std::free(real);
+  return target;
+}
+
 int DosFiles::Erase(std::string_view dosPath) {
   const std::string host = Resolve(dosPath);
   if (int e = Injected(FileOp::Erase, host)) return e;
@@ -131,7 +143,8 @@ int DosFiles::Erase(std::string_view dosPath) {
 
 int DosFiles::Rename(std::string_view fromDosPath, std::string_view toDosPath) {
   const std::string from = Resolve(fromDosPath);
-  const std::string to = Resolve(toDosPath);
+  // Over a symbolic link the file it names is replaced, not the link.
+  const std::string to = RealTarget(toDosPath);
   if (int e = Injected(FileOp::Rename, to)) return e;
   return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
@@ -185,11 +198,20 @@ bool TextReader::Fill() {
   }
   begin_ = 0;
   end_ = static_cast<size_t>(got);
+  nextLf_ = nextCr_ = SIZE_MAX;
   if (const void* z = std::memchr(buffer_.data(), CtrlZ, end_)) {
     end_ = static_cast<size_t>(static_cast<const char*>(z) - buffer_.data());
     ended_ = true;  // nothing after a Ctrl-Z is content
   }
   return true;
+}
+
+size_t TextReader::NextOf(size_t& cache, char c) const {
+  if (cache < begin_ || cache > end_) {
+    const void* p = std::memchr(buffer_.data() + begin_, c, end_ - begin_);
+    cache = p ? static_cast<size_t>(static_cast<const char*>(p) - buffer_.data()) : end_;
+  }
+  return cache;
 }
 
 bool TextReader::ReadLine(std::string& line, size_t maxLength, std::string* whole) {
@@ -212,11 +234,11 @@ bool TextReader::ReadLine(std::string& line, size_t maxLength, std::string* whol
     }
     const char* start = data + begin_;
     const size_t avail = end_ - begin_;
-    const char* lf = static_cast<const char*>(std::memchr(start, '\n', avail));
-    const size_t scan = lf ? static_cast<size_t>(lf - start) : avail;
-    const char* cr = static_cast<const char*>(std::memchr(start, '\r', scan));
-    const char* stop = cr ? cr : (lf ? lf : nullptr);
-    const size_t len = stop ? static_cast<size_t>(stop - start) : avail;
+    const size_t lf = NextOf(nextLf_, '\n');
+    const size_t cr = NextOf(nextCr_, '\r');
+    const size_t stopAt = std::min(lf, cr);
+    const char* stop = stopAt < end_ ? data + stopAt : nullptr;
+    const size_t len = stop ? stopAt - begin_ : avail;
     if (line.size() < maxLength) line.append(start, std::min(len, maxLength - line.size()));
     if (whole) whole->append(start, len);
     any = true;
@@ -225,7 +247,7 @@ bool TextReader::ReadLine(std::string& line, size_t maxLength, std::string* whol
       continue;
     }
     begin_ += len + 1;
-    if (cr) {
+    if (stopAt == cr) {
       if (begin_ < end_) {
         if (data[begin_] == '\n') ++begin_;
       } else {
@@ -305,7 +327,11 @@ int TextWriter::CreateTempBeside(std::string_view dosPath) {
   if (fd_ >= 0) Close();
   buffer_.clear();
   appendStart_ = -1;
-  const std::string dir = DirectoryOf(files_.Resolve(dosPath));
+  // Beside the file a link points to, so that the rename replaces that file.
+  const std::string target = files_.RealTarget(dosPath);
+  const std::string dir = DirectoryOf(target);
+  struct stat old {};
+  const bool keepMode = ::stat(target.c_str(), &old) == 0;
   std::random_device rd;
   for (int attempt = 0; attempt < 100; ++attempt) {
     char name[32];
@@ -315,6 +341,8 @@ int TextWriter::CreateTempBeside(std::string_view dosPath) {
     const int fd = ::open(hostPath_.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
     if (fd >= 0) {
       fd_ = fd;
+      // The rewritten file keeps the permissions of the one it replaces.
+      if (keepMode) (void)::fchmod(fd, old.st_mode & 07777);
       return 0;
     }
     if (errno != EEXIST) return errno;

@@ -32,6 +32,8 @@ class DosFiles {
   std::string Resolve(std::string_view dosPath) const;
 
   bool Exists(std::string_view dosPath) const;
+  // The file a path finally names, symbolic links followed: what a rewrite replaces.
+  std::string RealTarget(std::string_view dosPath) const;
   int Erase(std::string_view dosPath);
   int Rename(std::string_view fromDosPath, std::string_view toDosPath);
 
@@ -60,6 +62,7 @@ class TextReader {
 
  private:
   bool Fill();
+  size_t NextOf(size_t& cache, char c) const;
 
   DosFiles& files_;
   std::string hostPath_;
@@ -70,6 +73,10 @@ class TextReader {
   std::vector<char> buffer_;
   size_t begin_ = 0;
   size_t end_ = 0;
+  // Where the next LF and CR stand in the buffer (end_ for none): each is searched for
+  // once, so files with either kind of line end read in linear time.
+  size_t nextLf_ = 0;
+  size_t nextCr_ = 0;
 };
 
 class TextWriter {

@@ -139,5 +139,27 @@ TEST(TextWriter, TempBesideIsFreshAndFailuresAreReported) {
   EXPECT_EQ(DosErrorNumber(ENOSPC, FileOp::Write), 101);
 }
 
+TEST(TextWriter, ARewriteKeepsPermissionsAndReplacesTheFileALinkNames) {
+  TempDir dir;
+  DosFiles files;
+  std::filesystem::create_directory("real");
+  WriteFile("real/tags.txt", "old\r\n");
+  ::chmod("real/tags.txt", 0600);
+  std::filesystem::create_symlink("real/tags.txt", "tags.txt");
+
+  TextWriter w(files);
+  ASSERT_EQ(w.CreateTempBeside("tags.txt"), 0);
+  EXPECT_EQ(std::filesystem::path(w.hostPath()).parent_path(), std::filesystem::canonical("real"));
+  ASSERT_EQ(w.WriteLine("new"), 0);
+  ASSERT_EQ(w.Close(), 0);
+  ASSERT_EQ(files.Rename(w.hostPath(), "tags.txt"), 0);
+
+  EXPECT_TRUE(std::filesystem::is_symlink("tags.txt"));
+  EXPECT_EQ(ReadFile("real/tags.txt"), "new\r\n");
+  struct stat st {};
+  ASSERT_EQ(::stat("real/tags.txt", &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
 }  // namespace
 }  // namespace kestro
