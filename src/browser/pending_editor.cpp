@@ -4,7 +4,6 @@
 #include "driver/run.h"
 #include "lines/delete_undo.h"
 #include "screen/primitives.h"
-#include "timer/tick_handler.h"
 
 namespace kestro {
 
@@ -72,13 +71,6 @@ void RedrawFrom(Run& run, LineNode* node) {
   v.barRow = v.firstRow;
   v.currentNode = node;
   PaintRow(run, v.barRow, 0x1F);
-}
-
-void ShowAlert(Run& run, uint8_t kind, uint8_t ticks) {
-  run.tick.alertTicks = 0;
-  run.tick.alertLength = ticks;
-  run.tick.alertActive = kind != 0;
-  PutText(run.machine, 24, 22, kind == AlertUndoEliminated ? " \xFE      Stack \"Undo\" Eliminated      \xFE " : " \xFE alert \xFE ", 0x1C);
 }
 
 void OutputFiles::Select(int position) {
