@@ -199,7 +199,7 @@ class Dialog {
 
   // Entry 0 fills the field with blanks.
   void DrawField(int paneRow, bool left, int entry) {
-    MoveCursor(m_, BoxLeft + (left ? 9 : 29), PaneTop + paneRow);
+    MoveCursor(m_, BoxLeft + (left ? 9 : 29), PaneTop + paneRow + 1);  // 1-based
     WriteText(m_, entry ? PaneFieldText(run_.output.outputFiles[static_cast<size_t>(entry - 1)].fileName) : RepeatChar(12, ' '));
   }
 
