@@ -101,6 +101,7 @@ class OptionsDialogTest : public test::RunTest {
   void Open(std::string_view keys) {
     ScriptKeys(machine, keys);
     OptionsDialog(*run);
+    EXPECT_TRUE(machine.ScriptDone());
   }
 
   // Runs `check` at this point of the script, while the dialog waits for the next key.

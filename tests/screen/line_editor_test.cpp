@@ -32,6 +32,7 @@ class LineEditorTest : public test::RunTest {
   std::string Edit(std::string text, std::string_view keys, int* p = nullptr) {
     ScriptKeys(machine, keys);
     LineEditor(*run, 5, text);
+    EXPECT_TRUE(machine.ScriptDone()) << keys;
     if (p) *p = machine.cursorColumn - 1;
     return text;
   }
@@ -145,6 +146,7 @@ TEST_F(LineEditorTest, RowColoursCursorAndDrawing) {
   std::string text = "abc";
   LineEditor(*run, 5, text);
 
+  EXPECT_TRUE(machine.ScriptDone());
   EXPECT_EQ(text, "abcX");
   std::vector<uint8_t> green(80, 0x2F);
   green[0] = green[79] = 0x07;
