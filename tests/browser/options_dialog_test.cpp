@@ -450,6 +450,22 @@ TEST_F(OptionsDialogTest, DedupeMemKeepsTheLastOfEqualLines) {
   EXPECT_EQ(machine.Text(9, 2, 5), "     ");
 }
 
+TEST(DedupeLines, TheSeparatorAlwaysStays) {
+  LineStore store;
+  Settings settings;
+  for (const char* t : {"--- ---", "a", ""}) AddLine(store, settings, t, LineKind::Tagline);
+  for (const char* o : {"***", "b", "A!"}) AddLine(store, settings, o, LineKind::Origin);
+  BuildList(store, settings);
+  // "***" has the separator's empty key and comes after it: it stays, and so does the
+  // separator; the empty-keyed taglines go.
+  EXPECT_EQ(DedupeLines(store.lineList), 3);
+  std::vector<std::string> texts;
+  for (LineNode* n = store.lineList.head(); n; n = n->next) texts.push_back(n->kind == LineKind::Separator ? "--" : n->text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"--", "***", "b", "A!"}));
+  EXPECT_EQ(store.lineList.head()->prev, nullptr);
+  EXPECT_EQ(store.lineList.tail()->text, "A!");
+}
+
 TEST_F(OptionsDialogTest, DedupeMemRedrawsFromTheTopWithTheNewCount) {
   std::vector<std::string> tags;
   for (int i = 0; i < 40; ++i) tags.push_back("line " + std::to_string(i % 25));
