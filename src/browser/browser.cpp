@@ -1,5 +1,7 @@
 #include "browser/browser.h"
 
+#include <string_view>
+
 #include "browser/options_dialog.h"
 #include "browser/saving.h"
 #include "driver/run.h"
@@ -141,8 +143,24 @@ void PaintRow(Run& run, int row, uint8_t attribute) {
 void DrawLine(Run& run, const LineNode* node) {
   if (IsSeparator(node)) {
     DrawSeparatorRow(run);
-  } else {
-    WriteText(run.machine, node->text);
+    return;
+  }
+  // Through the console, one character at a time: a tab or backspace in a message line
+  // acts as on the console, but nothing may spill onto the frame or into the next row,
+  // and a bell in a message must not ring on every redraw.
+  Machine& m = run.machine;
+  for (const char ch : node->text) {
+    const int column = m.cursorColumn;
+    if (ch == '\t') {
+      if ((column / 8 + 1) * 8 > 78) break;
+    } else if (ch == '\b') {
+      if (column <= 1) continue;
+    } else if (ch == '\r' || ch == '\n' || ch == '\a') {
+      continue;
+    } else if (column > 78) {
+      break;
+    }
+    WriteText(m, std::string_view(&ch, 1));
   }
 }
 

@@ -17,7 +17,7 @@ constexpr std::string_view ByLine = "by the Kestro developers";
 
 // The marquee's fragments after the leading title; their lengths are fixed (50, 41, 30
 // and 74 characters), so that the band's restart points fall into the leading spaces.
-constexpr std::string_view CreditFragment = "Written and maintained by the Kestro developers   ";
+constexpr std::string_view CreditFragment = "  --  Written and kept by the Kestro developers   ";
 constexpr std::string_view PurposeFragment = "Taglines and Origins thief for GoldED.   ";
 constexpr std::string_view GreetingFragment = "Greetings to all of FidoNet   ";
 constexpr std::string_view ThanksFragment =

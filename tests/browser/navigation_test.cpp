@@ -306,5 +306,41 @@ TEST_F(Navigation, OnlyThePlainEscByteLeaves) {
   EXPECT_EQ(run->view.barRow, 1);
 }
 
+TEST_F(Navigation, ControlCharactersInALineStayInsideTheWindow) {
+  const std::string tabbed = std::string(70, 'x') + "\tTAIL";
+  Collect({tabbed, "\b\b\bAB", "Third"}, {});
+  Check([this] {
+    EXPECT_EQ(machine.Text(4, 0, 80), "\xB3 " + std::string(70, 'x') + std::string(7, ' ') + "\xB3");
+    EXPECT_EQ(machine.Text(5, 0, 4), "\xB3" "AB ");
+    EXPECT_EQ(WindowRow(3), "Third");
+    for (int r = 4; r <= 21; ++r) {
+      EXPECT_EQ(machine.Attrs(r, 0, 1)[0], 0x0C);
+      EXPECT_EQ(machine.Attrs(r, 79, 1)[0], 0x0C);
+    }
+  });
+  machine.Extended(scan::Down).Extended(scan::Down).Then([this] {
+    EXPECT_EQ(Current(), "Third");
+    EXPECT_EQ(machine.Text(5, 0, 4), "\xB3" "AB ");
+    EXPECT_EQ(BarOnScreen(), 3);
+  });
+  Browse(*run);
+}
+
+TEST_F(Navigation, HelpWindowReturnsToTheBrowser) {
+  Collect(30, 5);
+  Press(scan::Down);
+  ScreenBuffer before{};
+  Check([&] { before = machine.video; });
+  machine.Extended(scan::F1).Then([&] { EXPECT_FALSE(machine.video == before); });  // help shown
+  machine.Key(27).Then([&] {
+    ExpectConsistent();
+    EXPECT_TRUE(machine.video == before);
+  });
+  PressByte(9);  // the browser still takes keys
+  Check([this] { EXPECT_EQ(Current(), "Origin 01"); });
+  Browse(*run);
+  EXPECT_TRUE(machine.ScriptDone());
+}
+
 }  // namespace
 }  // namespace kestro::test
