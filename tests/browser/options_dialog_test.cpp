@@ -34,12 +34,12 @@ char AttrLetter(uint8_t a) {
 }
 
 // "B3H14" is BBBHHHHHHHHHHHHHH: letters with their run lengths.
-std::string Runs(std::string_view spec) {
+std::string Runs(std::string_view runs) {
   std::string out;
-  for (size_t i = 0; i < spec.size();) {
-    const char letter = spec[i++];
+  for (size_t i = 0; i < runs.size();) {
+    const char letter = runs[i++];
     size_t count = 0;
-    while (i < spec.size() && spec[i] >= '0' && spec[i] <= '9') count = count * 10 + static_cast<size_t>(spec[i++] - '0');
+    while (i < runs.size() && runs[i] >= '0' && runs[i] <= '9') count = count * 10 + static_cast<size_t>(runs[i++] - '0');
     out.append(count, letter);
   }
   return out;
