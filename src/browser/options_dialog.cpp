@@ -1,0 +1,443 @@
+#include "browser/options_dialog.h"
+
+#include <algorithm>
+#include <array>
+#include <unordered_set>
+
+#include "browser/browser.h"
+#include "driver/run.h"
+#include "lines/comparison_key.h"
+#include "lines/delete_undo.h"
+#include "platform/headless_machine.h"  // the scan codes
+#include "screen/keyboard.h"
+#include "screen/primitives.h"
+#include "timer/tick_handler.h"
+
+namespace kestro {
+
+// --- the list rebuilds ----------------------------------------------------------
+
+namespace {
+
+LineNode* FindSeparator(LineNode* n) {
+  while (n && n->kind != LineKind::Separator) n = n->next;
+  return n;
+}
+
+LineNode* LastOf(LineNode* n) {
+  while (n && n->next) n = n->next;
+  return n;
+}
+
+}  // namespace
+
+void SortTaglines(LineList& list) {
+  LineNode* first = list.TakeChain();
+  LineNode* separator = FindSeparator(first);
+  if (separator && separator->prev) {
+    separator->prev->next = nullptr;
+    SortChain(first);
+    LastOf(first)->next = separator;
+  }
+  list.AdoptChain(first);
+}
+
+void SortOrigins(LineList& list) {
+  LineNode* first = list.TakeChain();
+  LineNode* separator = FindSeparator(first);
+  if (separator && separator->next) {
+    LineNode* origins = separator->next;
+    separator->next = nullptr;
+    origins->prev = nullptr;
+    SortChain(origins);
+    separator->next = origins;
+  }
+  list.AdoptChain(first);
+}
+
+int32_t DedupeLines(LineList& list) {
+  size_t count = 0;
+  for (LineNode* n = list.head(); n; n = n->next) ++count;
+  // From the tail, a line goes when a line after it had its key: so of equal lines the
+  // last one stays, with one key computed per line instead of one per pair.
+  std::unordered_set<std::string> seen;
+  seen.reserve(count);
+  int32_t freed = 0;
+  for (LineNode* n = list.tail(); n;) {
+    LineNode* prev = n->prev;
+    const bool later = !seen.insert(KeyOf(n->text)).second;
+    if (later && n->kind != LineKind::Separator) {
+      list.Unlink(n);
+      ++freed;
+    }
+    n = prev;
+  }
+  return freed;
+}
+
+int32_t DropOrigins(LineList& list) {
+  int32_t freed = 0;
+  while (list.tail() && list.tail()->kind != LineKind::Separator) {
+    list.Unlink(list.tail());
+    ++freed;
+  }
+  return freed;
+}
+
+int32_t DropTaglines(LineList& list) {
+  int32_t freed = 0;
+  while (list.head() && list.head()->kind != LineKind::Separator) {
+    list.Unlink(list.head());
+    ++freed;
+  }
+  return freed;
+}
+
+std::string PaneFieldText(std::string_view fileName) {
+  constexpr size_t Width = 12;
+  // A name too long for the field keeps its beginning, where names differ most, and
+  // ends in a mark that says it goes on.
+  if (fileName.size() > Width) return std::string(fileName.substr(0, Width - 1)) + '\xAF';
+  return RepeatChar(static_cast<int>(Width - fileName.size()), ' ') + std::string(fileName);
+}
+
+// --- the dialog -----------------------------------------------------------------
+
+namespace {
+
+constexpr int BoxWidth = 46;
+constexpr int BoxLeft = (ScreenColumns - BoxWidth) / 2;  // X: the box is one column right of centre
+constexpr int BoxTop = 7;
+constexpr int PaneTop = 13;  // pane rows 1 to 3 are screen rows 13 to 15
+constexpr int PaneCells = 6;
+constexpr int ScrollMarkColumn = 61;
+
+constexpr uint8_t BoxAttr = 0x1F, OnAttr = 0x1A, OffAttr = 0x1C, FocusAttr = 0x71, FocusOnAttr = 0x7A,
+                  FocusOffAttr = 0x7C, NoScrollAttr = 0x9F;
+constexpr uint8_t CheckMark = 0xFE, UpArrow = 0x18, DownArrow = 0x19;
+constexpr uint8_t KeyTab = 9, KeyEnter = 13, KeyEsc = 27, KeySpace = 32;
+
+std::string BoxLine(char left, char fill, char right) { return std::string(" ") + left + std::string(BoxWidth - 4, fill) + right + " "; }
+
+const std::array<std::string, 10> BoxLines = {
+    BoxLine('\xDA', '\xC4', '\xBF'),
+    " \xB3  [ ] Dedupe DISK     [ ] Sort TAGs       \xB3 ",
+    " \xB3  [ ] Dedupe MEM      [ ] Sort ORIGINs    \xB3 ",
+    " \xB3  [ ] Only TAG        [ ] Sounds          \xB3 ",
+    " \xB3  [ ] Only ORIGIN     [ ] Delete Source   \xB3 ",
+    BoxLine('\xC3', '\xC4', '\xB4'),
+    BoxLine('\xB3', ' ', '\xB3'),
+    BoxLine('\xB3', ' ', '\xB3'),
+    BoxLine('\xB3', ' ', '\xB3'),
+    BoxLine('\xC0', '\xC4', '\xD9'),
+};
+
+struct CheckBox {
+  int row;
+  int markColumn;
+  bool Settings::*flag;
+};
+
+// In reading order: odd numbers on the left, even on the right.
+constexpr std::array<CheckBox, 8> CheckBoxes = {{
+    {8, 23, &Settings::dedupeDisk},
+    {8, 43, &Settings::sortTag},
+    {9, 23, &Settings::dedupeMem},
+    {9, 43, &Settings::sortOrigin},
+    {10, 23, &Settings::onlyTag},
+    {10, 43, &Settings::sound},
+    {11, 23, &Settings::onlyOrigin},
+    {11, 43, &Settings::deleteSource},
+}};
+
+enum BoxNumber { BoxDedupeDisk = 1, BoxSortTags, BoxDedupeMem, BoxSortOrigins, BoxOnlyTag, BoxSounds, BoxOnlyOrigin, BoxDeleteSource };
+
+// A key: a plain byte, or an extended key's scan code with Extended set.
+constexpr int Extended = 0x100;
+
+int ReadCommand(Run& run) {
+  const uint8_t key = ReadKey(run);
+  if (key != 0) return key;
+  return Extended | ReadKey(run);
+}
+
+class Dialog {
+ public:
+  explicit Dialog(Run& run) : run_(run), m_(run.machine) {}
+
+  void Show() {
+    SaveScreenBody(m_, saved_);
+    WaitRetrace(m_);
+    DrawBoxAndPane();
+    while (!leave_) {
+      if (paneFocus_) PaneKey(); else CheckBoxKey();
+    }
+    WaitRetrace(m_);
+    RestoreScreenBody(m_, saved_);
+  }
+
+ private:
+  int EntryCount() const { return static_cast<int>(run_.output.outputFiles.size()); }
+  bool HasPrev(int entry) const { return entry > 1; }
+  bool HasNext(int entry) const { return entry < EntryCount(); }
+
+  // --- drawing ---
+  void DrawMark(int number, bool focused) {
+    const CheckBox& b = CheckBoxes[static_cast<size_t>(number - 1)];
+    const bool on = run_.settings.*b.flag;
+    m_.At(b.row, b.markColumn).ch = on ? CheckMark : ' ';
+    const uint8_t attr = focused ? (on ? FocusOnAttr : FocusOffAttr) : (on ? OnAttr : OffAttr);
+    SetAttributes(m_, b.row, b.markColumn - 1, b.markColumn + 1, attr);
+  }
+
+  void DrawCheckBox(int number, bool focused) {
+    const CheckBox& b = CheckBoxes[static_cast<size_t>(number - 1)];
+    const int from = number % 2 == 1 ? 21 : 41;
+    SetAttributes(m_, b.row, from, from + 19, focused ? FocusAttr : BoxAttr);
+    DrawMark(number, focused);
+  }
+
+  // Entry 0 fills the field with blanks.
+  void DrawField(int paneRow, bool left, int entry) {
+    MoveCursor(m_, BoxLeft + (left ? 9 : 29), PaneTop + paneRow + 1);  // 1-based
+    WriteText(m_, entry ? PaneFieldText(run_.output.outputFiles[static_cast<size_t>(entry - 1)].fileName) : RepeatChar(12, ' '));
+  }
+
+  static int CellRow(int cell) { return PaneTop + (cell - 1) / 2; }
+  static bool CellLeft(int cell) { return cell % 2 == 1; }
+
+  void PaintCell(int cell, uint8_t attr) {
+    const int from = CellLeft(cell) ? 24 : 44;
+    SetAttributes(m_, CellRow(cell), from, from + 13, attr);
+  }
+
+  void DrawBoxAndPane() {
+    for (int k = 0; k < 10; ++k) PutText(m_, BoxTop + k, BoxLeft + 1, BoxLines[static_cast<size_t>(k)], BoxAttr);
+    for (int n = 1; n <= 8; ++n) DrawMark(n, false);
+
+    const int s = run_.output.selectedOutputFile;
+    if (s <= PaneCells) {
+      first_ = 1;
+      cell_ = s;
+    } else if (s % 2 == 0) {
+      first_ = s - 5;
+      cell_ = 6;
+    } else {
+      first_ = s - 4;
+      cell_ = 5;
+    }
+    last_ = std::min(first_ + PaneCells - 1, EntryCount());
+    pending_ = s;
+    for (int c = 1; first_ + c - 1 <= last_; ++c) DrawField((c - 1) / 2, CellLeft(c), first_ + c - 1);
+  }
+
+  void DrawScrollMarks() {
+    if (HasPrev(first_)) PutCell(m_, PaneTop, ScrollMarkColumn, UpArrow, OnAttr);
+    else PutCell(m_, PaneTop, ScrollMarkColumn, ' ', NoScrollAttr);
+    if (HasNext(last_)) PutCell(m_, PaneTop + 2, ScrollMarkColumn, DownArrow, OnAttr);
+    else PutCell(m_, PaneTop + 2, ScrollMarkColumn, ' ', NoScrollAttr);
+  }
+
+  // Only the characters move, so the highlight stays on its cell.
+  void CopyPaneRow(int fromRow, int toRow) {
+    for (int c = 24; c <= 57; ++c) m_.At(toRow, c).ch = m_.At(fromRow, c).ch;
+  }
+
+  // Down on the bottom pane row: the next list row comes into view.
+  void ScrollPaneUp() {
+    CopyPaneRow(PaneTop + 1, PaneTop);
+    CopyPaneRow(PaneTop + 2, PaneTop + 1);
+    pending_ += 2;
+    first_ += 2;
+    last_ = std::min(last_ + 2, EntryCount());
+    if (pending_ > last_) {
+      pending_ = last_;
+      PaintCell(6, BoxAttr);
+      cell_ = 5;
+    }
+    if (last_ % 2 == 0) {
+      DrawField(2, true, last_ - 1);
+      DrawField(2, false, last_);
+    } else {
+      DrawField(2, true, last_);
+      DrawField(2, false, 0);
+    }
+  }
+
+  // Up on the top pane row: the previous list row comes into view.
+  void ScrollPaneDown() {
+    CopyPaneRow(PaneTop + 1, PaneTop + 2);
+    CopyPaneRow(PaneTop, PaneTop + 1);
+    pending_ -= 2;
+    first_ -= 2;
+    last_ = std::min(first_ + PaneCells - 1, EntryCount());
+    DrawField(0, true, first_);
+    DrawField(0, false, first_ + 1);
+  }
+
+  void MoveCell(int delta) {
+    PaintCell(cell_, BoxAttr);
+    cell_ += delta;
+    pending_ += delta;
+  }
+
+  // --- the two panes ---
+  void PaneKey() {
+    DrawScrollMarks();
+    PaintCell(cell_, FocusAttr);
+    switch (ReadCommand(run_)) {
+      case KeyTab:
+        PaintCell(cell_, BoxAttr);
+        paneFocus_ = false;
+        break;
+      case KeyEsc: leave_ = true; break;
+      case KeyEnter:
+        run_.output.Select(pending_);
+        leave_ = true;
+        break;
+      case Extended | scan::Left:
+        if (!CellLeft(cell_)) MoveCell(-1);
+        break;
+      case Extended | scan::Right:
+        if (CellLeft(cell_) && first_ + cell_ <= last_) MoveCell(1);
+        break;
+      case Extended | scan::Up:
+        if (cell_ > 2) MoveCell(-2);
+        else if (HasPrev(first_)) ScrollPaneDown();
+        break;
+      case Extended | scan::Down:
+        if (cell_ <= 4) {
+          if (first_ + cell_ + 1 <= last_) MoveCell(2);
+        } else if (HasNext(last_)) {
+          ScrollPaneUp();
+        }
+        break;
+      default: break;
+    }
+  }
+
+  void CheckBoxKey() {
+    DrawCheckBox(box_, true);
+    const int key = ReadCommand(run_);
+    const auto moveTo = [&](int number) {
+      DrawCheckBox(box_, false);
+      box_ = number;
+    };
+    switch (key) {
+      case KeyTab:
+        DrawCheckBox(box_, false);
+        paneFocus_ = true;
+        break;
+      case KeyEnter:
+      case KeySpace: Toggle(box_); break;
+      case KeyEsc: leave_ = true; break;
+      case Extended | scan::Up: if (box_ > 2) moveTo(box_ - 2); break;
+      case Extended | scan::Down: if (box_ <= 6) moveTo(box_ + 2); break;
+      case Extended | scan::Left: if (box_ % 2 == 0) moveTo(box_ - 1); break;
+      case Extended | scan::Right: if (box_ % 2 == 1) moveTo(box_ + 1); break;
+      default: break;
+    }
+  }
+
+  // --- the check-box actions ---
+  void Toggle(int number) {
+    bool& flag = run_.settings.*CheckBoxes[static_cast<size_t>(number - 1)].flag;
+    switch (number) {
+      case BoxDedupeDisk:
+      case BoxSounds:
+      case BoxDeleteSource: flag = !flag; return;
+      case BoxOnlyTag:
+      case BoxOnlyOrigin:
+        if (flag) return;  // cannot be switched off here
+        break;
+      default:
+        if (flag) {
+          flag = false;  // the list keeps its order and its lines
+          return;
+        }
+    }
+    flag = true;
+    // Recorded positions would name the wrong lines once the list is rebuilt.
+    ClearUndo(run_.undo);
+    ShowAlert(run_, AlertUndoEliminated, 40);
+    LineList& list = run_.lines.lineList;
+    switch (number) {
+      case BoxSortTags:
+        SortTaglines(list);
+        NewView(list.head(), 1, 0);
+        break;
+      case BoxDedupeMem: {
+        const int32_t freed = DedupeLines(list);
+        NewView(list.head(), run_.view.firstRow, freed);
+        break;
+      }
+      case BoxSortOrigins: {
+        if (!list.tail() || list.tail()->kind != LineKind::Origin) return;
+        SortOrigins(list);
+        LineNode* separator = list.tail();
+        while (separator->kind != LineKind::Separator) separator = separator->prev;
+        NewView(separator, 2, 0, separator->next);
+        break;
+      }
+      case BoxOnlyTag: {
+        if (!list.tail() || list.tail()->kind != LineKind::Origin) return;
+        const int32_t freed = DropOrigins(list);
+        NewView(list.head(), 1, freed);
+        break;
+      }
+      case BoxOnlyOrigin: {
+        const int32_t freed = DropTaglines(list);
+        NewView(list.head(), 1, freed);
+        break;
+      }
+      default: break;
+    }
+  }
+
+  // Shows the list from `top` with the bar on `current` (`top` when null) and draws the
+  // dialog again over it.
+  void NewView(LineNode* top, uint8_t barRow, int32_t freed, LineNode* current = nullptr) {
+    BrowserView& v = run_.view;
+    v.topNode = v.bottomNode = top;
+    v.currentNode = current ? current : top;
+    v.barRow = barRow;
+    for (int r = 4; r <= 21; ++r)
+      for (int c = 1; c <= 78; ++c) PutCell(m_, r, c, ' ', 0x07);
+    int drawn = 0;
+    for (LineNode* n = top; n && drawn < WindowRows; n = n->next) {
+      MoveCursor(m_, 3, drawn + 5);
+      DrawLine(run_, n);
+      ++drawn;
+      v.bottomNode = n;
+    }
+    v.rowsShown = static_cast<uint8_t>(drawn);
+    run_.bottomIndex = v.bottomNode ? LinePosition(v.bottomNode) : 0;
+    run_.lines.lineCount -= freed;
+    // The counters first: PaintRow refreshes the gauge from them.
+    if (v.currentNode && v.currentNode->kind == LineKind::Separator) {
+      ++v.barRow;
+      v.currentNode = v.currentNode->next;
+    }
+    if (v.currentNode) PaintRow(run_, v.barRow, 0x1F);
+
+    SaveScreenBody(m_, saved_);
+    DrawBoxAndPane();
+  }
+
+  Run& run_;
+  Machine& m_;
+  ScreenBuffer saved_{};
+  bool paneFocus_ = true;
+  int box_ = 1;
+  int cell_ = 1;
+  int pending_ = 1;
+  int first_ = 1;
+  int last_ = 1;
+  bool leave_ = false;
+};
+
+}  // namespace
+
+void OptionsDialog(Run& run) { Dialog(run).Show(); }
+
+}  // namespace kestro
