@@ -68,9 +68,12 @@ TerminalMachine::TerminalMachine(TerminalOptions options) : options_(std::move(o
     decoder_.EndOfInput();
     return;
   }
+  // /dev/tty is a device of its own; standard output is the same terminal when it is
+  // the controlling terminal of this session.
   struct stat ttyStat {}, outStat {};
-  stdoutIsTty_ = ::fstat(tty_, &ttyStat) == 0 && ::fstat(1, &outStat) == 0 && S_ISCHR(outStat.st_mode) &&
-                 outStat.st_rdev == ttyStat.st_rdev;
+  stdoutIsTty_ = ::isatty(1) && ((::fstat(tty_, &ttyStat) == 0 && ::fstat(1, &outStat) == 0 &&
+                                  outStat.st_rdev == ttyStat.st_rdev) ||
+                                 (options_.ttyPath == "/dev/tty" && ::tcgetsid(1) == ::getsid(0)));
   haveSaved_ = ::tcgetattr(tty_, &saved_) == 0;
   ReadCapabilities();
   QuerySize();
@@ -382,8 +385,11 @@ void TerminalMachine::PresentNow() {
   if (TooSmall()) {
     if (!tooSmallShown_) {
       frameBytes_ = ClearScreen;
-      frameBytes_ += "Kestro needs a terminal of at least 80x25 (this one is " + std::to_string(width_) + "x" +
-                     std::to_string(height_) + ")";
+      const std::string first = "Kestro needs a terminal of at least 80x25";
+      const std::string second = "(this one is " + std::to_string(width_) + "x" + std::to_string(height_) + ")";
+      frameBytes_ += first;
+      frameBytes_ += static_cast<int>(first.size() + 1 + second.size()) <= width_ ? " " : "\r\n";
+      frameBytes_ += second;
       frameBytes_ += writer_.caps().hideCursor;
       tooSmallShown_ = true;
       clearNeeded_ = true;
