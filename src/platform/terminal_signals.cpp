@@ -157,7 +157,7 @@ void PublishRestore(int fd, std::string_view bytes, const termios* modes) {
   BlockAll(old);
   restore.fd = fd;
   restore.length = std::min(bytes.size(), restore.bytes.size());
-  std::memcpy(restore.bytes.data(), bytes.data(), restore.length);
+  if (restore.length > 0) std::memcpy(restore.bytes.data(), bytes.data(), restore.length);
   restore.haveModes = modes != nullptr;
   if (modes) restore.modes = *modes;
   ::sigprocmask(SIG_SETMASK, &old, nullptr);
