@@ -1,16 +1,30 @@
 // Switches on the command line and in configuration files.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <initializer_list>
+#include <string_view>
 
 namespace kestro {
 
 struct Run;
 
 // S is already upper-cased. False when the switch was reported as an error (the run
-// then ends).
+// then ends). `asTyped` is the same argument before upper-casing: file names are opened
+// and created under the name the user gave, since POSIX names have a case.
+bool HandleSwitch(Run& run, const std::string& s, std::string_view asTyped);
 bool HandleSwitch(Run& run, const std::string& s);
 // Applies every switch line of the file; sets run.configError when it reported one.
+// `fileName` is shown (upper-cased); `asTyped` is the name that is opened.
+void ReadConfigFile(Run& run, const std::string& fileName, std::string_view asTyped);
 void ReadConfigFile(Run& run, const std::string& fileName);
+
+// The screen-saver delay for the text after /SS: or /SCREENSAVER:: decimal seconds,
+// leading spaces allowed, anything else 0; past what 16 bits hold it stays at the top.
+uint16_t ScreenSaverTicksFrom(std::string_view seconds);
+
+// The start-up error layout: each line ends with CR LF, then one key is waited for.
+void ReportAndWait(Run& run, std::initializer_list<std::string_view> lines);
 
 }  // namespace kestro

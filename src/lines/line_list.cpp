@@ -1,6 +1,9 @@
 #include "lines/line_list.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <utility>
+#include <vector>
 
 namespace kestro {
 
@@ -61,64 +64,35 @@ void LineList::AdoptChain(LineNode* first) {
 
 namespace {
 
-// Merges two sorted chains; on equal texts the left chain's node comes first.
-LineNode* Merge(LineNode* a, LineNode* b) {
-  LineNode head;
-  LineNode* t = &head;
-  while (a && b) {
-    if (TextLess(b->text, a->text)) {
-      t->next = b;
-      b = b->next;
-    } else {
-      t->next = a;
-      a = a->next;
-    }
-    t = t->next;
-  }
-  t->next = a ? a : b;
-  return head.next;
+// The first eight bytes of a text as a big-endian number, padded with zeros: ordering
+// by it agrees with byte order, and most comparisons end there without touching the
+// texts themselves.
+uint64_t LeadingBytes(const std::string& text) {
+  uint64_t key = 0;
+  for (size_t i = 0; i < 8; ++i)
+    key = (key << 8) | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
+  return key;
 }
 
 }  // namespace
 
 void SortChain(LineNode*& chain) {
-  if (!chain || !chain->next) {
-    if (chain) chain->prev = nullptr;
-    return;
-  }
-  // Bottom-up merge sort: runs of width 1, 2, 4, ... merged pairwise, stable.
-  size_t count = 0;
-  for (LineNode* n = chain; n; n = n->next) ++count;
-  LineNode* list = chain;
-  for (size_t width = 1; width < count; width *= 2) {
-    LineNode head;
-    LineNode* tail = &head;
-    LineNode* rest = list;
-    while (rest) {
-      LineNode* left = rest;
-      LineNode* p = left;
-      for (size_t i = 1; i < width && p->next; ++i) p = p->next;
-      LineNode* right = p->next;
-      p->next = nullptr;
-      p = right;
-      for (size_t i = 1; i < width && p && p->next; ++i) p = p->next;
-      if (p) {
-        rest = p->next;
-        p->next = nullptr;
-      } else {
-        rest = nullptr;
-      }
-      tail->next = Merge(left, right);
-      while (tail->next) tail = tail->next;
-    }
-    list = head.next;
-  }
+  std::vector<std::pair<uint64_t, LineNode*>> nodes;
+  for (LineNode* n = chain; n; n = n->next) nodes.emplace_back(LeadingBytes(n->text), n);
+  // Stable: equal texts keep their order, as a selection sort taking the first
+  // smallest would leave them.
+  std::stable_sort(nodes.begin(), nodes.end(), [](const auto& a, const auto& b) {
+    if (a.first != b.first) return a.first < b.first;
+    return TextLess(a.second->text, b.second->text);
+  });
   LineNode* prev = nullptr;
-  for (LineNode* n = list; n; n = n->next) {
+  for (auto& [key, n] : nodes) {
     n->prev = prev;
+    if (prev) prev->next = n;
     prev = n;
   }
-  chain = list;
+  if (prev) prev->next = nullptr;
+  chain = nodes.empty() ? nullptr : nodes.front().second;
 }
 
 }  // namespace kestro

@@ -21,19 +21,32 @@ void AddPrefix(PrefixList& list, std::string prefix) {
 
 void FreePrefixes(PrefixList& list) { list.clear(); }
 
-bool MatchPrefix(std::string& line, const PrefixList& list) {
-  std::string start;
+namespace {
+
+// Length of the first prefix the line begins with (compared folded), or 0.
+size_t MatchedPrefixLength(std::string_view line, const PrefixList& list) {
   for (const std::string& prefix : list) {
     if (prefix.size() >= line.size()) continue;
-    start.assign(line, 0, prefix.size());
-    UpperCase437(start);
-    if (start != prefix) continue;
-    size_t cut = prefix.size();
-    while (cut + 1 < line.size() && line[cut] == ' ') ++cut;  // never the last character
-    line.erase(0, cut);
-    return true;
+    size_t i = 0;
+    while (i < prefix.size() && UpperChar437(static_cast<unsigned char>(line[i])) == static_cast<unsigned char>(prefix[i])) ++i;
+    if (i == prefix.size()) return i;
   }
-  return false;
+  return 0;
+}
+
+// The line with `cut` characters and then its leading spaces removed, never the last one.
+std::string_view AfterPrefix(std::string_view line, size_t cut) {
+  while (cut + 1 < line.size() && line[cut] == ' ') ++cut;
+  return line.substr(cut);
+}
+
+}  // namespace
+
+bool MatchPrefix(std::string& line, const PrefixList& list) {
+  const size_t length = MatchedPrefixLength(line, list);
+  if (length == 0) return false;
+  line = std::string(AfterPrefix(line, length));
+  return true;
 }
 
 void CleanOrigin(std::string& text) {
@@ -61,17 +74,25 @@ bool AddLine(LineStore& store, const Settings& settings, std::string_view text, 
 }
 
 void ScanLine(LineStore& store, const Settings& settings, std::string_view message) {
-  std::string line(message.substr(0, ScanWidth));
-  if (!settings.onlyOrigin && (settings.anyLineTag || MatchPrefix(line, store.taglinePrefixes))) {
-    if (line.size() > MaxCollectedText) line.resize(MaxCollectedText);
-    AddLine(store, settings, line, LineKind::Tagline);
-    return;
+  const std::string_view line = message.substr(0, ScanWidth);
+  // Most message lines are neither kind: they are looked at without being copied.
+  if (!settings.onlyOrigin) {
+    const size_t length = settings.anyLineTag ? 0 : MatchedPrefixLength(line, store.taglinePrefixes);
+    if (settings.anyLineTag || length) {
+      const std::string_view text = settings.anyLineTag ? line : AfterPrefix(line, length);
+      AddLine(store, settings, text.substr(0, MaxCollectedText), LineKind::Tagline);
+      return;
+    }
   }
-  if (!settings.onlyTag && (settings.anyLineOrigin || MatchPrefix(line, store.originPrefixes))) {
-    CleanOrigin(line);
-    if (line.empty()) return;
-    if (line.size() > MaxCollectedText) line.resize(MaxCollectedText);
-    AddLine(store, settings, line, LineKind::Origin);
+  if (!settings.onlyTag) {
+    const size_t length = settings.anyLineOrigin ? 0 : MatchedPrefixLength(line, store.originPrefixes);
+    if (settings.anyLineOrigin || length) {
+      std::string text(settings.anyLineOrigin ? line : AfterPrefix(line, length));
+      CleanOrigin(text);
+      if (text.empty()) return;
+      if (text.size() > MaxCollectedText) text.resize(MaxCollectedText);
+      AddLine(store, settings, text, LineKind::Origin);
+    }
   }
 }
 

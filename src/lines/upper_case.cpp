@@ -4,8 +4,7 @@
 
 namespace kestro {
 
-namespace {
-constexpr std::array<unsigned char, 256> UpperTable = [] {
+const std::array<unsigned char, 256> UpperTable437 = [] {
   std::array<unsigned char, 256> t{};
   for (int i = 0; i < 256; ++i) t[static_cast<size_t>(i)] = static_cast<unsigned char>(i);
   for (int c = 'a'; c <= 'z'; ++c) t[static_cast<size_t>(c)] = static_cast<unsigned char>(c - 0x20);
@@ -17,10 +16,9 @@ constexpr std::array<unsigned char, 256> UpperTable = [] {
   t[0xA4] = 0xA5;
   return t;
 }();
-}  // namespace
 
 void UpperCase437(std::string& text) {
-  for (char& c : text) c = static_cast<char>(UpperTable[static_cast<unsigned char>(c)]);
+  for (char& c : text) c = static_cast<char>(UpperTable437[static_cast<unsigned char>(c)]);
 }
 
 }  // namespace kestro

@@ -61,6 +61,15 @@ bool HeadlessMachine::PollKey(uint8_t& key) {
 void HeadlessMachine::Wait() {
   RunCalls();
   if (!script_.empty() && script_.front().kind == Step::KeyByte) return;
+  Advance();
+}
+
+void HeadlessMachine::WaitForTick() {
+  RunCalls();
+  Advance();
+}
+
+void HeadlessMachine::Advance() {
   if (!script_.empty() && script_.front().kind == Step::Pause && --script_.front().ticks == 0) script_.pop_front();
   if (++ticks_ > maxTicks) throw std::runtime_error("headless machine: the program waited past maxTicks");
   RunDueTicks();

@@ -60,6 +60,7 @@ class HeadlessMachine : public Machine {
   bool KeyQueued() override;
   void Present() override { ++presents; }
   void Wait() override;
+  void WaitForTick() override;  // one tick passes even with a key at the front
   TimeOfDay LocalTime() override;
   uint64_t RandomSeed() override { return seed; }
   void Bell() override { bells.push_back(ticks_); }
@@ -75,6 +76,7 @@ class HeadlessMachine : public Machine {
     std::function<void()> call;
   };
   void RunCalls();
+  void Advance();
 
   std::deque<Step> script_;
   uint64_t ticks_ = 0;

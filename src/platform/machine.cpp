@@ -15,6 +15,12 @@ void Machine::SetTickHandler(std::function<void()> handler) {
   ticksRun_ = TicksElapsed();
 }
 
+void Machine::WaitForTick() {
+  const uint64_t before = ticksRun_;
+  do Wait();
+  while (ticksRun_ == before);
+}
+
 void Machine::RunDueTicks() {
   const uint64_t now = TicksElapsed();
   if (now <= ticksRun_) return;

@@ -59,6 +59,10 @@ class Machine {
   // Blocks until a key may be available or the next tick falls due, then runs the
   // ticks that fell due. Never spins.
   virtual void Wait() = 0;
+  // Blocks until the next tick has run, whether or not a key is at hand: the hand-shakes
+  // with the tick handler wait for a tick, not for a key. Backends whose Wait() returns at
+  // once while a key is queued should override this so that it does not spin.
+  virtual void WaitForTick();
 
   virtual TimeOfDay LocalTime() = 0;
   virtual uint64_t RandomSeed() = 0;

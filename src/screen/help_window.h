@@ -10,5 +10,7 @@ class Machine;
 void ShowHelp(Run& run);  // F1
 // Draws text on row `row` from column `column` (0-based); "\XY" sets the attribute.
 void WriteColoured(Machine& m, int column, int row, std::string_view text);
+// Line 1 to 33 of the help text, with its colour codes.
+std::string_view HelpLine(int line);
 
 }  // namespace kestro

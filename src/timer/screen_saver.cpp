@@ -30,6 +30,9 @@ void ScreenSaver(Run& run) {
   std::uniform_int_distribution<int> column(0, ScreenColumns - BoxWidth);
   std::uniform_int_distribution<int> row(0, ScreenRows - BoxHeight);
   t.idleTicks = 0;
+  // Without the tick handler nothing would answer the hand-shake below or pace the box;
+  // an idle count left at its limit after the handler was removed must not hang a key read.
+  if (!t.installed) return;
 
   const std::string box[BoxHeight] = {
       " \xDA" + RepeatChar(13, 0xC4) + "\xBF ",
@@ -39,7 +42,7 @@ void ScreenSaver(Run& run) {
 
   t.saverTickSeen = false;
   t.saverActive = true;
-  while (!t.saverTickSeen) m.Wait();
+  while (!t.saverTickSeen) m.WaitForTick();
   t.saverTickSeen = false;
 
   const ScreenBuffer saved = m.video;

@@ -14,7 +14,7 @@
 #include "driver/run.h"
 #include "platform/headless_machine.h"
 
-namespace kestro::testing {
+namespace kestro::test {
 
 class TempDir {
  public:
@@ -50,7 +50,7 @@ class RunTest : public ::testing::Test {
  protected:
   TempDir dir;
   HeadlessMachine machine;
-  std::unique_ptr<Run> run = std::make_unique<Run>(machine);
+  std::unique_ptr<kestro::Run> run = std::make_unique<kestro::Run>(machine);
 };
 
-}  // namespace kestro::testing
+}  // namespace kestro::test

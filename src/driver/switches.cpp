@@ -1,0 +1,210 @@
+#include "driver/switches.h"
+
+#include <string>
+
+#include "driver/fatal.h"
+#include "driver/run.h"
+#include "lines/upper_case.h"
+#include "screen/keyboard.h"
+#include "screen/primitives.h"
+
+namespace kestro {
+
+namespace {
+
+constexpr size_t ConfigLineLength = 255;
+constexpr uint32_t TicksPerThousandSeconds = 18182;
+constexpr uint32_t MaxTicks = 0xFFFF;
+
+constexpr std::string_view OnlyConflict = "Can't use /ONLY_TAG and /ONLY_ORIGIN at the same time";
+
+enum class Outcome { Applied, Unknown, Conflict, InvalidPath };
+
+// Where a switch came from decides two rules and how its errors are told.
+struct Origin {
+  bool configFile = false;
+  std::string configName;  // upper-cased, as shown
+  int lineNumber = 0;
+};
+
+bool Equals(const std::string& s, std::string_view a, std::string_view b) { return s == a || s == b; }
+
+bool StartsWith(const std::string& s, std::string_view word) {
+  return s.size() >= word.size() && std::string_view(s).substr(0, word.size()) == word;
+}
+
+bool EndsWithQuote(const std::string& s) { return !s.empty() && s.back() == '"'; }
+
+// The text between the word (its opening quote included) and the closing quote.
+std::string_view QuotedValue(std::string_view s, size_t wordLength) {
+  return s.substr(wordLength, s.size() - wordLength - 1);
+}
+
+// Rows 6 to 9: an empty value means every line is of that kind.
+void PrefixOrEveryLine(const std::string& s, size_t wordLength, PrefixList& prefixes, bool& anyLine) {
+  if (s.size() > wordLength + 1)
+    AddPrefix(prefixes, std::string(QuotedValue(s, wordLength)));
+  else
+    anyLine = true;
+}
+
+bool QuotedWithValue(const std::string& s, std::string_view word) {
+  return StartsWith(s, word) && EndsWithQuote(s) && s.size() > word.size() + 1;
+}
+
+Outcome Apply(Run& run, const std::string& s, std::string_view asTyped, const Origin& origin,
+              std::string& shownPath) {
+  Settings& set = run.settings;
+  LineStore& lines = run.lines;
+
+  if (Equals(s, "/SORT", "/S")) {
+    set.sortTag = set.sortOrigin = true;
+  } else if (Equals(s, "/SORT_TAG", "/ST")) {
+    set.sortTag = true;
+  } else if (Equals(s, "/SORT_ORIGIN", "/SO")) {
+    set.sortOrigin = true;
+  } else if (Equals(s, "/DEDUPE_MEM", "/DM")) {
+    set.dedupeMem = true;
+  } else if (Equals(s, "/DEDUPE_DISK", "/DD")) {
+    set.dedupeDisk = true;
+  } else if (StartsWith(s, "/INITAG:\"") && EndsWithQuote(s)) {
+    PrefixOrEveryLine(s, 9, lines.taglinePrefixes, set.anyLineTag);
+  } else if (StartsWith(s, "/IT:\"") && EndsWithQuote(s)) {
+    PrefixOrEveryLine(s, 5, lines.taglinePrefixes, set.anyLineTag);
+  } else if (StartsWith(s, "/INIORI:\"") && EndsWithQuote(s)) {
+    PrefixOrEveryLine(s, 9, lines.originPrefixes, set.anyLineOrigin);
+  } else if (StartsWith(s, "/IO:\"") && EndsWithQuote(s)) {
+    PrefixOrEveryLine(s, 5, lines.originPrefixes, set.anyLineOrigin);
+  } else if (QuotedWithValue(s, "/FILE:\"") || QuotedWithValue(s, "/F:\"")) {
+    const size_t word = s[2] == ':' ? 4 : 7;
+    if (!AddOutputFile(run.output, run.machine.files, QuotedValue(asTyped, word))) {
+      shownPath = run.output.outputFiles.back().FullName();
+      return Outcome::InvalidPath;
+    }
+  } else if (Equals(s, "NO_SOUND", "/NS")) {
+    set.sound = false;
+  } else if (Equals(s, "DELETE_SOURCE", "/DS")) {
+    set.deleteSource = true;
+  } else if (Equals(s, "/ONLY_TAG", "/OT")) {
+    if (set.onlyOrigin) return Outcome::Conflict;
+    set.onlyTag = true;
+  } else if (Equals(s, "/ONLY_ORIGIN", "/OO")) {
+    if (set.onlyTag) return Outcome::Conflict;
+    set.onlyOrigin = true;
+  } else if (!origin.configFile && (QuotedWithValue(s, "/CONFIG:\"") || QuotedWithValue(s, "/C:\""))) {
+    const size_t word = s[2] == ':' ? 4 : 9;
+    ReadConfigFile(run, std::string(QuotedValue(s, word)), QuotedValue(asTyped, word));
+  } else if (StartsWith(s, "/SCREENSAVER:") && (origin.configFile || s.size() > 13)) {
+    set.screenSaverTicks = ScreenSaverTicksFrom(std::string_view(s).substr(13));
+  } else if (StartsWith(s, "/SS:") && (origin.configFile || s.size() > 4)) {
+    set.screenSaverTicks = ScreenSaverTicksFrom(std::string_view(s).substr(4));
+  } else {
+    return Outcome::Unknown;
+  }
+  return Outcome::Applied;
+}
+
+void ReportCommandLine(Run& run, Outcome outcome, const std::string& s, const std::string& shownPath) {
+  switch (outcome) {
+    case Outcome::InvalidPath:
+      ReportAndWait(run, {"", "", "ERROR: Invalid path: " + shownPath, "", "<press any key to finish>", ""});
+      break;
+    case Outcome::Conflict:
+      ReportAndWait(run, {"", "ERROR: " + std::string(OnlyConflict), "", "<press any key to finish>", ""});
+      break;
+    case Outcome::Unknown:
+      ReportAndWait(run, {"", "", "ERROR:    Unknown parameter: " + s, "", "<press any key to finish>", ""});
+      break;
+    case Outcome::Applied: break;
+  }
+}
+
+void ReportConfigLine(Run& run, Outcome outcome, const Origin& origin, const std::string& line,
+                      const std::string& shownPath) {
+  const std::string heading =
+      "ERROR in \"" + origin.configName + "\", at line " + std::to_string(origin.lineNumber) + " :";
+  switch (outcome) {
+    case Outcome::InvalidPath:
+      ReportAndWait(run, {"", "", heading, "", "    Invalid path: " + shownPath, "", "<press any key to finish>", ""});
+      break;
+    case Outcome::Conflict:
+      ReportAndWait(run, {"", heading, "", "    " + std::string(OnlyConflict), "", "<press any key to finsh>", ""});
+      break;
+    case Outcome::Unknown:
+      ReportAndWait(run, {"", "", heading, "", "    Unknown parameter: " + line, "", "<press any ket to finish>", ""});
+      break;
+    case Outcome::Applied: break;
+  }
+}
+
+}  // namespace
+
+uint16_t ScreenSaverTicksFrom(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  if (i == text.size()) return 0;
+  uint64_t seconds = 0;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c < '0' || c > '9') return 0;
+    // Once the delay is past what the counter holds, more digits change nothing.
+    if (seconds < 1'000'000) seconds = seconds * 10 + static_cast<uint64_t>(c - '0');
+  }
+  const uint64_t ticks = seconds * TicksPerThousandSeconds / 1000;
+  return static_cast<uint16_t>(ticks > MaxTicks ? MaxTicks : ticks);
+}
+
+void ReportAndWait(Run& run, std::initializer_list<std::string_view> lines) {
+  std::string text;
+  for (std::string_view line : lines) {
+    text.append(line);
+    text.append("\r\n");
+  }
+  WriteText(run.machine, text);
+  ReadKey(run);
+}
+
+bool HandleSwitch(Run& run, const std::string& s, std::string_view asTyped) {
+  if (asTyped.size() != s.size()) asTyped = s;
+  std::string shownPath;
+  const Outcome outcome = Apply(run, s, asTyped, Origin{}, shownPath);
+  if (outcome != Outcome::Applied) {
+    ReportCommandLine(run, outcome, s, shownPath);
+    return false;
+  }
+  return !run.configError;
+}
+
+bool HandleSwitch(Run& run, const std::string& s) { return HandleSwitch(run, s, s); }
+
+void ReadConfigFile(Run& run, const std::string& fileName, std::string_view asTyped) {
+  if (asTyped.size() != fileName.size()) asTyped = fileName;
+  run.configError = false;
+  Origin origin{true, fileName, 0};
+
+  TextReader reader(run.machine.files);
+  if (reader.Open(asTyped) != 0) {
+    ReportAndWait(run, {"", "", "ERROR: File not found: \"" + fileName + "\"", "", "<press any key to finish>", ""});
+    run.configError = true;
+    return;
+  }
+  std::string asRead;
+  while (!run.configError && reader.ReadLine(asRead, ConfigLineLength)) {
+    ++origin.lineNumber;
+    if (asRead.empty() || asRead[0] == ';') continue;
+    std::string line = asRead;
+    UpperCase437(line);
+    std::string shownPath;
+    const Outcome outcome = Apply(run, line, asRead, origin, shownPath);
+    if (outcome != Outcome::Applied) {
+      ReportConfigLine(run, outcome, origin, line, shownPath);
+      run.configError = true;
+    }
+  }
+  if (!run.configError && reader.error()) FatalFile(reader.error(), FileOp::Read, asTyped);
+  CheckFile(reader.Close(), FileOp::Close, asTyped);
+}
+
+void ReadConfigFile(Run& run, const std::string& fileName) { ReadConfigFile(run, fileName, fileName); }
+
+}  // namespace kestro

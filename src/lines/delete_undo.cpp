@@ -1,0 +1,223 @@
+#include "lines/delete_undo.h"
+
+#include <cstdlib>
+#include <utility>
+
+#include "browser/browser.h"
+#include "driver/run.h"
+#include "lines/undo_stack.h"
+#include "screen/primitives.h"
+#include "timer/tick_handler.h"
+
+namespace kestro {
+
+namespace {
+
+constexpr uint8_t BarAttr = 0x1F;
+constexpr uint8_t PlainAttr = 0x07;
+constexpr uint8_t NothingToUndoTicks = 35;
+
+bool IsSeparator(const LineNode* node) { return node && node->kind == LineKind::Separator; }
+
+void ClearWindow(Machine& m) {
+  for (int r = 4; r <= 21; ++r)
+    for (int c = 1; c <= 78; ++c) PutCell(m, r, c, ' ', PlainAttr);
+}
+
+// The node at `position` (1 is the head), or the tail when the list is shorter. Starts
+// from whichever of the head, the tail and the window's first row is nearest, so that
+// a long list is not walked from its head for a line near the window or the end.
+LineNode* NodeAt(const Run& run, int32_t position) {
+  const LineList& list = run.lines.lineList;
+  const int32_t count = run.lines.lineCount;
+  if (position > count) position = count;
+  if (position < 1) position = 1;
+
+  LineNode* from = list.head();
+  int32_t at = 1;
+  if (count - position < position - at) {
+    from = list.tail();
+    at = count;
+  }
+  const BrowserView& v = run.view;
+  const int32_t top = run.bottomIndex - v.rowsShown + 1;
+  if (v.topNode && v.rowsShown > 0 && top >= 1 && top <= count &&
+      std::abs(position - top) < std::abs(position - at)) {
+    from = v.topNode;
+    at = top;
+  }
+  while (from && at < position && from->next) {
+    from = from->next;
+    ++at;
+  }
+  while (from && at > position && from->prev) {
+    from = from->prev;
+    --at;
+  }
+  return from;
+}
+
+}  // namespace
+
+int32_t LinePosition(const LineNode* node) {
+  if (!node) return 0;
+  int32_t position = 1;
+  for (const LineNode* n = node->prev; n; n = n->prev) ++position;
+  return position;
+}
+
+int32_t CurrentLinePosition(const Run& run) {
+  // The window's rows are consecutive nodes ending at bottomIndex.
+  return run.bottomIndex - run.view.rowsShown + run.view.barRow;
+}
+
+void UnlinkLine(LineList& list, LineNode* node) { list.Unlink(node); }
+
+LineNode* InsertSorted(LineList& list, std::string text, LineKind kind, int32_t& position) {
+  LineNode* n = list.head();
+  position = 1;
+  while (n && n->kind != kind) {
+    n = n->next;
+    ++position;
+  }
+  LineNode* at = nullptr;
+  if (!n) {
+    // None of that kind: a tagline goes in front of the separator, at the head; an
+    // origin behind it, at the tail.
+    if (kind == LineKind::Tagline) {
+      at = list.head();
+      position = 1;
+    }
+  } else {
+    while (n && n->kind == kind && TextLess(n->text, text)) {
+      n = n->next;
+      ++position;
+    }
+    at = n;
+  }
+  return list.InsertBefore(at, std::move(text), kind);
+}
+
+LineNode* InsertSorted(LineList& list, std::string text, LineKind kind) {
+  int32_t position = 0;
+  return InsertSorted(list, std::move(text), kind, position);
+}
+
+void RedrawFrom(Run& run, LineNode* node, int32_t position) {
+  Machine& m = run.machine;
+  BrowserView& v = run.view;
+  WaitRetrace(m);
+  ClearWindow(m);
+  v.topNode = node;
+  v.rowsShown = 0;
+  for (LineNode* n = node; n && v.rowsShown < WindowRows; n = n->next) {
+    MoveCursor(m, 3, v.rowsShown + 5);
+    DrawLine(run, n);
+    ++v.rowsShown;
+    v.bottomNode = n;
+  }
+  run.bottomIndex = position + v.rowsShown - 1;
+  v.barRow = v.firstRow;
+  v.currentNode = node;
+  PaintRow(run, v.barRow, BarAttr);
+}
+
+void RedrawFrom(Run& run, LineNode* node) { RedrawFrom(run, node, LinePosition(node)); }
+
+void DeleteLine(Run& run) {
+  Machine& m = run.machine;
+  BrowserView& v = run.view;
+  LineNode* c = v.currentNode;
+  if (!c || IsSeparator(c)) return;
+
+  const int32_t position = CurrentLinePosition(run);
+  PushUndo(run.undo, c->text, c->kind, position, UndoOp::UndoDelete);
+
+  const bool onlyRow = c == v.topNode && !c->next;
+  const int removedRow = v.barRow;
+  LineNode* const oldBottom = v.bottomNode;
+  LineNode* const follower = oldBottom == c ? c->next : oldBottom->next;
+
+  if (!v.bottomNode->next) {
+    --v.rowsShown;
+    --run.bottomIndex;
+  }
+  if (c->next) {
+    v.currentNode = c->next;
+  } else {
+    v.currentNode = c->prev;
+    v.bottomNode = c->prev;
+    if (v.barRow > 1) {
+      WaitRetrace(m);
+      if (!IsSeparator(v.currentNode)) PaintRow(run, v.barRow, PlainAttr);
+      --v.barRow;
+      if (!IsSeparator(v.currentNode)) PaintRow(run, v.barRow, BarAttr);
+    }
+  }
+  if (c == v.topNode) v.topNode = v.currentNode;
+
+  UnlinkLine(run.lines.lineList, c);
+  --run.lines.lineCount;
+  if (run.bottomIndex > run.lines.lineCount) run.bottomIndex = run.lines.lineCount;
+
+  WaitRetrace(m);
+  for (int r = removedRow + 3; r <= 20; ++r)
+    for (int col = 1; col <= 78; ++col) m.At(r, col) = m.At(r + 1, col);
+  for (int col = 1; col <= 78; ++col) PutCell(m, 21, col, ' ', PlainAttr);
+  if (follower) {
+    v.bottomNode = follower;
+    MoveCursor(m, 3, 22);
+    DrawLine(run, follower);
+  }
+  if (onlyRow) {
+    v.rowsShown = 1;
+    MoveCursor(m, 3, 5);
+    DrawLine(run, v.currentNode);
+  }
+
+  if (!IsSeparator(v.currentNode)) {
+    PaintRow(run, v.barRow, BarAttr);
+  } else if (v.currentNode->prev) {
+    MoveUp(run);
+  } else if (v.currentNode->next) {
+    MoveDown(run);
+  }
+}
+
+void UndoLast(Run& run) {
+  UndoEntry entry = PopUndo(run.undo);
+  if (entry.position == 0) {
+    ShowAlert(run, AlertNothingToUndo, NothingToUndoTicks);
+    return;
+  }
+  LineList& list = run.lines.lineList;
+  LineNode* n = nullptr;
+  int32_t position = entry.position;
+  if (entry.op == UndoOp::UndoEdit) {
+    n = NodeAt(run, position);
+    if (!n) return;
+    if (position > run.lines.lineCount) position = run.lines.lineCount;
+    n->text = entry.text.substr(0, MaxLineText);
+  } else {
+    LineNode* reached = NodeAt(run, position);
+    if (position <= run.lines.lineCount) {
+      n = list.InsertBefore(reached, entry.text, entry.kind);
+    } else {
+      n = list.InsertAfter(reached, entry.text, entry.kind);
+      position = run.lines.lineCount + 1;
+    }
+    ++run.lines.lineCount;
+  }
+
+  const bool sorted = (n->kind == LineKind::Tagline && run.settings.sortTag) ||
+                      (n->kind == LineKind::Origin && run.settings.sortOrigin);
+  if (sorted) {
+    std::string text = std::move(n->text);
+    const LineKind kind = n->kind;
+    UnlinkLine(list, n);
+    n = InsertSorted(list, std::move(text), kind, position);
+  }
+  RedrawFrom(run, n, position);
+}
+
+}  // namespace kestro

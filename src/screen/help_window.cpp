@@ -1,0 +1,138 @@
+#include "screen/help_window.h"
+
+#include <array>
+#include <cstdint>
+
+#include "driver/run.h"
+#include "screen/keyboard.h"
+#include "screen/primitives.h"
+
+namespace kestro {
+
+namespace {
+
+// Lines 1 to 33 in CP437, colours inline: \1F frame and text, \1B title and bullets,
+// \1A key names, \13 scroll track.
+constexpr std::array<std::string_view, 33> HelpText = {
+    "\\1F \xDA\xC4 \\1BHelp\\1F \xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xBF ",
+    "\\1F \xB3                                                          \xB3 ",
+    "\\1F \xB3  \\1B\xFE\\1F To move the selection bar, use the Keys: \\1AUp\\1F, \\1ADown\\1F,   \\13\xB0\\1F\xB3 ",
+    "\\1F \xB3    \\1APgUp\\1F, \\1APgDn\\1F, \\1AHome\\1F and \\1AEnd\\1F.                            \\13\xB0\\1F\xB3 ",
+    "\\1F \xB3                                                         \\13\xB0\\1F\xB3 ",
+    "\\1F \xB3  \\1B\xFE\\1F To save a line into the TAGs file, place  the  bar   \\13\xB0\\1F\xB3 ",
+    "\\1F \xB3    on it and press the \\1AEnter\\1F key.                       \\13\xB0\\1F\xB3 ",
+    "\\1F \xB3                                                         \\13\xB0\\1F\xB3 ",
+    "\\1F \xB3  \\1B\xFE\\1F To edit a line, press the \\1AInsert\\1F  key.  To  finish   \\13\xB0\\1F\xB3 ",
+    "\\1F \xB3    the edition press the \\1AEnter\\1F key, or to cancel  the   \\13\xB0\\1F\xB3 ",
+    "\\1F \xB3    changes press \\1AEscape\\1F.                                \\13\xB0\\1F\xB3 ",
+    "\\1F \xB3                                                         \\13\xB0\\1F\xB3 ",
+    "\\1F \xB3  \\1B\xFE\\1F To delete a line without saving it  to  the  file,   \\13\xB0\\1F\xB3 ",
+    "\\1F \xB3    press the \\1ADel\\1F key.                                   \\13\xB0\\1F\xB3 ",
+    "\\1F \xB3                                                         \\13\xB0\\1F\xB3 ",
+    "\\1F \xB3  \\1B\xFE\\1F To modify some environment variables, and also the   \\13\xB0\\1F\xB3 ",
+    "\\1F \xB3    output file, press \\1AF2\\1F.                               \\13\xB0\\1F\xB3 ",
+    "\\1F \xB3                                                         \\13\xB0\\1F\xB3 ",
+    "\\1F \xB3  \\1B\xFE\\1F To go to the beginning of the  other  list,  press   \\13\xB0\\1F\xB3 ",
+    "\\1F \xB3    the \\1ATab\\1F key.                                         \\13\xB0\\1F\xB3 ",
+    "\\1F \xB3                                                         \\13\xB0\\1F\xB3 ",
+    "\\1F \xB3  \\1B\xFE\\1F To  save  all  the  lines  in  the  actual   list,   \\13\xB0\\1F\xB3 ",
+    "\\1F \xB3    press \\1ACtrl-Enter\\1F.                                    \\13\xB0\\1F\xB3 ",
+    "\\1F \xB3                                                         \\13\xB0\\1F\xB3 ",
+    "\\1F \xB3  \\1B\xFE\\1F To Undo the last operation, press \\1ACtrl-Z\\1F.            \\13\xB0\\1F\xB3 ",
+    "\\1F \xB3                                                         \\13\xB0\\1F\xB3 ",
+    "\\1F \xB3  \\1B\xFE\\1F To exit the program, press \\1AEsc\\1F.                      \\13\xB0\\1F\xB3 ",
+    "\\1F \xB3                                                         \\13\xB0\\1F\xB3 ",
+    "\\1F \xB3  \\1B\xFE\\1F Likewise, when the last line is removed  from  the   \\13\xB0\\1F\xB3 ",
+    "\\1F \xB3    lists (separator is not included) the program will   \\13\xB0\\1F\xB3 ",
+    "\\1F \xB3    exit.                                                \\13\xB0\\1F\xB3 ",
+    "\\1F \xB3                                                          \xB3 ",
+    "\\1F \xC0\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xD9 ",
+};
+
+constexpr int Left = 9;
+constexpr int TitleRow = 2;
+constexpr int FirstTextRow = 3;
+constexpr int BottomRow = 22;
+constexpr int ShownLines = 19;
+constexpr int FirstScrollLine = 2;
+constexpr int LastScrollLine = 32;
+constexpr int BarColumn = 68;
+constexpr int ThumbHeight = 5;
+constexpr uint8_t ArrowAttr = 0x31;
+constexpr uint8_t TrackAttr = 0x13;
+constexpr uint8_t UpArrow = 0x18, DownArrow = 0x19, Track = 0xB0, Thumb = 0xDB;
+constexpr uint8_t Enter = 13, Esc = 27;
+constexpr uint8_t ScanUp = 0x48, ScanDown = 0x50;
+
+uint8_t HexValue(char c) {
+  const auto u = static_cast<uint8_t>(c);
+  return c >= '0' && c <= '9' ? static_cast<uint8_t>(u - '0') : static_cast<uint8_t>(u - 0x41 + 10);
+}
+
+void DrawScrollBar(Machine& m, int f) {
+  PutCell(m, FirstTextRow, BarColumn, UpArrow, ArrowAttr);
+  for (int r = FirstTextRow + 1; r < FirstTextRow + ShownLines - 1; ++r) PutCell(m, r, BarColumn, Track, TrackAttr);
+  PutCell(m, FirstTextRow + ShownLines - 1, BarColumn, DownArrow, ArrowAttr);
+  for (int r = f + 2; r < f + 2 + ThumbHeight; ++r) m.At(r, BarColumn).ch = Thumb;
+}
+
+void DrawLines(Machine& m, int f) {
+  for (int j = f; j < f + ShownLines; ++j) WriteColoured(m, Left, j - f + FirstTextRow, HelpLine(j));
+  DrawScrollBar(m, f);
+}
+
+}  // namespace
+
+std::string_view HelpLine(int line) { return HelpText[static_cast<size_t>(line - 1)]; }
+
+void WriteColoured(Machine& m, int column, int row, std::string_view text) {
+  // Text before the first code is drawn in the normal grey on black.
+  uint8_t a = 0x07;
+  int k = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    // A backslash without two characters after it is drawn as a character.
+    if (text[i] == '\\' && i + 2 < text.size()) {
+      a = static_cast<uint8_t>(16 * HexValue(text[i + 1]) + HexValue(text[i + 2]));
+      i += 2;
+      continue;
+    }
+    // Cells past the end of the row are dropped rather than spilled onto the next row.
+    if (column + k < ScreenColumns) PutCell(m, row, column + k, static_cast<uint8_t>(text[i]), a);
+    ++k;
+  }
+}
+
+void ShowHelp(Run& run) {
+  Machine& m = run.machine;
+  ScreenBuffer saved;
+  SaveScreenBody(m, saved);
+  int f = FirstScrollLine;
+
+  WaitRetrace(m);
+  WriteColoured(m, Left, TitleRow, HelpLine(1));
+  WriteColoured(m, Left, BottomRow, HelpLine(33));
+  DrawLines(m, f);
+
+  for (;;) {
+    WaitRetrace(m);
+    if (!KeyWaiting(m)) continue;
+    const uint8_t key = ReadKey(run);
+    if (key == 0) {
+      const uint8_t code = ReadKey(run);
+      const bool scroll = (code == ScanUp && f > FirstScrollLine) ||
+                          (code == ScanDown && f + ShownLines - 1 < LastScrollLine);
+      if (scroll) {
+        f += code == ScanUp ? -1 : 1;
+        WaitRetrace(m);
+        DrawLines(m, f);
+      }
+      continue;
+    }
+    if (key == Enter || key == Esc) break;
+  }
+
+  WaitRetrace(m);
+  RestoreScreenBody(m, saved);
+}
+
+}  // namespace kestro

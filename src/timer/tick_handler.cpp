@@ -1,0 +1,160 @@
+#include "timer/tick_handler.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+#include "driver/run.h"
+#include "screen/primitives.h"
+
+namespace kestro {
+
+namespace {
+
+constexpr int StatusRow = 24;
+constexpr int MarqueeFirstColumn = 24;
+constexpr int MarqueeWidth = 37;
+constexpr int AlertFirstColumn = 23;
+constexpr int AlertWidth = 39;
+constexpr uint8_t StatusAttr = 0x1B;
+constexpr uint8_t AlertAttr = 0x1C;
+// After the end of the text the band goes on from here, and a position that has run
+// past the end starts again here: both inside the leading blanks of the marquee text.
+constexpr uint16_t BandContinueIndex = 19;
+constexpr uint16_t RestartIndex = 21;
+
+// The three messages, 39 cells each; FEh is the CP437 square bullet.
+constexpr std::string_view NothingToUndo = " \xFE        Nothing to Undo !!!        \xFE ";
+constexpr std::string_view OperationAborted = " \xFE         Operation Aborted         \xFE ";
+constexpr std::string_view UndoEliminated = " \xFE      Stack \"Undo\" Eliminated      \xFE ";
+constexpr std::string_view NoMessage = "                                       ";
+static_assert(NothingToUndo.size() == AlertWidth && OperationAborted.size() == AlertWidth &&
+              UndoEliminated.size() == AlertWidth && NoMessage.size() == AlertWidth);
+
+std::string_view AlertMessage(uint8_t kind) {
+  switch (kind) {
+    case AlertNothingToUndo: return NothingToUndo;
+    case AlertOperationAborted: return OperationAborted;
+    case AlertUndoEliminated: return UndoEliminated;
+    default: return NoMessage;
+  }
+}
+
+void PutTwoDigits(Machine& m, int column, uint8_t value) {
+  m.At(StatusRow, column).ch = static_cast<uint8_t>('0' + value / 10 % 10);
+  m.At(StatusRow, column + 1).ch = static_cast<uint8_t>('0' + value % 10);
+}
+
+// One step of the marquee: the window shows the first 37 characters of the endless
+// band text[pos..length], text[19..length], text[19..length], ...
+void MarqueeStep(Machine& m, TickBlock& t) {
+  const uint16_t length = std::min<uint16_t>(t.marqueeLength, MarqueeCapacity);
+  if (t.marqueePos > length) t.marqueePos = RestartIndex;
+
+  std::array<uint8_t, MarqueeWidth> band;
+  size_t n = 0;
+  for (uint16_t i = t.marqueePos; i <= length && n < band.size(); ++i) band[n++] = t.marqueeText[i];
+  if (length >= BandContinueIndex) {
+    while (n < band.size())
+      for (uint16_t i = BandContinueIndex; i <= length && n < band.size(); ++i) band[n++] = t.marqueeText[i];
+  }
+  // A text too short to reach the continuation leaves the rest of the window blank.
+  while (n < band.size()) band[n++] = ' ';
+
+  for (int k = 0; k < MarqueeWidth; ++k) m.At(StatusRow, MarqueeFirstColumn + k).ch = band[static_cast<size_t>(k)];
+  ++t.marqueePos;
+}
+
+// The alert's share of one tick; also run directly by ShowAlert when no handler is hooked.
+void AlertTick(Run& run) {
+  TickBlock& t = run.tick;
+  t.alertTickSeen = true;
+  ++t.alertTicks;
+  // The "Sounds" option decides whether the alert beeps; the rest of it runs either way.
+  if (t.alertTicks == 1 && run.settings.sound) SetSpeaker(run, true);
+  if (t.alertTicks == 2) SetSpeaker(run, false);
+  if (t.alertTicks == t.alertLength) {
+    t.alertActive = false;
+    for (int c = AlertFirstColumn; c < AlertFirstColumn + AlertWidth; ++c) PutCell(run.machine, StatusRow, c, ' ', StatusAttr);
+  }
+}
+
+}  // namespace
+
+void TickHandler(Run& run) {
+  Machine& m = run.machine;
+  TickBlock& t = run.tick;
+
+  uint8_t hours = 0, minutes = 0, seconds = 0;
+  ReadClock(m, hours, minutes, seconds);
+  PutTwoDigits(m, 71, hours);
+  PutTwoDigits(m, 74, minutes);
+  PutTwoDigits(m, 77, seconds);
+
+  const uint16_t delay = run.settings.screenSaverTicks;
+  ++t.idleTicks;
+  if (delay != 0 && t.idleTicks > delay) t.idleTicks = delay;
+
+  if (!t.alertActive && !t.saverActive && ++t.marqueePhase == 2) {
+    t.marqueePhase = 0;
+    MarqueeStep(m, t);
+  }
+
+  if (t.alertActive && !t.saverActive) AlertTick(run);
+
+  if (!t.alertActive && t.saverActive) {
+    t.saverTickSeen = true;
+    ++t.saverTicks;
+  }
+}
+
+void InstallTickHandler(Run& run) {
+  run.machine.SetTickHandler([&run] { TickHandler(run); });
+  run.tick.installed = true;
+}
+
+void RestoreTickHandler(Run& run) {
+  if (!run.tick.installed) return;
+  run.machine.SetTickHandler({});
+  run.tick.installed = false;
+}
+
+void ReadClock(Machine& m, uint8_t& hours, uint8_t& minutes, uint8_t& seconds) {
+  const TimeOfDay now = m.LocalTime();
+  hours = static_cast<uint8_t>(now.hours);
+  minutes = static_cast<uint8_t>(now.minutes);
+  seconds = static_cast<uint8_t>(now.seconds);
+}
+
+// The terminal bell stands in for the speaker: it rings once when switched on, and a
+// bell stops by itself, so switching off has nothing left to do.
+void SetSpeaker(Run& run, bool on) {
+  if (on) run.machine.Bell();
+}
+
+void ShowAlert(Run& run, uint8_t kind, uint8_t ticks) {
+  Machine& m = run.machine;
+  TickBlock& t = run.tick;
+  t.alertTicks = 0;
+  t.alertLength = ticks;
+  const std::string_view message = AlertMessage(kind);
+
+  t.alertTickSeen = false;
+  t.alertActive = true;
+  // The handler advances an alert only while the saver is off; without it (or with the
+  // saver on, which the main flow never allows here) the first tick is run here so
+  // that the wait cannot hang.
+  if (t.installed && !t.saverActive) {
+    while (!t.alertTickSeen) m.WaitForTick();
+  } else {
+    AlertTick(run);
+  }
+  t.alertTickSeen = false;
+
+  WaitRetrace(m);
+  PutText(m, StatusRow, AlertFirstColumn, message, AlertAttr);
+  t.marqueePos = 1;
+  t.marqueePhase = 0;
+}
+
+}  // namespace kestro

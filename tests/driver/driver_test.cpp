@@ -1,0 +1,398 @@
+#include "driver/driver.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "driver/fatal.h"
+#include "driver/run.h"
+#include "platform/cp437.h"
+#include "support/run_fixture.h"
+
+namespace kestro {
+namespace {
+
+using namespace std::string_literals;
+using test::ReadFile;
+using test::RunTest;
+using test::TempDir;
+using test::WriteFile;
+namespace fs = std::filesystem;
+
+const std::string Finish = "\r\n<press any key to finish>\r\n\r\n";
+
+// The collected lines as the browser gets them; "--" is the separator.
+std::vector<std::string> Texts(const LineList& list) {
+  std::vector<std::string> out;
+  for (LineNode* n = list.head(); n; n = n->next) out.push_back(n->kind == LineKind::Separator ? "--" : n->text);
+  return out;
+}
+
+// Printed lines shown as UTF-8; every line must end with CR LF.
+std::vector<std::string> PrintedLines(const std::string& cp437) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = cp437.find("\r\n", start)) != std::string::npos; start = end + 2)
+    lines.push_back(Cp437ToUtf8(cp437.substr(start, end - start)));
+  if (start != cp437.size()) lines.push_back("(no line end) " + Cp437ToUtf8(cp437.substr(start)));
+  return lines;
+}
+
+TEST(Usage, PrintedWithFewerThanTwoArguments) {
+  const std::vector<std::string> usage{
+      "",
+      "",
+      "",
+      "■ Kestro v2.2 ■",
+      "───────────────",
+      "",
+      " Use:  Kestro.EXE  <output>  <source>  [<parameters>]",
+      "",
+      " Parameters:    /S    /SORT",
+      "                /ST   /SORT_TAG",
+      "                /SO   /SORT_ORIGIN",
+      "                /DM   /DEDUPE_MEM",
+      "                /DD   /DEDUPE_DISK",
+      "                /NS   /NO_SOUND",
+      "                /DS   /DELETE_SOURCE",
+      "                /OT   /ONLY_TAG",
+      "                /OO   /ONLY_ORIGIN",
+      "                /IT:  /INITAG:\"<···>\"",
+      "                /IO:  /INIORI:\"<···>\"",
+      "                /F:   /FILE:\"<···>\"",
+      "                /C:   /CONFIG:\"<···>\"",
+      "                /SS:  /SCREENSAVER:<···>",
+      "",
+      " ( See Kestro.DOC for further information )",
+      "",
+  };
+  for (const std::vector<std::string>& args : {std::vector<std::string>{}, std::vector<std::string>{"out.txt"}}) {
+    TempDir dir;
+    HeadlessMachine m;
+    m.Key('x');
+    EXPECT_EQ(RunKestro(m, args), 0);
+    EXPECT_EQ(PrintedLines(m.stdoutBytes), usage);
+    EXPECT_EQ(m.stdoutBytes.find('\xFA'), m.stdoutBytes.find("\xFA\xFA\xFA"));  // · is FAh
+    EXPECT_FALSE(m.ScriptDone());  // no key is waited for
+    EXPECT_EQ(m.setTextModeCalls, 0);
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+  }
+}
+
+TEST(StartupErrors, LayoutAndOrderOfChecks) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string printed;
+  };
+  const Case cases[] = {
+      {{"out.txt", "missing.msg"}, "\r\n\r\nERROR:    File not found missing.msg\r\n" + Finish},
+      {{"out.txt", "Some Dir"}, "\r\n\r\nERROR:    File not found Some Dir\r\n" + Finish},
+      {{"nodir/out.txt", "missing.msg"}, "\r\n\r\nERROR:    File not found missing.msg\r\n" + Finish},
+      {{"nodir/out.txt", "missing.msg", "/x"}, "\r\n\r\nERROR:    Unknown parameter: /X\r\n" + Finish},
+      {{"nodir/out.txt", "msg.txt"}, "\r\n\r\nERROR in path: NODIR/OUT.TXT\r\n" + Finish},
+      {{"nodir\\out.txt", "msg.txt", "/ds"}, "\r\n\r\nERROR in path: NODIR\\OUT.TXT\r\n" + Finish},
+      {{"Some Dir", "msg.txt"}, "\r\n\r\nERROR in path: .\\SOME DIR\r\n" + Finish},
+      {{"/S", "/DS"}, "\r\n\r\nERROR:    File not found /DS\r\n" + Finish},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    WriteFile("msg.txt", "... tag\n");
+    fs::create_directory("Some Dir");
+    HeadlessMachine m;
+    m.Extended(scan::F1);
+    EXPECT_EQ(RunKestro(m, c.args), 0) << c.args[1];
+    EXPECT_EQ(m.stdoutBytes, c.printed) << c.args[1];
+    EXPECT_EQ(m.setTextModeCalls, 0);
+    EXPECT_TRUE(fs::exists("msg.txt"));
+    EXPECT_FALSE(fs::exists("out.txt"));
+    EXPECT_FALSE(m.ScriptDone());  // one key byte read: the scan code is left
+  }
+}
+
+class DriverTest : public RunTest {
+ protected:
+  int Start(std::vector<std::string> args) { return RunKestro(*run, args); }
+
+  // Checks made while the browser waits for its first key.
+  void WhileBrowsing(std::function<void()> check) {
+    machine.Then(std::move(check));
+    machine.Key(27);
+  }
+};
+
+TEST_F(DriverTest, ExactlyTwoArgumentsKeepTheDefaults) {
+  WriteFile("msg.txt", "... one\n");
+  bool checked = false;
+  WhileBrowsing([&] {
+    const Settings& s = run->settings;
+    const Settings d;
+    EXPECT_EQ(std::tie(s.sortTag, s.sortOrigin, s.dedupeMem, s.dedupeDisk, s.onlyTag, s.onlyOrigin, s.anyLineTag,
+                       s.anyLineOrigin, s.sound, s.deleteSource, s.screenSaverTicks),
+              std::tie(d.sortTag, d.sortOrigin, d.dedupeMem, d.dedupeDisk, d.onlyTag, d.onlyOrigin, d.anyLineTag,
+                       d.anyLineOrigin, d.sound, d.deleteSource, d.screenSaverTicks));
+    EXPECT_EQ(s.screenSaverTicks, 1091);
+    EXPECT_EQ(run->lines.taglinePrefixes, PrefixList{"... "});
+    EXPECT_EQ(run->lines.originPrefixes, PrefixList{" * ORIGIN:"});
+    EXPECT_EQ(run->output.outputFiles.size(), 1u);
+    EXPECT_EQ(run->output.selectedOutputFile, 1);
+    EXPECT_EQ(run->output.outputFileName, ".\\OUT.TXT");
+    EXPECT_EQ(run->undo.undoCount(), 0);
+    checked = true;
+  });
+  EXPECT_EQ(Start({"out.txt", "msg.txt"}), 0);
+  EXPECT_TRUE(checked);
+}
+
+TEST_F(DriverTest, ReadingBoxWhileScanning) {
+  WriteFile("msg.txt", "... one\n");
+  ScreenBuffer during{};
+  uint8_t shape = 9;
+  bool outputExisted = false;
+  machine.files.inject = [&](FileOp op, const std::string& path) {
+    if (op == FileOp::Read && path == "msg.txt" && shape == 9) {
+      during = machine.video;
+      shape = machine.cursorShape;
+      outputExisted = fs::exists("out.txt") && fs::file_size("out.txt") == 0;
+    }
+    return 0;
+  };
+  machine.Key(27);
+  EXPECT_EQ(Start({"out.txt", "msg.txt"}), 0);
+
+  EXPECT_TRUE(outputExisted);  // created empty before the scan
+  EXPECT_EQ(shape, 0);         // hidden
+  HeadlessMachine snapshot;
+  snapshot.video = during;
+  const std::string rows[3] = {"┌──────────────────────────┐", "│  Reading source file...  │",
+                               "└──────────────────────────┘"};
+  for (int r = 0; r < ScreenRows; ++r) {
+    if (r >= 10 && r <= 12) {
+      EXPECT_EQ(snapshot.Row(r), std::string(26, ' ') + rows[r - 10] + std::string(26, ' '));
+      for (int c = 0; c < ScreenColumns; ++c)
+        EXPECT_EQ(during[static_cast<size_t>(r * 80 + c)].attr, c >= 25 && c <= 54 ? 0x1F : 0x07) << r << "," << c;
+    } else {
+      EXPECT_EQ(snapshot.Text(r, 0, 80), std::string(80, ' ')) << r;
+      EXPECT_EQ(snapshot.Attrs(r, 0, 80), std::vector<uint8_t>(80, 0x07)) << r;
+    }
+  }
+}
+
+TEST_F(DriverTest, NoTagsBox) {
+  WriteFile("msg.txt", "Hello,\n\nno taglines here.\n... \n * Origin: (2:5020/1)\n");
+  bool checked = false;
+  machine.Then([&] {
+    const std::string rows[3] = {"┌──────────────────────────────────────┐",
+                                 "│  No TAGs were found in this message  │",
+                                 "└──────────────────────────────────────┘"};
+    for (int r = 0; r < ScreenRows; ++r) {
+      if (r >= 10 && r <= 12) {
+        EXPECT_EQ(machine.Row(r), std::string(21, ' ') + rows[r - 10] + std::string(19, ' '));
+        for (int c = 0; c < ScreenColumns; ++c)
+          EXPECT_EQ(machine.At(r, c).attr, c >= 20 && c <= 61 ? 0x4F : 0x07) << r << "," << c;
+      } else {
+        EXPECT_EQ(machine.Text(r, 0, 80), std::string(80, ' ')) << r;
+      }
+    }
+    EXPECT_EQ(machine.cursorShape, 0);
+    EXPECT_FALSE(run->tick.installed);
+    checked = true;
+  });
+  machine.Key('y');
+  EXPECT_EQ(Start({"out.txt", "msg.txt"}), 0);
+  EXPECT_TRUE(checked);
+  EXPECT_TRUE(machine.ScriptDone());
+  EXPECT_TRUE(fs::exists("msg.txt"));
+  EXPECT_EQ(ReadFile("out.txt"), "");
+  EXPECT_EQ(machine.stdoutBytes, "");
+}
+
+TEST_F(DriverTest, LinesExcludedBySettingsGiveNoTags) {
+  WriteFile("msg.txt", "... only a tagline\n");
+  machine.Then([&] { EXPECT_NE(machine.Row(11).find("No TAGs were found"), std::string::npos); });
+  machine.Key(' ');
+  EXPECT_EQ(Start({"out.txt", "msg.txt", "/OO"}), 0);
+  EXPECT_TRUE(machine.ScriptDone());
+}
+
+TEST_F(DriverTest, BrowsesCollectedLinesAndEndsOnACleanScreen) {
+  WriteFile("msg.txt", "Hi!\n * Origin: Second BBS (2:5020/2)\n... b tag\n... a tag\n * Origin: First (1:1/1)\n");
+  bool checked = false;
+  WhileBrowsing([&] {
+    EXPECT_TRUE(run->tick.installed);
+    EXPECT_EQ(Texts(run->lines.lineList), (std::vector<std::string>{"a tag", "b tag", "--", "First", "Second BBS"}));
+    EXPECT_EQ(run->lines.lineCount, 5);
+    EXPECT_EQ(machine.Row(11).find("No TAGs"), std::string::npos);
+    checked = true;
+  });
+  EXPECT_EQ(Start({"out.txt", "msg.txt", "/s"}), 0);
+  EXPECT_TRUE(checked);
+  EXPECT_FALSE(run->tick.installed);
+  EXPECT_TRUE(run->lines.lineList.empty());
+  EXPECT_TRUE(run->lines.taglinePrefixes.empty());
+  EXPECT_TRUE(machine.restored);
+  EXPECT_EQ(machine.cursorShape, 1);
+  EXPECT_EQ(machine.cursorRow, 0);
+  EXPECT_EQ(machine.cursorColumn, 0);
+  for (int r = 0; r < ScreenRows; ++r) EXPECT_EQ(machine.Attrs(r, 0, 80), std::vector<uint8_t>(80, 0x07));
+  EXPECT_EQ(machine.Screen().find_first_not_of(" \n"), std::string::npos);
+  EXPECT_TRUE(fs::exists("msg.txt"));
+}
+
+TEST_F(DriverTest, DeleteSourceOnBothBranches) {
+  for (const std::string content : {"... tag\n", "no tags\n"}) {
+    run = std::make_unique<kestro::Run>(machine);
+    WriteFile("Golded.MSG", content);
+    machine.Key(27);
+    EXPECT_EQ(Start({"out.txt", "Golded.MSG", "DELETE_SOURCE"}), 0);
+    EXPECT_FALSE(fs::exists("Golded.MSG")) << content;
+  }
+}
+
+TEST_F(DriverTest, MessageFoundWithoutRegardToCase) {
+  fs::create_directory("golded");
+  WriteFile("golded/golded.msg", "... tag\n");
+  machine.Key(27);
+  EXPECT_EQ(Start({"GOLDED/", "GOLDED/GOLDED.MSG", "/DS"}), 0);
+  EXPECT_EQ(machine.stdoutBytes, "");
+  EXPECT_TRUE(fs::exists("golded/KESTRO.TXT"));
+  EXPECT_FALSE(fs::exists("golded/golded.msg"));
+}
+
+TEST_F(DriverTest, UnusualMessages) {
+  struct Case {
+    std::string name, content;
+    std::vector<std::string> lines;  // empty: the No TAGs box
+  };
+  const std::string big(10 * 1024 * 1024, 'x');
+  const Case cases[] = {
+      {"NUL bytes", "... a\0b\n... \0\n"s, {"a\0b"s, "\0"s, "--"}},
+      {"10 MB line", "... " + big + "\n... after\n", {std::string(73, 'x'), "after", "--"}},
+      {"10 MB without a line end", big + big, {}},
+      {"CR only", "... one\r... two\r * Origin: O (1:1/1)\r", {"one", "two", "--", "O"}},
+      {"mixed ends", "... one\r\n... two\n... three\r... four", {"one", "two", "three", "four", "--"}},
+      {"CR CR LF", "... one\r\r\n... two\n", {"one", "two", "--"}},
+      {"Ctrl-Z inside", "... one\n... two\x1A... three\n", {"one", "two", "--"}},
+      {"Ctrl-Z first", "\x1A... one\n", {}},
+      {"ANSI escapes", "... \x1B[31mred\x1B[0m\n\x1B[2J * Origin: x (1:1/1)\n", {"\x1B[31mred\x1B[0m", "--"}},
+      {"empty file", "", {}},
+      {"only line ends", "\n\r\n\r\r", {}},
+      {"accents", "... Caf\x82 cr\x8A" "me\n", {"Caf\x82 cr\x8Ame", "--"}},
+  };
+  for (const Case& c : cases) {
+    run = std::make_unique<kestro::Run>(machine);
+    WriteFile("msg.txt", c.content);
+    std::vector<std::string> seen;
+    bool noTags = false;
+    machine.Then([&] {
+      seen = Texts(run->lines.lineList);
+      noTags = machine.Row(11).find("No TAGs") != std::string::npos;
+    });
+    machine.Key(27);
+    EXPECT_EQ(Start({"out.txt", "msg.txt"}), 0) << c.name;
+    EXPECT_EQ(noTags, c.lines.empty()) << c.name;
+    if (!c.lines.empty()) {
+      EXPECT_EQ(seen, c.lines) << c.name;
+    }
+    EXPECT_TRUE(machine.ScriptDone()) << c.name;
+  }
+}
+
+TEST_F(DriverTest, BinaryMessage) {
+  std::string bytes;
+  uint32_t x = 12345;
+  for (int i = 0; i < 300000; ++i) {
+    x = x * 1103515245u + 12345u;
+    bytes += static_cast<char>(x >> 24);
+    if (i % 5000 == 0) bytes += "\n... found\n";
+  }
+  WriteFile("msg.bin", bytes);
+  machine.Key(27);
+  EXPECT_EQ(Start({"out.txt", "msg.bin", "/io:\"\""}), 0);
+  EXPECT_EQ(machine.stdoutBytes, "");
+}
+
+// Records what had happened when the terminal was given back.
+class RecordingMachine : public HeadlessMachine {
+ public:
+  void RestoreTerminal() override {
+    if (!restoreSeen) {
+      printedBeforeRestore = stdoutBytes;
+      tickInstalledAtRestore = tick && tick->installed;
+      restoreSeen = true;
+    }
+    HeadlessMachine::RestoreTerminal();
+  }
+  bool restoreSeen = false;
+  std::string printedBeforeRestore;
+  bool tickInstalledAtRestore = false;
+  const TickBlock* tick = nullptr;
+};
+
+struct FatalCase {
+  std::string name;
+  std::vector<std::string> args;
+  FileOp op;
+  int err;
+  std::string printed;
+  int code;
+};
+
+TEST(FatalPath, FailedFileOperations) {
+  const FatalCase cases[] = {
+      {"read", {"out.txt", "msg.txt"}, FileOp::Read, EIO, "Runtime error 100 at read msg.txt\r\n", 100},
+      {"close", {"out.txt", "msg.txt"}, FileOp::Close, EIO, "Runtime error 103 at close msg.txt\r\n", 103},
+      {"erase", {"out.txt", "msg.txt", "/DS"}, FileOp::Erase, EACCES, "Runtime error 005 at erase msg.txt\r\n", 5},
+  };
+  for (const FatalCase& c : cases) {
+    TempDir dir;
+    WriteFile("msg.txt", "... tag\n");
+    RecordingMachine m;
+    kestro::Run run(m);
+    m.tick = &run.tick;
+    m.files.inject = [&](FileOp op, const std::string& path) { return op == c.op && path == "msg.txt" ? c.err : 0; };
+    m.Key(27);
+    EXPECT_EQ(RunKestro(run, c.args), c.code) << c.name;
+    EXPECT_EQ(m.stdoutBytes, c.printed) << c.name;
+    EXPECT_TRUE(m.restoreSeen);
+    EXPECT_EQ(m.printedBeforeRestore, "") << c.name;  // the terminal is back before the line
+    EXPECT_FALSE(m.tickInstalledAtRestore);
+    EXPECT_EQ(m.setTextModeCalls, 1);
+    EXPECT_TRUE(fs::exists("msg.txt")) << c.name;  // nothing deleted on this path
+  }
+}
+
+TEST(FatalPath, DuringBrowsingTheTickHandlerGoesFirst) {
+  TempDir dir;
+  WriteFile("msg.txt", "... tag\n");
+  RecordingMachine m;
+  kestro::Run run(m);
+  m.tick = &run.tick;
+  m.Then([] { Fatal(101, "write .\\OUT.TXT"); });
+  m.Key(27);
+  EXPECT_EQ(RunKestro(run, {"out.txt", "msg.txt", "/DS"}), 101);
+  EXPECT_EQ(m.stdoutBytes, "Runtime error 101 at write .\\OUT.TXT\r\n");
+  EXPECT_FALSE(m.tickInstalledAtRestore);
+  EXPECT_FALSE(run.tick.installed);
+  EXPECT_EQ(m.printedBeforeRestore, "");
+  EXPECT_TRUE(fs::exists("msg.txt"));
+}
+
+TEST(FatalPath, ExhaustedMemory) {
+  TempDir dir;
+  WriteFile("msg.txt", "... tag\n");
+  HeadlessMachine m;
+  m.files.inject = [](FileOp op, const std::string&) -> int {
+    if (op == FileOp::Read) throw std::bad_alloc();
+    return 0;
+  };
+  EXPECT_EQ(RunKestro(m, {"out.txt", "msg.txt"}), 203);
+  EXPECT_EQ(m.stdoutBytes, "Runtime error 203 at memory allocation\r\n");
+  EXPECT_TRUE(m.restored);
+}
+
+}  // namespace
+}  // namespace kestro

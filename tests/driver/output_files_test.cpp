@@ -1,0 +1,107 @@
+#include "driver/output_files.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+
+#include "support/run_fixture.h"
+
+namespace kestro {
+namespace {
+
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
+namespace fs = std::filesystem;
+
+TEST(NewOutputFileEntry, SplitsAtTheLastSeparator) {
+  struct Case {
+    std::string path, directory, fileName, opened;
+  };
+  const Case cases[] = {
+      {"tags.txt", ".\\", "TAGS.TXT", "tags.txt"},
+      {"c:\\fido\\", "C:\\FIDO\\", "KESTRO.TXT", "c:\\fido\\KESTRO.TXT"},
+      {"C:\\FIDO\\TAGS.TXT", "C:\\FIDO\\", "TAGS.TXT", "C:\\FIDO\\TAGS.TXT"},
+      {"\\", "\\", "KESTRO.TXT", "\\KESTRO.TXT"},
+      {"C:TAGS.TXT", ".\\", "C:TAGS.TXT", "C:TAGS.TXT"},
+      {"abcdefghijklmnop", ".\\", "ABCDEFGHIJKLM", "abcdefghijklmnop"},
+      {"/home/sysop/golded/", "/HOME/SYSOP/GOLDED/", "KESTRO.TXT", "/home/sysop/golded/KESTRO.TXT"},
+      {"dir\\sub/tags.txt", "DIR\\SUB/", "TAGS.TXT", "dir\\sub/tags.txt"},
+      {"dir/sub\\tags.txt", "DIR/SUB\\", "TAGS.TXT", "dir/sub\\tags.txt"},
+      {"caf\x82.txt", ".\\", "CAFE.TXT", "caf\x82.txt"},
+      {"", ".\\", "", ""},
+  };
+  for (const Case& c : cases) {
+    const OutputFileEntry e = NewOutputFileEntry(c.path);
+    EXPECT_EQ(e.directory, c.directory) << c.path;
+    EXPECT_EQ(e.fileName, c.fileName) << c.path;
+    EXPECT_EQ(e.FullName(), c.directory + c.fileName) << c.path;
+    EXPECT_EQ(e.path, c.opened) << c.path;
+  }
+}
+
+TEST(CheckOutputFile, OpensCreatesOrFails) {
+  TempDir dir;
+  DosFiles files;
+  WriteFile("old.txt", "kept\r\n");
+  fs::create_directory("sub");
+
+  EXPECT_TRUE(CheckOutputFile(files, "old.txt"));
+  EXPECT_EQ(ReadFile("old.txt"), "kept\r\n");
+
+  EXPECT_TRUE(CheckOutputFile(files, "sub/new.txt"));
+  ASSERT_TRUE(fs::exists("sub/new.txt"));
+  EXPECT_EQ(fs::file_size("sub/new.txt"), 0u);
+
+  EXPECT_FALSE(CheckOutputFile(files, "missing/new.txt"));
+  EXPECT_FALSE(fs::exists("missing"));
+  EXPECT_FALSE(CheckOutputFile(files, "sub"));  // a directory is no output file
+}
+
+TEST(CheckOutputFile, FindsTheFileWithoutRegardToCase) {
+  TempDir dir;
+  DosFiles files;
+  fs::create_directory("golded");
+  WriteFile("golded/kestro.txt", "mine\r\n");
+  const OutputFileEntry e = NewOutputFileEntry("golded/");
+  EXPECT_TRUE(CheckOutputFile(files, e.path));
+  EXPECT_FALSE(fs::exists("golded/KESTRO.TXT"));
+  EXPECT_EQ(ReadFile("golded/kestro.txt"), "mine\r\n");
+}
+
+TEST(CheckOutputFile, AnUnreadableFileIsNotEmptied) {
+  TempDir dir;
+  DosFiles files;
+  WriteFile("locked.txt", "precious\r\n");
+  files.inject = [](FileOp op, const std::string&) { return op == FileOp::Open ? EACCES : 0; };
+  EXPECT_FALSE(CheckOutputFile(files, "locked.txt"));
+  EXPECT_EQ(ReadFile("locked.txt"), "precious\r\n");
+}
+
+TEST(AddOutputFile, AppendsInOrderAndKeepsTheSelection) {
+  TempDir dir;
+  DosFiles files;
+  OutputFiles out;
+  out.outputFiles.push_back(NewOutputFileEntry("first.txt"));
+  out.Select(1);
+  EXPECT_TRUE(AddOutputFile(out, files, "Second.txt"));
+  EXPECT_TRUE(AddOutputFile(out, files, "third.txt"));
+  EXPECT_FALSE(AddOutputFile(out, files, "nowhere/fourth.txt"));
+  ASSERT_EQ(out.outputFiles.size(), 4u);
+  EXPECT_EQ(out.outputFiles[3].FullName(), "NOWHERE/FOURTH.TXT");
+  EXPECT_TRUE(fs::exists("Second.txt"));  // created under the name as given
+  EXPECT_EQ(out.selectedOutputFile, 1);
+  EXPECT_EQ(out.outputFileName, ".\\FIRST.TXT");
+
+  out.Select(2);
+  EXPECT_EQ(out.selectedOutputFile, 2);
+  EXPECT_EQ(out.outputFileName, ".\\SECOND.TXT");
+  EXPECT_EQ(out.outputPath, "Second.txt");
+  out.Select(9);  // no such entry: nothing changes
+  EXPECT_EQ(out.selectedOutputFile, 2);
+}
+
+}  // namespace
+}  // namespace kestro
