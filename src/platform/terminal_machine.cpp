@@ -411,6 +411,17 @@ void TerminalMachine::Wait() {
     RunDueTicks();
     return;
   }
+  Block();
+}
+
+void TerminalMachine::WaitForTick() {
+  const uint64_t next = TicksElapsed() + 1;
+  do Block();
+  while (TicksElapsed() < next);
+  RunDueTicks();  // the tick may have fallen due just after Block looked
+}
+
+void TerminalMachine::Block() {
   const int64_t now = MonotonicNanos();
   int64_t deadline = start_ + static_cast<int64_t>(TicksElapsed() + 1) * TickNanos;
   if (const auto esc = decoder_.Deadline()) deadline = std::min(deadline, *esc);

@@ -42,6 +42,7 @@ class TerminalMachine : public Machine {
   bool KeyQueued() override;
   void Present() override;
   void Wait() override;
+  void WaitForTick() override;
   TimeOfDay LocalTime() override;
   uint64_t RandomSeed() override;
   void Bell() override;
@@ -56,6 +57,9 @@ class TerminalMachine : public Machine {
   void ReadCapabilities();
   void EnterRawMode();
   void LeaveRawMode();
+  // Sleeps in poll() until input, a signal, the next tick or a pending deadline
+  // (a lone ESC, a held-back frame), then runs the ticks that fell due.
+  void Block();
   void ReadInput(int timeoutMillis);
   void HandleSignals();
   void QuerySize();

@@ -165,6 +165,23 @@ TEST_F(Pty, NormalScreenLeavesThePictureAndTheCursorAtTheProgramsCursor) {
   EXPECT_TRUE(out.ends_with("\x1b[24;1H")) << out;
 }
 
+TEST_F(Pty, WaitForTickRunsATickEvenWithAKeyQueued) {
+  TerminalMachine m(Options());
+  int ticks = 0;
+  m.SetTickHandler([&] { ++ticks; });
+  EXPECT_FALSE(m.KeyQueued());
+  Type("a");
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!m.KeyQueued() && std::chrono::steady_clock::now() < end) m.Wait();
+  ASSERT_TRUE(m.KeyQueued());
+  const int before = ticks;
+  m.WaitForTick();
+  EXPECT_GT(ticks, before);
+  uint8_t k = 0;
+  ASSERT_TRUE(m.PollKey(k));
+  EXPECT_EQ(k, 'a');
+}
+
 TEST_F(Pty, HangUpEndsTheInputWithEsc) {
   TerminalMachine m(Options());
   m.SetTextMode();
