@@ -1,0 +1,67 @@
+// Renders the 80x25 cell surface as terminal output: only the cells that differ from
+// what the terminal already shows, only the colour parameters that change, short
+// cursor moves. Pure: it appends bytes to a string and remembers what it sent.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/cell.h"
+
+namespace kestro {
+
+enum class ColorDepth {
+  Eight,      // 8 ANSI colours, bright foregrounds as bold
+  Sixteen,    // 16 ANSI colours (90-97, 100-107)
+  TrueColor,  // the exact CGA colours by 24-bit SGR
+};
+
+enum class CursorStyle {
+  None,     // the terminal cannot change the cursor's shape
+  Decscusr, // CSI n SP q
+  Linux,    // the Linux console's CSI ? n c
+};
+
+struct TerminalCaps {
+  ColorDepth depth = ColorDepth::Sixteen;
+  CursorStyle cursorStyle = CursorStyle::Decscusr;
+  std::string hideCursor = "\x1b[?25l";
+  std::string showCursor = "\x1b[?25h";
+};
+
+// The CGA palette in DOS order, as 0xRRGGBB.
+uint32_t CgaRgb(int color);
+
+class ScreenWriter {
+ public:
+  explicit ScreenWriter(TerminalCaps caps = {}) : caps_(std::move(caps)) {}
+
+  // Appends what makes the terminal show frame with the cursor at (column, row) in
+  // the given shape (0 hidden, 1 underline, 2 and up block).
+  void Render(const ScreenBuffer& frame, int cursorColumn, int cursorRow, uint8_t cursorShape, std::string& out);
+
+  // The terminal's picture and modes are unknown (after a clear, a resize, a stop):
+  // the next Render sends everything.
+  void Invalidate();
+
+  // The bytes that put cursor shape and colours back to the terminal's defaults.
+  std::string ResetSequence() const;
+
+  const TerminalCaps& caps() const { return caps_; }
+
+ private:
+  void MoveTo(const ScreenBuffer& frame, int row, int column, std::string& out);
+  void SetAttribute(uint8_t attr, std::string& out);
+  void PutGlyph(uint8_t ch, std::string& out);
+  void SetShape(uint8_t shape, std::string& out);
+
+  TerminalCaps caps_;
+  ScreenBuffer shown_{};
+  bool shownValid_ = false;
+  int row_ = -1, column_ = -1;  // where the terminal's cursor is; -1 unknown
+  int attr_ = -1;               // the attribute the terminal draws with; -1 unknown
+  int visible_ = -1;            // cursor shown (1), hidden (0), unknown (-1)
+  int shape_ = -1;              // cursor shape last set; -1 unknown
+};
+
+}  // namespace kestro

@@ -1,0 +1,104 @@
+// The machine on a real terminal: cells drawn on the controlling terminal, keys read
+// from it, ticks from the monotonic clock, the terminal bell as the speaker.
+#pragma once
+
+#include <termios.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/key_decoder.h"
+#include "platform/machine.h"
+#include "platform/screen_writer.h"
+
+namespace kestro {
+
+struct TerminalOptions {
+  // The full-screen phase on the alternate screen (Kestro). Off for INSTALL, whose
+  // last picture stays on the normal screen after it ends.
+  bool useAlternateScreen = true;
+  // The terminal to draw on and read from; tests may name a pseudo-terminal.
+  std::string ttyPath = "/dev/tty";
+  // Restore the terminal on termination and crash signals, follow resizes and stops.
+  // Only one machine in a process may have them.
+  bool handleSignals = true;
+};
+
+class TerminalMachine : public Machine {
+ public:
+  explicit TerminalMachine(TerminalOptions options = {});
+  ~TerminalMachine() override;
+  TerminalMachine(const TerminalMachine&) = delete;
+  TerminalMachine& operator=(const TerminalMachine&) = delete;
+
+  void SetTextMode() override;
+  void RestoreTerminal() override;
+  // Text for standard output (CP437, DOS line ends) goes out as UTF-8 with LF line ends.
+  // While the full-screen phase owns the same terminal it is held back and written
+  // once the terminal is restored, so that it neither breaks the picture nor is lost.
+  void WriteStdout(std::string_view cp437) override;
+  bool PollKey(uint8_t& key) override;
+  bool KeyQueued() override;
+  void Present() override;
+  void Wait() override;
+  void WaitForTick() override;
+  TimeOfDay LocalTime() override;
+  uint64_t RandomSeed() override;
+  void Bell() override;
+
+  bool hasTerminal() const { return tty_ >= 0; }
+  const TerminalCaps& caps() const { return writer_.caps(); }
+
+ protected:
+  uint64_t TicksElapsed() override;
+
+ private:
+  void ReadCapabilities();
+  void EnterRawMode();
+  void LeaveRawMode();
+  // Sleeps in poll() until input, a signal, the next tick or a pending deadline
+  // (a lone ESC, a held-back frame), then runs the ticks that fell due.
+  void Block();
+  void ReadInput(int timeoutMillis);
+  void HandleSignals();
+  void QuerySize();
+  bool TooSmall() const;
+  bool OnAlternateScreen() const;
+  void PresentNow();
+  void WriteTty(std::string_view bytes);
+  void WriteFd1(std::string_view bytes);
+  void LostTerminal();
+  std::string EnterSequence() const;
+  // atMachineCursor: the normal end, which leaves the shell at the program's cursor;
+  // otherwise (a signal) below the picture.
+  std::string LeaveSequence(bool atMachineCursor) const;
+  void PublishRestore();
+
+  TerminalOptions options_;
+  int tty_ = -1;
+  bool ttyGone_ = false;
+  int signalPipe_ = -1;
+  bool linux_ = false;
+  bool stdoutIsTty_ = false;  // fd 1 is the very terminal the screen is drawn on
+  termios saved_{};
+  bool haveSaved_ = false;
+  bool raw_ = false;
+  int64_t start_ = 0;
+
+  ScreenWriter writer_;
+  KeyDecoder decoder_;
+  std::string smcup_, rmcup_, cnorm_;
+
+  int width_ = 0, height_ = 0;
+  bool tooSmallShown_ = false;
+  bool clearNeeded_ = false;
+  int64_t lastPresent_ = 0;
+  bool framePending_ = false;
+
+  std::string heldStdout_;
+  bool pendingCr_ = false;
+  std::string frameBytes_;
+};
+
+}  // namespace kestro
