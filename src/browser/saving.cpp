@@ -70,7 +70,8 @@ class TempFile {
 // "Keep the 1st": the output file without its first line of this key, the selected line
 // at its end. Built beside it and renamed over it in one step: the old file stays whole
 // until the new one is complete on disk. Longer lines are carried over byte for byte; every
-// line ends in CR LF; what follows a Ctrl-Z is not content and is left out.
+// line ends in CR LF. A Ctrl-Z and whatever follows it are kept, unchanged, after the new
+// line: they are not content for a DOS reader, but they may be someone's lines.
 void RewriteKeepingSelected(Run& run, const std::string& key, const std::string& text) {
   DosFiles& files = run.machine.files;
   const std::string& path = run.output.outputPath;
@@ -91,6 +92,7 @@ void RewriteKeepingSelected(Run& run, const std::string& key, const std::string&
   }
   if (reader.error()) FatalFile(reader.error(), FileOp::Read, path);
   temp.Check(temp.writer.WriteLine(text), FileOp::Write);
+  if (reader.ctrlZOffset() >= 0) CheckFile(reader.CopyRawFrom(reader.ctrlZOffset(), temp.writer), FileOp::Read, path);
   temp.Check(temp.writer.Flush(), FileOp::Write);
   temp.Check(temp.writer.Sync(), FileOp::Flush);
   temp.Check(temp.writer.Close(), FileOp::Close);

@@ -162,6 +162,8 @@ int TextReader::Open(std::string_view dosPath) {
   ended_ = false;
   pendingLf_ = false;
   begin_ = end_ = 0;
+  bytesRead_ = 0;
+  ctrlZOffset_ = -1;
   if (int e = files_.Injected(FileOp::Open, hostPath_)) return e;
   const int fd = ::open(hostPath_.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return errno;
@@ -199,8 +201,11 @@ bool TextReader::Fill() {
   begin_ = 0;
   end_ = static_cast<size_t>(got);
   nextLf_ = nextCr_ = SIZE_MAX;
+  const long long chunkStart = bytesRead_;
+  bytesRead_ += got;
   if (const void* z = std::memchr(buffer_.data(), CtrlZ, end_)) {
     end_ = static_cast<size_t>(static_cast<const char*>(z) - buffer_.data());
+    ctrlZOffset_ = chunkStart + static_cast<long long>(end_);
     ended_ = true;  // nothing after a Ctrl-Z is content
   }
   return true;
@@ -255,6 +260,22 @@ bool TextReader::ReadLine(std::string& line, size_t maxLength, std::string* whol
       }
     }
     return true;
+  }
+}
+
+int TextReader::CopyRawFrom(long long offset, TextWriter& out) {
+  if (fd_ < 0) return EBADF;
+  std::vector<char> chunk(ReadChunk);
+  for (;;) {
+    if (int e = files_.Injected(FileOp::Read, hostPath_)) return e;
+    const ssize_t got = ::pread(fd_, chunk.data(), chunk.size(), static_cast<off_t>(offset));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (got == 0) return 0;
+    if (int e = out.Write(std::string_view(chunk.data(), static_cast<size_t>(got)))) return e;
+    offset += got;
   }
 }
 

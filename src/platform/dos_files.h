@@ -57,6 +57,10 @@ class TextReader {
   // False at the end of the content (end of file or Ctrl-Z) or on a read error.
   bool ReadLine(std::string& line, size_t maxLength, std::string* whole = nullptr);
   int error() const { return error_; }
+  // Where the Ctrl-Z that ended the content stands in the file; -1 when none did.
+  long long ctrlZOffset() const { return ctrlZOffset_; }
+  // Copies the file's bytes from `offset` to its end, unchanged, to `out`.
+  int CopyRawFrom(long long offset, class TextWriter& out);
 
   int Close();
 
@@ -77,6 +81,8 @@ class TextReader {
   // once, so files with either kind of line end read in linear time.
   size_t nextLf_ = 0;
   size_t nextCr_ = 0;
+  long long bytesRead_ = 0;
+  long long ctrlZOffset_ = -1;
 };
 
 class TextWriter {

@@ -43,8 +43,8 @@ TEST_F(SavingTest, EnterWithTheDiskCheck) {
       {"no similar line", "one\r\ntwo\n", "three", {}, "one\r\ntwo\nthree\r\n", true},
       {"ctrl-z in the last 128 bytes is cut", "one\r\n\x1Ahello world\r\n", "Hello World", {},
        "one\r\nHello World\r\n", true},
-      {"keep the 1st drops what follows a ctrl-z", "one\r\nhello world\r\ntwo\r\n\x1Ajunk\r\n", "Hello World", {13},
-       "one\r\ntwo\r\nHello World\r\n", true},
+      {"keep the 1st keeps what follows a ctrl-z", "one\r\nhello world\r\ntwo\r\n\x1Ajunk\r\n", "Hello World", {13},
+       "one\r\ntwo\r\nHello World\r\n\x1Ajunk\r\n", true},
       {"line ends become CR LF", "a\nhello\rb\r\nc", "HELLO", {13}, "a\r\nb\r\nc\r\nHELLO\r\n", true},
   };
   for (const ChoiceCase& c : cases) {
