@@ -6,7 +6,7 @@
 #include "browser/saving.h"
 #include "driver/run.h"
 #include "lines/delete_undo.h"
-#include "platform/headless_machine.h"
+#include "platform/dos_keys.h"
 #include "screen/help_window.h"
 #include "screen/keyboard.h"
 #include "screen/line_editor.h"

@@ -8,7 +8,7 @@
 #include "driver/run.h"
 #include "lines/comparison_key.h"
 #include "lines/delete_undo.h"
-#include "platform/headless_machine.h"  // the scan codes
+#include "platform/dos_keys.h"  // the scan codes
 #include "screen/keyboard.h"
 #include "screen/primitives.h"
 #include "timer/tick_handler.h"

@@ -6,7 +6,7 @@
 #include "driver/run.h"
 #include "screen/keyboard.h"
 #include "screen/primitives.h"
-#include "platform/headless_machine.h"
+#include "platform/dos_keys.h"
 
 namespace kestro {
 

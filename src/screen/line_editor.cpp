@@ -5,7 +5,7 @@
 #include "browser/browser.h"
 #include "driver/run.h"
 #include "lines/delete_undo.h"
-#include "platform/headless_machine.h"  // the scan codes
+#include "platform/dos_keys.h"  // the scan codes
 #include "screen/keyboard.h"
 #include "screen/primitives.h"
 
