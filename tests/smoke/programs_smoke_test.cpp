@@ -1,0 +1,75 @@
+// The two programs as users run them: in a real terminal (tmux), on real files.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/run_fixture.h"
+#include "support/tmux_session.h"
+
+namespace kestro {
+namespace {
+
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
+using testing::TmuxSession;
+
+const std::string Bin = KESTRO_BIN_DIR;
+
+class ProgramsSmoke : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
+  }
+  // Runs the command in dir, then reports its exit code on the normal screen.
+  std::string InDir(const std::string& command) const {
+    return "cd " + TmuxSession::Quote(dir.path().string()) + " && " + command + "; echo EXIT-$?; sleep 30";
+  }
+  TempDir dir;
+};
+
+TEST_F(ProgramsSmoke, KestroSavesALineAndGivesTheScreenBack) {
+  WriteFile(dir.path() / "golded.msg",
+            "Hello All!\n\n... First tagline\n... Caf\x82 au lait\n--- GoldED+/LNX\n * Origin: Test Point (2:5020/1.2)\n");
+  TmuxSession t(InDir("echo BEFORE; " + Bin + "/kestro tags.txt golded.msg"));
+  ASSERT_TRUE(t.started());
+  ASSERT_TRUE(t.WaitForText("Café au lait")) << t.Capture();
+  EXPECT_NE(t.Capture().find("Test Point"), std::string::npos);
+  EXPECT_NE(t.Capture().find("F1 Help"), std::string::npos);
+
+  t.SendKeys({"Down", "Enter"});  // the second tagline goes to the file
+  ASSERT_TRUE(TmuxSession::WaitFor([&] { return ReadFile(dir.path() / "tags.txt") == "Caf\x82 au lait\r\n"; }))
+      << ReadFile(dir.path() / "tags.txt");
+  t.SendKeys({"Escape"});
+  ASSERT_TRUE(t.WaitForText("EXIT-0")) << t.Capture();
+  EXPECT_NE(t.Capture().find("BEFORE"), std::string::npos) << "the user's screen is back";
+}
+
+TEST_F(ProgramsSmoke, KestroReportsAMissingMessageAndWaitsForAKey) {
+  TmuxSession t(InDir(Bin + "/kestro tags.txt nothing.msg"));
+  ASSERT_TRUE(t.started());
+  ASSERT_TRUE(t.WaitForText("<press any key to finish>")) << t.Capture();
+  EXPECT_NE(t.Capture().find("ERROR:    File not found nothing.msg"), std::string::npos);
+  EXPECT_EQ(t.Capture().find("EXIT-"), std::string::npos);
+  t.SendKeys({"x"});
+  ASSERT_TRUE(t.WaitForText("EXIT-0")) << t.Capture();
+}
+
+TEST_F(ProgramsSmoke, InstallHooksKestroIntoGoldedAndLeavesTheNotesOnScreen) {
+  WriteFile(dir.path() / "golded.conf", "EXTERNUTIL 1 /usr/bin/true\n");
+  WriteFile(dir.path() / "goldkeys.cfg", "@F1 ExternUtil01\n");
+  TmuxSession t(InDir(Bin + "/kestro-install"));
+  ASSERT_TRUE(t.started());
+  ASSERT_TRUE(t.WaitForText("Press any key to continue...")) << t.Capture();
+  EXPECT_NE(t.Capture().find("Found: ALT-F2 (@F2)"), std::string::npos) << t.Capture();
+  t.SendKeys({"Enter"});
+  ASSERT_TRUE(t.WaitForText("EXIT-0")) << t.Capture();
+  EXPECT_NE(t.Capture().find("\"EXTERNUTIL 2\" en el GOLDED.CFG"), std::string::npos) << t.Capture();
+  EXPECT_EQ(ReadFile(dir.path() / "goldkeys.cfg"),
+            "@F1 ExternUtil01\n\r\n; ALT-F2 : Run Kestro on actual message\r\n;\r\n@F2 ExternUtil02\r\n");
+  EXPECT_NE(ReadFile(dir.path() / "golded.conf").find("\r\nEXTERNUTIL 2 " + Bin + "/kestro @path @file\r\n"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace kestro
