@@ -273,8 +273,9 @@ size_t RenderBytes(ScreenWriter& writer, const Frame& f) {
   return out.size();
 }
 
-// Down at the window's end: the list scrolls one row. Timed is the render of that
-// frame; the counters give its bytes next to those of a full repaint.
+// Down at the window's end: the list scrolls one row, which the terminal is told to
+// do itself. Timed is the render of that frame; the counters give its bytes next to
+// those of a full repaint and of the same frame where the terminal cannot scroll.
 void BM_BytesDownAtWindowEnd(benchmark::State& state) {
   const DownFrames& frames = Frames();
   const TerminalCaps caps = CapsFor(state.range(0));
@@ -305,11 +306,18 @@ void BM_BytesDownAtWindowEnd(benchmark::State& state) {
   RenderBytes(full, frames.before);
   full.Invalidate();
   const size_t repaint = RenderBytes(full, frames.after[0]);
+  // The same key on a terminal without scroll regions: every row of the window redrawn.
+  TerminalCaps plainCaps = caps;
+  plainCaps.scrollRegion = false;
+  ScreenWriter plain(plainCaps);
+  RenderBytes(plain, frames.before);
+  const size_t plainDown = RenderBytes(plain, frames.after[0]);
 
   state.counters["downBytes"] = static_cast<double>(bytes);
   state.counters["downBytesMean50"] = static_cast<double>(sum) / DownKeys;
   state.counters["downBytesMax50"] = static_cast<double>(most);
   state.counters["repaintBytes"] = static_cast<double>(repaint);
+  state.counters["downBytesNoScroll"] = static_cast<double>(plainDown);
   state.counters["repaintPerDown"] = static_cast<double>(repaint) / static_cast<double>(bytes);
 }
 BENCHMARK(BM_BytesDownAtWindowEnd)

@@ -1,5 +1,6 @@
 #include "platform/screen_writer.h"
 
+#include <algorithm>
 #include <array>
 
 #include "platform/cp437.h"
@@ -17,6 +18,33 @@ constexpr std::array<int, 8> AnsiIndex = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // A gap this short on the same row is cheaper to redraw than to jump over.
 constexpr int MaxRedrawGap = 4;
+
+// Fewer rows moved by one are cheaper redrawn than scrolled, and a shift of at least
+// this many whole rows does not happen by chance in an ordinary redraw.
+constexpr int MinScrollRows = 4;
+
+// About the bytes a scroll takes (colours off, margins, move, scroll, margins reset), in
+// cells drawn.
+constexpr int ScrollCost = 24;
+
+// The attribute state after SGR 0: not a DOS attribute, but known.
+constexpr int DefaultAttr = -2;
+
+bool SameRow(const ScreenBuffer& a, int rowA, const ScreenBuffer& b, int rowB) {
+  const auto first = a.begin() + rowA * ScreenColumns;
+  return std::equal(first, first + ScreenColumns, b.begin() + rowB * ScreenColumns);
+}
+
+int DifferingCells(const ScreenBuffer& a, int rowA, const ScreenBuffer& b, int rowB) {
+  int n = 0;
+  for (int c = 0; c < ScreenColumns; ++c)
+    n += a[static_cast<size_t>(rowA * ScreenColumns + c)] == b[static_cast<size_t>(rowB * ScreenColumns + c)] ? 0 : 1;
+  return n;
+}
+
+void CopyRow(ScreenBuffer& buffer, int from, int to) {
+  std::copy_n(buffer.begin() + from * ScreenColumns, ScreenColumns, buffer.begin() + to * ScreenColumns);
+}
 
 void AppendNumber(std::string& out, int n) { out += std::to_string(n); }
 
@@ -73,18 +101,105 @@ std::string ScreenWriter::ResetSequence() const {
   return s;
 }
 
+bool ScreenWriter::Shows(const ScreenBuffer& frame, int cursorColumn, int cursorRow, uint8_t cursorShape) const {
+  if (!shownValid_ || frame != shown_) return false;
+  if (cursorShape == 0) return visible_ == 0;
+  const int row = std::clamp(cursorRow, 0, ScreenRows - 1);
+  const int column = std::clamp(cursorColumn, 0, ScreenColumns - 1);
+  if (row != row_ || column != column_ || visible_ != 1) return false;
+  return caps_.cursorStyle == CursorStyle::None || shape_ == std::min<int>(cursorShape, 3);
+}
+
+void ScreenWriter::HideCursor(std::string& out) {
+  if (visible_ == 0) return;
+  out += caps_.hideCursor;
+  visible_ = 0;
+  if (caps_.cursorStyle == CursorStyle::Linux) shape_ = -1;
+}
+
+void ScreenWriter::ScrollBand(const ScreenBuffer& frame, StaleRows& stale, std::string& out) {
+  // Each row the frame would take from its neighbour instead of redrawing counts one
+  // for the shift, each row that is right where it is but would be moved away one
+  // against; the band is the run with the best sum, from a row that gains to a row
+  // that gains.
+  struct Band {
+    int first = 0, last = -1, sum = 0, gains = 0;
+  };
+  Band best;
+  bool bestUp = true;
+  for (const bool up : {true, false}) {
+    const int from = up ? 0 : 1, to = up ? ScreenRows - 1 : ScreenRows;
+    Band run;
+    for (int r = from; r < to; ++r) {
+      const bool inPlace = SameRow(frame, r, shown_, r);
+      const bool shifted = SameRow(frame, r, shown_, up ? r + 1 : r - 1);
+      const int score = shifted && !inPlace ? 1 : inPlace && !shifted ? -1 : 0;
+      if (run.sum <= 0) {
+        if (score <= 0) continue;
+        run = Band{r, r, 0, 0};
+      }
+      run.sum += score;
+      if (score <= 0) continue;
+      ++run.gains;
+      run.last = r;
+      if (run.sum > best.sum) {
+        best = run;
+        bestUp = up;
+      }
+    }
+  }
+  // The rows that moved plus the one that scrolls in.
+  const int top = bestUp ? best.first : best.first - 1;
+  const int bottom = bestUp ? best.last + 1 : best.last;
+  if (best.gains < MinScrollRows || 2 * best.gains <= bottom - top + 1) return;
+  // Rows that differ in a cell or two are cheap to mend in place; the scroll must save
+  // more than it costs, the whole new row included.
+  int saved = 0;
+  for (int r = best.first; r <= best.last; ++r)
+    saved += DifferingCells(frame, r, shown_, r) - DifferingCells(frame, r, shown_, bestUp ? r + 1 : r - 1);
+  const int incoming = bestUp ? bottom : top;
+  saved += DifferingCells(frame, incoming, shown_, incoming) - ScreenColumns;
+  if (saved <= ScrollCost) return;
+
+  HideCursor(out);
+  // The line that scrolls in takes the current background on some terminals and the
+  // default one on others; with the defaults set it matches the cleared screen at
+  // least beyond the picture's columns. Its cells in the picture are redrawn anyway.
+  if (attr_ != DefaultAttr) {
+    out += "\x1b[0m";
+    attr_ = DefaultAttr;
+  }
+  out += "\x1b[";
+  AppendNumber(out, top + 1);
+  out += ';';
+  AppendNumber(out, bottom + 1);
+  out += 'r';
+  out += "\x1b[";
+  AppendNumber(out, (bestUp ? bottom : top) + 1);
+  out += 'H';
+  out += bestUp ? "\n" : "\x1bM";
+  out += "\x1b[r";
+  // Setting the margins homes the cursor; where exactly is left to the next move.
+  row_ = column_ = -1;
+  if (bestUp) {
+    for (int r = top; r < bottom; ++r) CopyRow(shown_, r + 1, r);
+    stale[static_cast<size_t>(bottom)] = true;
+  } else {
+    for (int r = bottom; r > top; --r) CopyRow(shown_, r - 1, r);
+    stale[static_cast<size_t>(top)] = true;
+  }
+}
+
 void ScreenWriter::Render(const ScreenBuffer& frame, int cursorColumn, int cursorRow, uint8_t cursorShape,
                           std::string& out) {
+  StaleRows stale{};
+  if (shownValid_ && caps_.scrollRegion) ScrollBand(frame, stale, out);
   for (int r = 0; r < ScreenRows; ++r) {
     for (int c = 0; c < ScreenColumns; ++c) {
       const auto i = static_cast<size_t>(r * ScreenColumns + c);
-      if (shownValid_ && frame[i] == shown_[i]) continue;
-      if (visible_ != 0) {
-        // A cursor jumping across the screen while cells are drawn would flicker.
-        out += caps_.hideCursor;
-        visible_ = 0;
-        if (caps_.cursorStyle == CursorStyle::Linux) shape_ = -1;
-      }
+      if (shownValid_ && !stale[static_cast<size_t>(r)] && frame[i] == shown_[i]) continue;
+      // A cursor jumping across the screen while cells are drawn would flicker.
+      HideCursor(out);
       MoveTo(frame, r, c, out);
       SetAttribute(frame[i].attr, out);
       PutGlyph(frame[i].ch, out);
@@ -95,15 +210,11 @@ void ScreenWriter::Render(const ScreenBuffer& frame, int cursorColumn, int curso
   shownValid_ = true;
 
   if (cursorShape == 0) {
-    if (visible_ != 0) {
-      out += caps_.hideCursor;
-      visible_ = 0;
-      if (caps_.cursorStyle == CursorStyle::Linux) shape_ = -1;
-    }
+    HideCursor(out);
     return;
   }
-  const int row = cursorRow < 0 ? 0 : cursorRow >= ScreenRows ? ScreenRows - 1 : cursorRow;
-  const int column = cursorColumn < 0 ? 0 : cursorColumn >= ScreenColumns ? ScreenColumns - 1 : cursorColumn;
+  const int row = std::clamp(cursorRow, 0, ScreenRows - 1);
+  const int column = std::clamp(cursorColumn, 0, ScreenColumns - 1);
   if (row != row_ || column != column_) MoveTo(frame, row, column, out);
   if (visible_ != 1) {
     out += caps_.showCursor;
@@ -159,7 +270,7 @@ void ScreenWriter::SetAttribute(uint8_t attr, std::string& out) {
   const int oldFg = attr_ & 0x0F, oldBg = (attr_ >> 4) & 0x07;
   const bool oldBlink = (attr_ & 0x80) != 0;
   std::string params;
-  if (!known) params = "0";
+  if (attr_ != DefaultAttr && !known) params = "0";
   if (caps_.depth == ColorDepth::Eight) {
     const bool bold = fg >= 8, oldBold = oldFg >= 8;
     if (!known ? bold : bold != oldBold) AppendParam(params, bold ? "1" : "22");

@@ -1,8 +1,10 @@
 // Renders the 80x25 cell surface as terminal output: only the cells that differ from
 // what the terminal already shows, only the colour parameters that change, short
-// cursor moves. Pure: it appends bytes to a string and remembers what it sent.
+// cursor moves, and a band of rows that moved by one row scrolled by the terminal
+// itself. Pure: it appends bytes to a string and remembers what it sent.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -27,6 +29,8 @@ struct TerminalCaps {
   CursorStyle cursorStyle = CursorStyle::Decscusr;
   std::string hideCursor = "\x1b[?25l";
   std::string showCursor = "\x1b[?25h";
+  // Scroll regions (DECSTBM) with LF at the bottom margin and ESC M at the top one.
+  bool scrollRegion = true;
 };
 
 // The CGA palette in DOS order, as 0xRRGGBB.
@@ -40,6 +44,9 @@ class ScreenWriter {
   // the given shape (0 hidden, 1 underline, 2 and up block).
   void Render(const ScreenBuffer& frame, int cursorColumn, int cursorRow, uint8_t cursorShape, std::string& out);
 
+  // True when Render would send nothing for this frame and cursor.
+  bool Shows(const ScreenBuffer& frame, int cursorColumn, int cursorRow, uint8_t cursorShape) const;
+
   // The terminal's picture and modes are unknown (after a clear, a resize, a stop):
   // the next Render sends everything.
   void Invalidate();
@@ -50,6 +57,12 @@ class ScreenWriter {
   const TerminalCaps& caps() const { return caps_; }
 
  private:
+  using StaleRows = std::array<bool, ScreenRows>;
+
+  // Where a band of rows moved by one row against the shown picture, lets the terminal
+  // move it and marks the row that scrolled in as stale.
+  void ScrollBand(const ScreenBuffer& frame, StaleRows& stale, std::string& out);
+  void HideCursor(std::string& out);
   void MoveTo(const ScreenBuffer& frame, int row, int column, std::string& out);
   void SetAttribute(uint8_t attr, std::string& out);
   void PutGlyph(uint8_t ch, std::string& out);
@@ -59,7 +72,7 @@ class ScreenWriter {
   ScreenBuffer shown_{};
   bool shownValid_ = false;
   int row_ = -1, column_ = -1;  // where the terminal's cursor is; -1 unknown
-  int attr_ = -1;               // the attribute the terminal draws with; -1 unknown
+  int attr_ = -1;               // the attribute the terminal draws with; -1 unknown, -2 the defaults
   int visible_ = -1;            // cursor shown (1), hidden (0), unknown (-1)
   int shape_ = -1;              // cursor shape last set; -1 unknown
 };

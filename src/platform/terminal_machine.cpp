@@ -127,6 +127,11 @@ void TerminalMachine::ReadCapabilities() {
       if (!s.empty()) decoder_.AddKeyString(s, k.bytes);
     }
     if (!StringCap("Ss").empty()) caps.cursorStyle = CursorStyle::Decscusr;
+    // The writer scrolls with the VT100 sequences; a terminal that has others has none.
+    const std::string csr = StringCap("csr");
+    const char* margins = csr.empty() ? nullptr : ::tiparm(csr.c_str(), 4, 21);
+    caps.scrollRegion = margins != nullptr && std::string_view(margins) == "\x1b[5;22r" &&
+                        StringCap("ind") == "\n" && StringCap("ri").starts_with("\x1bM");
     ::del_curterm(cur_term);
   }
   if (colorterm != nullptr && (std::string_view(colorterm) == "truecolor" || std::string_view(colorterm) == "24bit"))
@@ -368,8 +373,19 @@ bool TerminalMachine::KeyQueued() {
   return decoder_.KeyQueued();
 }
 
+bool TerminalMachine::FrameWaiting() const {
+  if (tty_ < 0 || ttyGone_) return false;
+  if (TooSmall()) return !tooSmallShown_;
+  return clearNeeded_ || !writer_.Shows(video, cursorColumn, cursorRow, cursorShape);
+}
+
 void TerminalMachine::Present() {
   if (!fullScreen || tty_ < 0) return;
+  // Nothing to show is no frame: it neither waits for the next slot nor delays one.
+  if (!FrameWaiting()) {
+    framePending_ = false;
+    return;
+  }
   if (MonotonicNanos() - lastPresent_ < FrameNanos) {
     framePending_ = true;
     return;
@@ -378,7 +394,6 @@ void TerminalMachine::Present() {
 }
 
 void TerminalMachine::PresentNow() {
-  lastPresent_ = MonotonicNanos();
   framePending_ = false;
   if (tty_ < 0 || ttyGone_) return;
   frameBytes_.clear();
@@ -393,6 +408,7 @@ void TerminalMachine::PresentNow() {
       frameBytes_ += writer_.caps().hideCursor;
       tooSmallShown_ = true;
       clearNeeded_ = true;
+      lastPresent_ = MonotonicNanos();
       WriteTty(frameBytes_);
     }
     return;
@@ -403,7 +419,9 @@ void TerminalMachine::PresentNow() {
     clearNeeded_ = false;
   }
   writer_.Render(video, cursorColumn, cursorRow, cursorShape, frameBytes_);
-  if (!frameBytes_.empty()) WriteTty(frameBytes_);
+  if (frameBytes_.empty()) return;
+  lastPresent_ = MonotonicNanos();
+  WriteTty(frameBytes_);
 }
 
 void TerminalMachine::Wait() {

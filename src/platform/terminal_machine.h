@@ -65,6 +65,8 @@ class TerminalMachine : public Machine {
   void QuerySize();
   bool TooSmall() const;
   bool OnAlternateScreen() const;
+  // Something differs from what the terminal shows.
+  bool FrameWaiting() const;
   void PresentNow();
   void WriteTty(std::string_view bytes);
   void WriteFd1(std::string_view bytes);
@@ -93,7 +95,7 @@ class TerminalMachine : public Machine {
   int width_ = 0, height_ = 0;
   bool tooSmallShown_ = false;
   bool clearNeeded_ = false;
-  int64_t lastPresent_ = 0;
+  int64_t lastPresent_ = 0;  // when the last frame that sent anything went out
   bool framePending_ = false;
 
   std::string heldStdout_;

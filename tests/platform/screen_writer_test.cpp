@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <random>
 #include <string>
@@ -33,8 +34,12 @@ class MiniTerminal {
         wrapPending = false;
         ++i;
       } else if (b == '\n') {
-        ASSERT_LT(row, ScreenRows - 1) << "a line feed would scroll";
-        ++row;
+        if (row == bottom && regionSet) {
+          ScrollUp();
+        } else {
+          ASSERT_LT(row, ScreenRows - 1) << "a line feed would scroll the whole screen";
+          ++row;
+        }
         wrapPending = false;
         ++i;
       } else {
@@ -53,8 +58,14 @@ class MiniTerminal {
 
   const Shown& At(int r, int c) const { return cells[static_cast<size_t>(r * ScreenColumns + c)]; }
 
+  // What a line that scrolls in shows: it depends on the terminal, so it must be drawn.
+  static constexpr char32_t Unknown = 0xFFFD;
+
   std::array<Shown, ScreenCells> cells{};
   int row = 0, column = 0;
+  int top = 0, bottom = ScreenRows - 1;  // the scroll region
+  bool regionSet = false;                // margins set: scrolling never moves the whole screen
+  int scrolls = 0;
   bool wrapPending = false;
   bool cursorVisible = true;
   int cursorStyle = -1;
@@ -70,9 +81,41 @@ class MiniTerminal {
     if (column == ScreenColumns - 1) wrapPending = true; else ++column;
   }
 
+  void Blank(int r) {
+    for (int c = 0; c < ScreenColumns; ++c) {
+      Shown& s = cells[static_cast<size_t>(r * ScreenColumns + c)];
+      s = current;
+      s.glyph = Unknown;
+    }
+  }
+  void ScrollUp() {
+    EXPECT_FALSE(cursorVisible) << "scrolls with the cursor shown";
+    for (int r = top; r < bottom; ++r)
+      std::copy_n(cells.begin() + (r + 1) * ScreenColumns, ScreenColumns, cells.begin() + r * ScreenColumns);
+    Blank(bottom);
+    ++scrolls;
+  }
+  void ScrollDown() {
+    EXPECT_FALSE(cursorVisible) << "scrolls with the cursor shown";
+    for (int r = bottom; r > top; --r)
+      std::copy_n(cells.begin() + (r - 1) * ScreenColumns, ScreenColumns, cells.begin() + r * ScreenColumns);
+    Blank(top);
+    ++scrolls;
+  }
+
   size_t Escape(const std::string& bytes, size_t i) {
     EXPECT_LT(i + 1, bytes.size());
-    EXPECT_EQ(bytes[i + 1], '[') << "only CSI sequences expected";
+    if (bytes[i + 1] == 'M') {  // reverse index
+      if (row == top && regionSet) {
+        ScrollDown();
+      } else {
+        EXPECT_GT(row, 0) << "a reverse index would scroll the whole screen";
+        --row;
+      }
+      wrapPending = false;
+      return i + 2;
+    }
+    EXPECT_EQ(bytes[i + 1], '[') << "only CSI sequences and ESC M expected";
     size_t j = i + 2;
     while (j < bytes.size() && !(bytes[j] >= 0x40 && bytes[j] <= 0x7E)) ++j;
     EXPECT_LT(j, bytes.size()) << "unfinished sequence";
@@ -107,6 +150,18 @@ class MiniTerminal {
       EXPECT_LT(column, ScreenColumns);
     } else if (final == 'm') {
       Sgr(p);
+    } else if (final == 'r' && (body.empty() || body[0] != '?')) {
+      const int t = at(0, 1) - 1, b = at(1, ScreenRows) - 1;
+      EXPECT_LT(t, b) << "a region of one row";
+      EXPECT_LT(b, ScreenRows);
+      top = t;
+      bottom = b;
+      regionSet = !body.empty();
+      row = column = 0;
+      wrapPending = false;
+    } else if (final == 'S' || final == 'T') {
+      EXPECT_TRUE(regionSet) << "the whole screen would scroll";
+      for (int k = 0; k < at(0, 1); ++k) final == 'S' ? ScrollUp() : ScrollDown();
     } else {
       ADD_FAILURE() << "unexpected sequence ESC [" << body << final;
     }
@@ -166,6 +221,7 @@ MiniTerminal::Shown Expected(const Cell& cell, ColorDepth depth) {
 }
 
 void ExpectShows(const MiniTerminal& t, const ScreenBuffer& frame, ColorDepth depth, const std::string& what) {
+  EXPECT_FALSE(t.regionSet) << what << ": scroll region left set";
   int bad = 0;
   for (int r = 0; r < ScreenRows; ++r) {
     for (int c = 0; c < ScreenColumns && bad < 5; ++c) {
@@ -211,36 +267,159 @@ TEST(ScreenWriter, EveryCharacterAndAttributeShowsRightAndNeverAsAControl) {
   }
 }
 
+Cell* RowOf(ScreenBuffer& frame, int row) { return frame.data() + row * ScreenColumns; }
+
+// Moves rows top..bottom of frame by one row (up or down) and fills the row that
+// comes in with random cells, or leaves it as it was (the terminal blanks it).
+void ShiftBand(ScreenBuffer& frame, int top, int bottom, bool up, std::mt19937& rng) {
+  if (up) {
+    for (int r = top; r < bottom; ++r) std::copy_n(RowOf(frame, r + 1), ScreenColumns, RowOf(frame, r));
+  } else {
+    for (int r = bottom; r > top; --r) std::copy_n(RowOf(frame, r - 1), ScreenColumns, RowOf(frame, r));
+  }
+  if (rng() % 3 == 0) return;
+  Cell* incoming = RowOf(frame, up ? bottom : top);
+  const auto attr = static_cast<uint8_t>(rng());
+  for (int c = 0; c < ScreenColumns; ++c) incoming[c] = Cell{static_cast<uint8_t>(rng()), attr};
+}
+
 TEST(ScreenWriter, RandomChangesKeepTheTerminalInStep) {
   std::mt19937 rng(1234);
+  for (const bool scrollRegion : {true, false}) {
+    for (ColorDepth depth : Depths) {
+      TerminalCaps caps;
+      caps.depth = depth;
+      caps.scrollRegion = scrollRegion;
+      ScreenWriter w(caps);
+      MiniTerminal t;
+      ScreenBuffer frame{};
+      for (int round = 0; round < 300; ++round) {
+        const int kind = static_cast<int>(rng() % 6);
+        if (kind >= 4) {
+          // A band moved by a row, now and then with a few cells changed in it as well.
+          const int top = static_cast<int>(rng() % (ScreenRows - 1));
+          const int bottom = top + 1 + static_cast<int>(rng() % static_cast<unsigned>(ScreenRows - 1 - top));
+          ShiftBand(frame, top, bottom, kind == 4, rng);
+          for (int k = static_cast<int>(rng() % 4); k > 0; --k) {
+            const int r = top + static_cast<int>(rng() % static_cast<unsigned>(bottom - top + 1));
+            RowOf(frame, r)[rng() % ScreenColumns] = Cell{static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng())};
+          }
+        } else {
+          const int count = kind == 0 ? 1 : kind == 1 ? 5 : kind == 2 ? 80 : 2000;
+          const int start = static_cast<int>(rng() % ScreenCells);
+          const uint8_t attr = static_cast<uint8_t>(rng());
+          for (int k = 0; k < count; ++k) {
+            Cell& c = frame[static_cast<size_t>((start + k * (kind == 1 ? 3 : 1)) % ScreenCells)];
+            c.ch = static_cast<uint8_t>(rng());
+            if (rng() % 3 == 0) c.attr = attr;
+          }
+        }
+        const int cc = static_cast<int>(rng() % ScreenColumns), cr = static_cast<int>(rng() % ScreenRows);
+        const auto shape = static_cast<uint8_t>(rng() % 4);
+        std::string out;
+        w.Render(frame, cc, cr, shape, out);
+        t.Feed(out);
+        ExpectShows(t, frame, depth, "round " + std::to_string(round));
+        EXPECT_EQ(t.cursorVisible, shape != 0);
+        if (shape != 0) {
+          EXPECT_EQ(t.row, cr);
+          EXPECT_EQ(t.column, cc);
+          EXPECT_EQ(t.cursorStyle, shape == 1 ? 3 : 1);
+        }
+        if (HasFailure()) return;
+      }
+      if (scrollRegion) EXPECT_GT(t.scrolls, 20); else EXPECT_EQ(t.scrolls, 0);
+    }
+  }
+}
+
+// A list screen: title, frame rows 3 and 22 around the window rows 4..21 with the
+// lines from first on, the bar on barRow, a status line.
+ScreenBuffer ListScreen(int first, int barRow) {
+  ScreenBuffer frame{};
+  auto put = [&frame](int row, int column, const std::string& text, uint8_t attr) {
+    for (size_t k = 0; k < text.size() && column + static_cast<int>(k) < ScreenColumns; ++k)
+      RowOf(frame, row)[column + static_cast<int>(k)] = Cell{static_cast<uint8_t>(text[k]), attr};
+  };
+  put(0, 0, std::string(80, ' '), 0x0E);
+  put(0, 0, "Lines of a message", 0x0E);
+  for (int c = 0; c < ScreenColumns; ++c) {
+    RowOf(frame, 1)[c] = Cell{0xCD, 0x09};
+    RowOf(frame, 3)[c] = Cell{0xC4, 0x0C};
+    RowOf(frame, 22)[c] = Cell{0xC4, 0x0C};
+  }
+  if (first > 0) put(3, 71, " More ", 0x0F);
+  static const char* const Words[] = {"modem", "sysop", "echo", "node", "point", "zone", "tosser", "baud"};
+  for (int r = 4; r <= 21; ++r) {
+    const int line = first + r - 4;
+    const uint8_t attr = r == barRow ? 0x1F : 0x07;
+    RowOf(frame, r)[0] = Cell{0xB3, 0x0C};
+    RowOf(frame, r)[79] = Cell{0xB3, 0x0C};
+    std::string text = " ... line " + std::to_string(line);
+    for (int w = 0; w < 2 + line % 7; ++w) text += std::string(" ") + Words[(line * 3 + w) % 8];
+    text.resize(78, ' ');
+    put(r, 1, text, attr);
+  }
+  put(24, 0, std::string(80, ' '), 0x30);
+  put(24, 1, "F1 Help  F2 Options", 0x30);
+  put(24, 71, "12:00:02", 0x30);
+  return frame;
+}
+
+TEST(ScreenWriter, ScrollsTheWindowBandWhereItMovedByARow) {
+  struct Case {
+    const char* what;
+    int first0, bar0, first1, bar1;
+    int scrolls;
+  };
+  const Case cases[] = {
+      {"Down at the window's end", 10, 21, 11, 21, 1},
+      {"Up at the window's top", 11, 4, 10, 4, 1},
+      {"Down from the first line", 0, 21, 1, 21, 1},
+      {"a page on", 10, 21, 28, 21, 0},
+      {"the bar alone moves", 10, 12, 10, 13, 0},
+  };
+  for (const bool scrollRegion : {true, false}) {
+    for (ColorDepth depth : Depths) {
+      for (const Case& k : cases) {
+        const std::string what = std::string(k.what) + (scrollRegion ? "" : " (no scroll region)");
+        TerminalCaps caps;
+        caps.depth = depth;
+        caps.scrollRegion = scrollRegion;
+        ScreenWriter w(caps);
+        MiniTerminal t;
+        const ScreenBuffer before = ListScreen(k.first0, k.bar0);
+        std::string first;
+        w.Render(before, 18, k.bar0, 2, first);  // a visible cursor: hidden while it scrolls
+        t.Feed(first);
+        const ScreenBuffer after = ListScreen(k.first1, k.bar1);
+        std::string out;
+        w.Render(after, 18, k.bar1, 2, out);
+        t.Feed(out);
+        ExpectShows(t, after, depth, what);
+        EXPECT_EQ(t.scrolls, scrollRegion ? k.scrolls : 0) << what;
+        EXPECT_TRUE(t.cursorVisible) << what;
+        EXPECT_EQ(t.row, k.bar1) << what;
+        EXPECT_EQ(t.column, 18) << what;
+        if (HasFailure()) return;
+      }
+    }
+  }
+}
+
+TEST(ScreenWriter, DownAtTheWindowsEndCostsAFractionOfARepaint) {
   for (ColorDepth depth : Depths) {
     ScreenWriter w = Writer(depth);
-    MiniTerminal t;
-    ScreenBuffer frame{};
-    for (int round = 0; round < 200; ++round) {
-      const int kind = static_cast<int>(rng() % 4);
-      const int count = kind == 0 ? 1 : kind == 1 ? 5 : kind == 2 ? 80 : 2000;
-      const int start = static_cast<int>(rng() % ScreenCells);
-      const uint8_t attr = static_cast<uint8_t>(rng());
-      for (int k = 0; k < count; ++k) {
-        Cell& c = frame[static_cast<size_t>((start + k * (kind == 1 ? 3 : 1)) % ScreenCells)];
-        c.ch = static_cast<uint8_t>(rng());
-        if (rng() % 3 == 0) c.attr = attr;
-      }
-      const int cc = static_cast<int>(rng() % ScreenColumns), cr = static_cast<int>(rng() % ScreenRows);
-      const auto shape = static_cast<uint8_t>(rng() % 4);
-      std::string out;
-      w.Render(frame, cc, cr, shape, out);
-      t.Feed(out);
-      ExpectShows(t, frame, depth, "round " + std::to_string(round));
-      EXPECT_EQ(t.cursorVisible, shape != 0);
-      if (shape != 0) {
-        EXPECT_EQ(t.row, cr);
-        EXPECT_EQ(t.column, cc);
-        EXPECT_EQ(t.cursorStyle, shape == 1 ? 3 : 1);
-      }
-      if (HasFailure()) return;
-    }
+    std::string out;
+    w.Render(ListScreen(10, 21), 0, 0, 0, out);
+    out.clear();
+    w.Render(ListScreen(11, 21), 0, 0, 0, out);
+    ScreenWriter full = Writer(depth);
+    std::string repaint;
+    full.Render(ListScreen(11, 21), 0, 0, 0, repaint);
+    // The new line and the two bar rows, the "More" mark and the scroll itself.
+    EXPECT_LT(out.size() * 6, repaint.size()) << out.size() << " bytes against " << repaint.size();
+    EXPECT_NE(out.find("\x1b[5;21r\x1b[21H\n\x1b[r"), std::string::npos);
   }
 }
 

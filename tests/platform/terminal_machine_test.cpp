@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kestro {
@@ -180,6 +181,44 @@ TEST_F(Pty, WaitForTickRunsATickEvenWithAKeyQueued) {
   uint8_t k = 0;
   ASSERT_TRUE(m.PollKey(k));
   EXPECT_EQ(k, 'a');
+}
+
+TEST_F(Pty, AnUnchangedScreenIsNoFrame) {
+  TerminalMachine m(Options());
+  int ticks = 0;
+  m.SetTickHandler([&] { ++ticks; });
+  m.SetTextMode();
+  m.At(2, 2) = Cell{'A', 0x07};
+  m.Present();
+  EXPECT_TRUE(Has(Output(), "A"));
+
+  // The programs present before every wait: with nothing new that must cost no wake-up
+  // beyond the tick's.
+  m.Present();
+  m.Wait();
+  const int before = ticks;
+  int waits = 0;
+  while (ticks < before + 5) {
+    m.Present();
+    m.Wait();
+    ++waits;
+  }
+  EXPECT_LE(waits, 6);
+
+  // A frame long after the last one goes out at once, with no wait for a frame slot.
+  m.At(3, 3) = Cell{'B', 0x07};
+  m.Present();
+  EXPECT_TRUE(Has(Output(), "B"));
+}
+
+TEST_F(Pty, ScrollRegionsWhereTheTerminalHasThem) {
+  const std::pair<const char*, bool> terms[] = {
+      {"xterm-256color", true}, {"linux", true}, {"vt100", true}, {"dumb", false}};
+  for (const auto& [term, scrolls] : terms) {
+    ::setenv("TERM", term, 1);
+    TerminalMachine m(Options());
+    EXPECT_EQ(m.caps().scrollRegion, scrolls) << term;
+  }
 }
 
 TEST_F(Pty, HangUpEndsTheInputWithEsc) {
