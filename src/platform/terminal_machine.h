@@ -48,6 +48,8 @@ class TerminalMachine : public Machine {
   void Bell() override;
 
   bool hasTerminal() const { return tty_ >= 0; }
+  // The key source has ended (no terminal, or it went away): every key is Esc now.
+  bool inputEnded() const { return decoder_.ended(); }
   const TerminalCaps& caps() const { return writer_.caps(); }
 
  protected:

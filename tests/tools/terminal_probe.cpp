@@ -45,7 +45,8 @@ int main(int argc, char** argv) {
       m.Wait();
       continue;
     }
-    if (key == 'q') break;
+    // A terminal that went away gives Esc for ever: the probe ends instead of spinning.
+    if (key == 'q' || (key == 27 && m.inputEnded())) break;
     char hex[4];
     std::snprintf(hex, sizeof hex, " %02X", key);
     keys += hex;
