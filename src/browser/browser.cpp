@@ -17,8 +17,6 @@ namespace kestro {
 
 namespace {
 
-constexpr uint8_t BarAttr = 0x1F;
-constexpr uint8_t PlainAttr = 0x07;
 constexpr uint8_t GaugeAttr = 0x1A;
 constexpr uint8_t FrameAttr = 0x0C;
 constexpr uint8_t HLine = 0xC4;
@@ -28,8 +26,6 @@ constexpr uint8_t KeyCtrlEnter = 10;
 constexpr uint8_t KeyEnter = 13;
 constexpr uint8_t KeyCtrlZ = 26;
 constexpr uint8_t KeyEsc = 27;
-
-bool IsSeparator(const LineNode* node) { return node && node->kind == LineKind::Separator; }
 
 // The separator heads the list: there is no tagline above it.
 bool IsLoneSeparatorAbove(const LineNode* node) {

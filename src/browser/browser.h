@@ -10,6 +10,10 @@ namespace kestro {
 
 struct Run;
 
+// The two attributes PaintRow gives a window row: with the selection bar, and without.
+constexpr uint8_t BarAttr = 0x1F;
+constexpr uint8_t PlainAttr = 0x07;
+
 // Precondition: the list holds the separator and at least one line.
 void Browse(Run& run);
 

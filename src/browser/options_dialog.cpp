@@ -414,7 +414,7 @@ class Dialog {
     run_.bottomIndex = v.bottomNode ? LinePosition(v.bottomNode) : 0;
     run_.lines.lineCount -= freed;
     // The counters first: PaintRow refreshes the gauge from them.
-    if (v.currentNode && v.currentNode->kind == LineKind::Separator) {
+    if (IsSeparator(v.currentNode)) {
       ++v.barRow;
       v.currentNode = v.currentNode->next;
     }

@@ -14,8 +14,6 @@ namespace kestro {
 
 namespace {
 
-constexpr uint8_t BarAttr = 0x1F;
-constexpr uint8_t PlainAttr = 0x07;
 constexpr uint8_t AbortedTicks = 35;
 
 // The first line of the output file whose key is `key`, read as the comparison reads it
@@ -125,7 +123,7 @@ void AppendToOutputFile(Run& run, std::string_view text) {
 void SaveLine(Run& run) {
   BrowserView& view = run.view;
   LineNode* node = view.currentNode;
-  if (!node || node->kind == LineKind::Separator) return;
+  if (!node || IsSeparator(node)) return;
 
   if (!run.settings.dedupeDisk) {
     AppendToOutputFile(run, node->text);

@@ -13,11 +13,7 @@ namespace kestro {
 
 namespace {
 
-constexpr uint8_t BarAttr = 0x1F;
-constexpr uint8_t PlainAttr = 0x07;
 constexpr uint8_t NothingToUndoTicks = 35;
-
-bool IsSeparator(const LineNode* node) { return node && node->kind == LineKind::Separator; }
 
 void ClearWindow(Machine& m) {
   for (int r = 4; r <= 21; ++r)

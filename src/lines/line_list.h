@@ -20,6 +20,8 @@ struct LineNode {
   LineNode* next = nullptr;
 };
 
+inline bool IsSeparator(const LineNode* node) { return node && node->kind == LineKind::Separator; }
+
 // Owns its nodes; frees them all when it goes.
 class LineList {
  public:
