@@ -60,12 +60,14 @@ BigList& List() {
   return list;
 }
 
-void BM_DownAtTheWindowsEnd(benchmark::State& state) {
+// A key that moves the window down, pressed over and over from the first page; back at
+// the top (untimed) when the end is reached.
+void KeyDownTheList(benchmark::State& state, void (*key)(Run&)) {
   BigList& b = List();
   MoveHome(*b.run);
   PageDown(*b.run);
   for (auto _ : state) {
-    MoveDown(*b.run);
+    key(*b.run);
     b.Pass();
     if (!b.run->view.bottomNode->next) {
       state.PauseTiming();
@@ -75,47 +77,29 @@ void BM_DownAtTheWindowsEnd(benchmark::State& state) {
     }
   }
 }
+
+void BM_DownAtTheWindowsEnd(benchmark::State& state) { KeyDownTheList(state, MoveDown); }
 BENCHMARK(BM_DownAtTheWindowsEnd);
 
-void BM_PageDown(benchmark::State& state) {
-  BigList& b = List();
-  MoveHome(*b.run);
-  PageDown(*b.run);
-  for (auto _ : state) {
-    PageDown(*b.run);
-    b.Pass();
-    if (!b.run->view.bottomNode->next) {
-      state.PauseTiming();
-      MoveHome(*b.run);
-      PageDown(*b.run);
-      state.ResumeTiming();
-    }
-  }
-}
+void BM_PageDown(benchmark::State& state) { KeyDownTheList(state, PageDown); }
 BENCHMARK(BM_PageDown);
 
-void BM_End(benchmark::State& state) {
+// A key timed alone, from the place `setup` (untimed) puts the bar.
+void KeyFrom(benchmark::State& state, void (*setup)(Run&), void (*key)(Run&)) {
   BigList& b = List();
   for (auto _ : state) {
     state.PauseTiming();
-    MoveHome(*b.run);
+    setup(*b.run);
     state.ResumeTiming();
-    MoveEnd(*b.run);
+    key(*b.run);
     b.Pass();
   }
 }
+
+void BM_End(benchmark::State& state) { KeyFrom(state, MoveHome, MoveEnd); }
 BENCHMARK(BM_End);
 
-void BM_Home(benchmark::State& state) {
-  BigList& b = List();
-  for (auto _ : state) {
-    state.PauseTiming();
-    MoveEnd(*b.run);
-    state.ResumeTiming();
-    MoveHome(*b.run);
-    b.Pass();
-  }
-}
+void BM_Home(benchmark::State& state) { KeyFrom(state, MoveEnd, MoveHome); }
 BENCHMARK(BM_Home);
 
 void BM_Delete(benchmark::State& state) {
@@ -167,16 +151,7 @@ void BM_UndoDeleteFarFromTheWindow(benchmark::State& state) {
 BENCHMARK(BM_UndoDeleteFarFromTheWindow)->Unit(benchmark::kMillisecond);
 
 // Tab from the top: the separator lies 900,000 taglines down, 100,000 origins up.
-void BM_TabFromTheTop(benchmark::State& state) {
-  BigList& b = List();
-  for (auto _ : state) {
-    state.PauseTiming();
-    MoveHome(*b.run);
-    state.ResumeTiming();
-    SwitchList(*b.run);
-    b.Pass();
-  }
-}
+void BM_TabFromTheTop(benchmark::State& state) { KeyFrom(state, MoveHome, SwitchList); }
 BENCHMARK(BM_TabFromTheTop)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -37,6 +37,19 @@ bool IsLoneSeparatorBelow(const LineNode* node) {
   return node && node->next && IsSeparator(node->next) && !node->next->next;
 }
 
+// The bar never rests on the separator: these move it to the line below or above.
+void StepBelowSeparator(BrowserView& v) {
+  if (!IsSeparator(v.currentNode)) return;
+  ++v.barRow;
+  v.currentNode = v.currentNode->next;
+}
+
+void StepAboveSeparator(BrowserView& v) {
+  if (!IsSeparator(v.currentNode)) return;
+  --v.barRow;
+  v.currentNode = v.currentNode->prev;
+}
+
 void Unmark(Run& run) {
   if (!IsSeparator(run.view.currentNode)) PaintRow(run, run.view.barRow, PlainAttr);
 }
@@ -63,24 +76,6 @@ void ShowGauge(Run& run) {
     PutCell(m, 24, 65, tens, GaugeAttr);
     PutCell(m, 24, 66, static_cast<uint8_t>('0' + percent % 10), GaugeAttr);
   }
-}
-
-void ClearWindow(Machine& m) {
-  for (int r = 4; r <= 21; ++r)
-    for (int c = 1; c <= 78; ++c) PutCell(m, r, c, ' ', PlainAttr);
-}
-
-// Draws the window rows from topNode on, at most WindowRows of them; gives the count.
-uint8_t FillWindow(Run& run) {
-  BrowserView& v = run.view;
-  uint8_t shown = 0;
-  for (LineNode* n = v.topNode; n && shown < WindowRows; n = n->next) {
-    MoveCursor(run.machine, 3, shown + 5);
-    DrawLine(run, n);
-    ++shown;
-    v.bottomNode = n;
-  }
-  return shown;
 }
 
 void MoveMarks(Machine& m, int row, bool shown, uint8_t arrow) {
@@ -176,6 +171,23 @@ void ShowMoreMarks(Run& run) {
   MoveMarks(run.machine, 22, v.bottomNode && v.bottomNode->next, 0x19);
 }
 
+void ClearWindow(Machine& m) {
+  for (int r = 4; r <= 21; ++r)
+    for (int c = 1; c <= 78; ++c) PutCell(m, r, c, ' ', PlainAttr);
+}
+
+uint8_t FillWindow(Run& run) {
+  BrowserView& v = run.view;
+  uint8_t shown = 0;
+  for (LineNode* n = v.topNode; n && shown < WindowRows; n = n->next) {
+    MoveCursor(run.machine, 3, shown + 5);
+    DrawLine(run, n);
+    ++shown;
+    v.bottomNode = n;
+  }
+  return shown;
+}
+
 void RedrawWindow(Run& run) {
   Machine& m = run.machine;
   WaitRetrace(m);
@@ -262,10 +274,7 @@ void MoveHome(Run& run) {
   v.currentNode = v.topNode;
   v.barRow = v.firstRow;
   RedrawWindow(run);
-  if (IsSeparator(v.currentNode)) {
-    ++v.barRow;
-    v.currentNode = v.currentNode->next;
-  }
+  StepBelowSeparator(v);
   run.bottomIndex = v.rowsShown;
   PaintRow(run, v.barRow, BarAttr);
 }
@@ -283,10 +292,7 @@ void MoveEnd(Run& run) {
   v.currentNode = v.bottomNode;
   v.barRow = v.rowsShown;
   RedrawWindow(run);
-  if (IsSeparator(v.currentNode)) {
-    --v.barRow;
-    v.currentNode = v.currentNode->prev;
-  }
+  StepAboveSeparator(v);
   run.bottomIndex = run.lines.lineCount;
   PaintRow(run, v.barRow, BarAttr);
 }
@@ -298,10 +304,7 @@ void PageUp(Run& run) {
     Unmark(run);
     v.barRow = v.firstRow;
     v.currentNode = v.topNode;
-    if (IsSeparator(v.currentNode)) {
-      ++v.barRow;
-      v.currentNode = v.currentNode->next;
-    }
+    StepBelowSeparator(v);
     Mark(run);
     return;
   }
@@ -317,10 +320,7 @@ void PageUp(Run& run) {
   v.barRow = v.firstRow;
   v.currentNode = v.topNode;
   RedrawWindow(run);
-  if (IsSeparator(v.currentNode)) {
-    ++v.barRow;
-    v.currentNode = v.currentNode->next;
-  }
+  StepBelowSeparator(v);
   PaintRow(run, v.barRow, BarAttr);
 }
 
@@ -331,10 +331,7 @@ void PageDown(Run& run) {
     Unmark(run);
     v.barRow = v.rowsShown;
     v.currentNode = v.bottomNode;
-    if (IsSeparator(v.currentNode)) {
-      --v.barRow;
-      v.currentNode = v.currentNode->prev;
-    }
+    StepAboveSeparator(v);
     Mark(run);
     return;
   }
@@ -346,10 +343,7 @@ void PageDown(Run& run) {
   v.barRow = v.rowsShown;
   v.currentNode = v.bottomNode;
   RedrawWindow(run);
-  if (IsSeparator(v.currentNode)) {
-    --v.barRow;
-    v.currentNode = v.currentNode->prev;
-  }
+  StepAboveSeparator(v);
   PaintRow(run, v.barRow, BarAttr);
 }
 
@@ -425,10 +419,7 @@ void Browse(Run& run) {
   v.barRow = v.firstRow;
   v.currentNode = v.topNode;
   run.bottomIndex = v.rowsShown;
-  if (IsSeparator(v.currentNode)) {
-    ++v.barRow;
-    v.currentNode = v.currentNode->next;
-  }
+  StepBelowSeparator(v);
   PaintRow(run, v.barRow, BarAttr);
 
   for (;;) {

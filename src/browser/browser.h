@@ -9,6 +9,7 @@
 namespace kestro {
 
 struct Run;
+class Machine;
 
 // The two attributes PaintRow gives a window row: with the selection bar, and without.
 constexpr uint8_t BarAttr = 0x1F;
@@ -23,6 +24,10 @@ void DrawLine(Run& run, const LineNode* node);        // at the cursor
 void DrawSeparatorRow(Run& run);                      // on the cursor's row
 void ShowMoreMarks(Run& run);
 void RedrawWindow(Run& run);
+// Blanks the window's cells (rows 4 to 21, columns 1 to 78).
+void ClearWindow(Machine& m);
+// Draws the nodes from topNode on, at most WindowRows; sets bottomNode, gives the count.
+uint8_t FillWindow(Run& run);
 
 void MoveUp(Run& run);
 void MoveDown(Run& run);

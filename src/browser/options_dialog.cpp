@@ -401,16 +401,8 @@ class Dialog {
     v.topNode = v.bottomNode = top;
     v.currentNode = current ? current : top;
     v.barRow = barRow;
-    for (int r = 4; r <= 21; ++r)
-      for (int c = 1; c <= 78; ++c) PutCell(m_, r, c, ' ', 0x07);
-    int drawn = 0;
-    for (LineNode* n = top; n && drawn < WindowRows; n = n->next) {
-      MoveCursor(m_, 3, drawn + 5);
-      DrawLine(run_, n);
-      ++drawn;
-      v.bottomNode = n;
-    }
-    v.rowsShown = static_cast<uint8_t>(drawn);
+    ClearWindow(m_);
+    v.rowsShown = FillWindow(run_);
     run_.bottomIndex = v.bottomNode ? LinePosition(v.bottomNode) : 0;
     run_.lines.lineCount -= freed;
     // The counters first: PaintRow refreshes the gauge from them.
@@ -418,7 +410,7 @@ class Dialog {
       ++v.barRow;
       v.currentNode = v.currentNode->next;
     }
-    if (v.currentNode) PaintRow(run_, v.barRow, 0x1F);
+    if (v.currentNode) PaintRow(run_, v.barRow, BarAttr);
 
     SaveScreenBody(m_, saved_);
     DrawBoxAndPane();

@@ -15,11 +15,6 @@ namespace {
 
 constexpr uint8_t NothingToUndoTicks = 35;
 
-void ClearWindow(Machine& m) {
-  for (int r = 4; r <= 21; ++r)
-    for (int c = 1; c <= 78; ++c) PutCell(m, r, c, ' ', PlainAttr);
-}
-
 // The node at `position` (1 is the head), or the tail when the list is shorter. Starts
 // from whichever of the head, the tail and the window's first row is nearest, so that
 // a long list is not walked from its head for a line near the window or the end.
@@ -105,13 +100,7 @@ void RedrawFrom(Run& run, LineNode* node, int32_t position) {
   WaitRetrace(m);
   ClearWindow(m);
   v.topNode = node;
-  v.rowsShown = 0;
-  for (LineNode* n = node; n && v.rowsShown < WindowRows; n = n->next) {
-    MoveCursor(m, 3, v.rowsShown + 5);
-    DrawLine(run, n);
-    ++v.rowsShown;
-    v.bottomNode = n;
-  }
+  v.rowsShown = FillWindow(run);
   run.bottomIndex = position + v.rowsShown - 1;
   v.barRow = v.firstRow;
   v.currentNode = node;
