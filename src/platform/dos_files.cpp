@@ -303,18 +303,19 @@ int TextWriter::OpenWith(std::string_view dosPath, int flags, FileOp op) {
   endsMidLine_ = false;
   hostPath_ = files_.Resolve(dosPath);
   if (int e = files_.Injected(op, hostPath_)) return e;
-  const int fd = ::open(hostPath_.c_str(), flags | O_WRONLY | O_CLOEXEC, 0666);
+  const int fd = ::open(hostPath_.c_str(), flags | O_CLOEXEC, 0666);
   if (fd < 0) return errno;
   fd_ = fd;
   return 0;
 }
 
 int TextWriter::Create(std::string_view dosPath) {
-  return OpenWith(dosPath, O_CREAT | O_TRUNC, FileOp::Create);
+  return OpenWith(dosPath, O_WRONLY | O_CREAT | O_TRUNC, FileOp::Create);
 }
 
 int TextWriter::OpenAppend(std::string_view dosPath) {
-  if (int e = OpenWith(dosPath, 0, FileOp::Open)) return e;
+  // Read and write: the file's last bytes are looked at before anything is written.
+  if (int e = OpenWith(dosPath, O_RDWR, FileOp::Open)) return e;
   struct stat st {};
   if (::fstat(fd_, &st) != 0) return errno;
   off_t end = st.st_size;
@@ -324,12 +325,9 @@ int TextWriter::OpenAppend(std::string_view dosPath) {
     // One byte more than the window: the one in front of a Ctrl-Z at the window's start.
     const off_t span = std::min<off_t>(st.st_size, tail + 1);
     char last[129];
-    const int rfd = ::open(hostPath_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (rfd < 0) return errno;
-    const ssize_t n = ::pread(rfd, last, static_cast<size_t>(span), st.st_size - span);
-    const int readErr = n < 0 ? errno : (n != span ? EIO : 0);
-    ::close(rfd);
-    if (readErr) return readErr;
+    const ssize_t n = ::pread(fd_, last, static_cast<size_t>(span), st.st_size - span);
+    if (n < 0) return errno;
+    if (n != span) return EIO;
     const char* window = last + (span - tail);
     if (const void* z = std::memchr(window, CtrlZ, static_cast<size_t>(tail))) {
       end = st.st_size - span + (static_cast<const char*>(z) - last);
