@@ -5,8 +5,8 @@
 #include <string>
 
 #include "browser/browser.h"
-#include "driver/run.h"
-#include "lines/delete_undo.h"
+#include "browser/run.h"
+#include "browser/delete_undo.h"
 #include "platform/headless_machine.h"
 #include "screen/primitives.h"
 
@@ -27,7 +27,6 @@ struct BigList {
     for (int i = 0; i < Taglines; ++i) list.Append("Tagline number " + std::to_string(i), LineKind::Tagline);
     list.Append("", LineKind::Separator);
     for (int i = 0; i < Origins; ++i) list.Append("Origin number " + std::to_string(i), LineKind::Origin);
-    run->lines.lineCount = Taglines + Origins + 1;
     RedrawFrom(*run, list.head(), 1);
   }
 
@@ -113,7 +112,7 @@ void BM_Delete(benchmark::State& state) {
     b.BackToTheBarRow();
     state.ResumeTiming();
   }
-  state.counters["bottomIndex"] = b.run->bottomIndex;
+  state.counters["bottomIndex"] = b.run->view.bottomIndex;
 }
 BENCHMARK(BM_Delete);
 
@@ -131,7 +130,7 @@ void BM_UndoDelete(benchmark::State& state) {
     b.BackToTheBarRow();
     state.ResumeTiming();
   }
-  state.counters["bottomIndex"] = b.run->bottomIndex;
+  state.counters["bottomIndex"] = b.run->view.bottomIndex;
 }
 BENCHMARK(BM_UndoDelete);
 

@@ -8,7 +8,8 @@
 #include <string>
 
 #include "browser/options_dialog.h"
-#include "driver/run.h"
+#include "lines/rebuilds.h"
+#include "browser/run.h"
 #include "lines/line_list.h"
 #include "platform/headless_machine.h"
 #include "screen/primitives.h"
@@ -94,7 +95,6 @@ void BM_DialogDedupeMem(benchmark::State& state) {
     run->output.outputFiles.push_back({".\\", "TAGS.TXT", "tags.txt"});
     run->output.Select(1);
     Fill(run->lines.lineList, state.range(0));
-    run->lines.lineCount = static_cast<int32_t>(state.range(0));
     machine->Key(9).Extended(scan::Down).Key(13).Key(27);
     state.ResumeTiming();
     OptionsDialog(*run);

@@ -12,7 +12,7 @@
 
 #include "browser/browser.h"
 #include "browser/saving.h"
-#include "driver/run.h"
+#include "browser/run.h"
 #include "platform/headless_machine.h"
 
 namespace kestro {
@@ -53,25 +53,16 @@ struct Session {
   HeadlessMachine machine;
   Run run{machine};
   explicit Session(const std::filesystem::path& output) {
-    run.output.outputPath = output.string();
-    run.output.outputFileName = output.string();
+    run.output.outputFiles.push_back({"", output.string(), output.string()});
+    run.output.Select(1);
     run.settings.screenSaverTicks = 0;
     machine.fullScreen = true;
   }
   void Lines(int count, const std::string& text) {
     for (int i = 0; i < count; ++i) run.lines.lineList.Append(count == 1 ? text : text + std::to_string(i), LineKind::Tagline);
     run.lines.lineList.Append("", LineKind::Separator);
-    run.lines.lineCount = count + 1;
-    BrowserView& v = run.view;
-    v.topNode = run.lines.lineList.head();
-    v.rowsShown = 0;
-    for (LineNode* n = v.topNode; n && v.rowsShown < WindowRows; n = n->next) {
-      ++v.rowsShown;
-      v.bottomNode = n;
-    }
-    run.bottomIndex = v.rowsShown;
-    v.currentNode = v.topNode;
-    v.barRow = 1;
+    LineNode* head = run.lines.lineList.head();
+    ShowWindow(run, head, 1, 1, head);
   }
 };
 
@@ -132,7 +123,7 @@ void BM_CtrlEnterOnTenThousandLines(benchmark::State& state) {
     state.ResumeTiming();
     SaveAllLines(s->run);
     state.PauseTiming();
-    if (s->run.lines.lineCount != 1) state.SkipWithError("the group was not saved whole");
+    if (s->run.lines.lineList.count() != 1) state.SkipWithError("the group was not saved whole");
     s.reset();
     state.ResumeTiming();
   }

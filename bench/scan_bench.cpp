@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "driver/driver.h"
-#include "driver/run.h"
+#include "browser/run.h"
 #include "lines/scanning.h"
 #include "platform/headless_machine.h"
 
@@ -80,7 +80,7 @@ void BM_ScanMessageFile(benchmark::State& state) {
     std::string line;
     while (reader.ReadLine(line, 255)) ScanLine(*store, settings, line);
     reader.Close();
-    collected = store->lineCount - 1;
+    collected = store->lineList.count();
     benchmark::DoNotOptimize(store->lineList.head());
     // Freeing the list belongs to the end of the run, not to the scan.
     state.PauseTiming();
@@ -107,7 +107,7 @@ void BM_AddLineDedupeMem(benchmark::State& state) {
   for (auto _ : state) {
     LineStore store;
     for (const std::string& t : texts) AddLine(store, settings, t, LineKind::Tagline);
-    benchmark::DoNotOptimize(store.lineCount);
+    benchmark::DoNotOptimize(store.lineList.count());
     state.PauseTiming();
     FreeLines(store);
     state.ResumeTiming();

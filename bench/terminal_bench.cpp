@@ -23,7 +23,8 @@
 #include <vector>
 
 #include "browser/browser.h"
-#include "driver/run.h"
+#include "browser/run.h"
+#include "timer/marquee.h"
 #include "lines/scanning.h"
 #include "platform/headless_machine.h"
 #include "platform/screen_writer.h"

@@ -4,12 +4,12 @@
 
 #include "browser/options_dialog.h"
 #include "browser/saving.h"
-#include "driver/run.h"
-#include "lines/delete_undo.h"
-#include "platform/dos_keys.h"
-#include "screen/help_window.h"
-#include "screen/keyboard.h"
-#include "screen/line_editor.h"
+#include "browser/run.h"
+#include "browser/delete_undo.h"
+#include "platform/keys.h"
+#include "browser/help_window.h"
+#include "browser/keyboard.h"
+#include "browser/line_editor.h"
 #include "screen/primitives.h"
 #include "screen/title_frame.h"
 
@@ -21,11 +21,6 @@ constexpr uint8_t GaugeAttr = 0x1A;
 constexpr uint8_t FrameAttr = 0x0C;
 constexpr uint8_t HLine = 0xC4;
 
-constexpr uint8_t KeyTab = 9;
-constexpr uint8_t KeyCtrlEnter = 10;
-constexpr uint8_t KeyEnter = 13;
-constexpr uint8_t KeyCtrlZ = 26;
-constexpr uint8_t KeyEsc = 27;
 
 // The separator heads the list: there is no tagline above it.
 bool IsLoneSeparatorAbove(const LineNode* node) {
@@ -59,12 +54,12 @@ void Mark(Run& run) {
 }
 
 void ShowGauge(Run& run) {
-  const int32_t lineCount = run.lines.lineCount;
-  if (run.bottomIndex > lineCount) run.bottomIndex = lineCount;
+  const int32_t lineCount = run.lines.lineList.count();
+  if (run.view.bottomIndex > lineCount) run.view.bottomIndex = lineCount;
   int percent = 100;
   if (lineCount > WindowRows) {
     // 64 bits: lists far beyond what the window was made for must not overflow.
-    const int64_t product = static_cast<int64_t>(run.bottomIndex - WindowRows) * 100;
+    const int64_t product = static_cast<int64_t>(run.view.bottomIndex - WindowRows) * 100;
     percent = static_cast<int>(static_cast<double>(product) / static_cast<double>(lineCount - WindowRows));
   }
   Machine& m = run.machine;
@@ -122,7 +117,7 @@ void Dispatch(Run& run, uint8_t key, bool extended) {
 }
 
 // Position of topNode, known from bottomIndex while the window is consistent.
-int32_t TopPosition(const Run& run) { return run.bottomIndex - run.view.rowsShown + 1; }
+int32_t TopPosition(const BrowserView& v) { return v.bottomIndex - v.rowsShown + 1; }
 
 }  // namespace
 
@@ -188,6 +183,18 @@ uint8_t FillWindow(Run& run) {
   return shown;
 }
 
+void ShowWindow(Run& run, LineNode* top, int32_t topPosition, uint8_t barRow, LineNode* current) {
+  BrowserView& v = run.view;
+  ClearWindow(run.machine);
+  v.topNode = v.bottomNode = top;
+  v.rowsShown = FillWindow(run);
+  v.bottomIndex = topPosition + v.rowsShown - 1;
+  v.barRow = barRow;
+  v.currentNode = current;
+  StepBelowSeparator(v);
+  if (v.currentNode) PaintRow(run, v.barRow, BarAttr);
+}
+
 void RedrawWindow(Run& run) {
   Machine& m = run.machine;
   WaitRetrace(m);
@@ -211,7 +218,7 @@ void MoveUp(Run& run) {
   }
   if (!v.topNode->prev) return;
   Unmark(run);
-  if (v.rowsShown == WindowRows) --run.bottomIndex;
+  if (v.rowsShown == WindowRows) --run.view.bottomIndex;
   Machine& m = run.machine;
   for (int r = 20; r >= 4; --r)
     for (int c = 1; c <= 78; ++c) m.At(r + 1, c) = m.At(r, c);
@@ -240,7 +247,7 @@ void MoveDown(Run& run) {
   }
   if (!v.bottomNode->next) return;
   Unmark(run);
-  ++run.bottomIndex;
+  ++run.view.bottomIndex;
   Machine& m = run.machine;
   for (int r = 5; r <= 21; ++r)
     for (int c = 1; c <= 78; ++c) m.At(r - 1, c) = m.At(r, c);
@@ -275,7 +282,7 @@ void MoveHome(Run& run) {
   v.barRow = v.firstRow;
   RedrawWindow(run);
   StepBelowSeparator(v);
-  run.bottomIndex = v.rowsShown;
+  run.view.bottomIndex = v.rowsShown;
   PaintRow(run, v.barRow, BarAttr);
 }
 
@@ -293,7 +300,7 @@ void MoveEnd(Run& run) {
   v.barRow = v.rowsShown;
   RedrawWindow(run);
   StepAboveSeparator(v);
-  run.bottomIndex = run.lines.lineCount;
+  run.view.bottomIndex = run.lines.lineList.count();
   PaintRow(run, v.barRow, BarAttr);
 }
 
@@ -314,7 +321,7 @@ void PageUp(Run& run) {
       ++v.rowsShown;
     } else {
       v.bottomNode = v.bottomNode->prev;
-      --run.bottomIndex;
+      --run.view.bottomIndex;
     }
   }
   v.barRow = v.firstRow;
@@ -338,7 +345,7 @@ void PageDown(Run& run) {
   for (int i = 0; i < WindowRows && v.bottomNode->next; ++i) {
     v.topNode = v.topNode->next;
     v.bottomNode = v.bottomNode->next;
-    ++run.bottomIndex;
+    ++run.view.bottomIndex;
   }
   v.barRow = v.rowsShown;
   v.currentNode = v.bottomNode;
@@ -353,7 +360,7 @@ void SwitchList(Run& run) {
     MoveHome(run);
     return;
   }
-  int32_t topPosition = TopPosition(run);
+  int32_t topPosition = TopPosition(v);
   PaintRow(run, v.barRow, PlainAttr);
   while (v.currentNode != v.bottomNode && v.currentNode->kind != LineKind::Origin) {
     v.currentNode = v.currentNode->next;
@@ -366,7 +373,7 @@ void SwitchList(Run& run) {
     LineNode* down = v.topNode;
     int32_t downPosition = topPosition;
     LineNode* up = run.lines.lineList.tail();
-    int32_t upPosition = run.lines.lineCount;
+    int32_t upPosition = run.lines.lineList.count();
     while (down->kind == LineKind::Tagline && up->kind != LineKind::Separator) {
       down = down->next;
       ++downPosition;
@@ -397,10 +404,7 @@ void SwitchList(Run& run) {
     }
   }
   WaitRetrace(run.machine);
-  ClearWindow(run.machine);
-  v.rowsShown = FillWindow(run);
-  run.bottomIndex = topPosition + v.rowsShown - 1;
-  PaintRow(run, v.barRow, BarAttr);
+  ShowWindow(run, v.topNode, topPosition, v.barRow, v.currentNode);
 }
 
 void Browse(Run& run) {
@@ -412,15 +416,9 @@ void Browse(Run& run) {
 
   SetCursorShape(m, 0);
   FillScreen(m, PlainAttr, ' ');
-  DrawTitleFrame(run);
+  DrawTitleFrame(run.machine);
 
-  v.topNode = list.head();
-  v.rowsShown = FillWindow(run);
-  v.barRow = v.firstRow;
-  v.currentNode = v.topNode;
-  run.bottomIndex = v.rowsShown;
-  StepBelowSeparator(v);
-  PaintRow(run, v.barRow, BarAttr);
+  ShowWindow(run, list.head(), 1, v.firstRow, list.head());
 
   for (;;) {
     WaitRetrace(m);

@@ -28,6 +28,10 @@ void RedrawWindow(Run& run);
 void ClearWindow(Machine& m);
 // Draws the nodes from topNode on, at most WindowRows; sets bottomNode, gives the count.
 uint8_t FillWindow(Run& run);
+// The one way the window is laid anew: cleared, filled from `top` (at list position
+// `topPosition`), the bar on window row `barRow` over `current` (stepped off the
+// separator). Sets every field of the view.
+void ShowWindow(Run& run, LineNode* top, int32_t topPosition, uint8_t barRow, LineNode* current);
 
 void MoveUp(Run& run);
 void MoveDown(Run& run);

@@ -16,6 +16,7 @@ struct BrowserView {
   uint8_t firstRow = 1;
   uint8_t rowsShown = 0;
   uint8_t barRow = 1;
+  int32_t bottomIndex = 0;  // list position of bottomNode
 };
 
 }  // namespace kestro

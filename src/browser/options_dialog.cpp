@@ -2,96 +2,17 @@
 
 #include <algorithm>
 #include <array>
-#include <unordered_set>
 
 #include "browser/browser.h"
-#include "driver/run.h"
-#include "lines/comparison_key.h"
-#include "lines/delete_undo.h"
-#include "platform/dos_keys.h"  // the scan codes
-#include "screen/keyboard.h"
+#include "browser/run.h"
+#include "lines/rebuilds.h"
+#include "browser/delete_undo.h"
+#include "platform/keys.h"
+#include "browser/keyboard.h"
 #include "screen/primitives.h"
 #include "timer/tick_handler.h"
 
 namespace kestro {
-
-// --- the list rebuilds ----------------------------------------------------------
-
-namespace {
-
-LineNode* FindSeparator(LineNode* n) {
-  while (n && n->kind != LineKind::Separator) n = n->next;
-  return n;
-}
-
-LineNode* LastOf(LineNode* n) {
-  while (n && n->next) n = n->next;
-  return n;
-}
-
-}  // namespace
-
-void SortTaglines(LineList& list) {
-  LineNode* first = list.TakeChain();
-  LineNode* separator = FindSeparator(first);
-  if (separator && separator->prev) {
-    separator->prev->next = nullptr;
-    SortChain(first);
-    LastOf(first)->next = separator;
-  }
-  list.AdoptChain(first);
-}
-
-void SortOrigins(LineList& list) {
-  LineNode* first = list.TakeChain();
-  LineNode* separator = FindSeparator(first);
-  if (separator && separator->next) {
-    LineNode* origins = separator->next;
-    separator->next = nullptr;
-    origins->prev = nullptr;
-    SortChain(origins);
-    separator->next = origins;
-  }
-  list.AdoptChain(first);
-}
-
-int32_t DedupeLines(LineList& list) {
-  size_t count = 0;
-  for (LineNode* n = list.head(); n; n = n->next) ++count;
-  // From the tail, a line goes when a line after it had its key: so of equal lines the
-  // last one stays, with one key computed per line instead of one per pair.
-  std::unordered_set<std::string> seen;
-  seen.reserve(count);
-  int32_t freed = 0;
-  for (LineNode* n = list.tail(); n;) {
-    LineNode* prev = n->prev;
-    const bool later = !seen.insert(KeyOf(n->text)).second;
-    if (later && n->kind != LineKind::Separator) {
-      list.Unlink(n);
-      ++freed;
-    }
-    n = prev;
-  }
-  return freed;
-}
-
-int32_t DropOrigins(LineList& list) {
-  int32_t freed = 0;
-  while (list.tail() && list.tail()->kind != LineKind::Separator) {
-    list.Unlink(list.tail());
-    ++freed;
-  }
-  return freed;
-}
-
-int32_t DropTaglines(LineList& list) {
-  int32_t freed = 0;
-  while (list.head() && list.head()->kind != LineKind::Separator) {
-    list.Unlink(list.head());
-    ++freed;
-  }
-  return freed;
-}
 
 std::string PaneFieldText(std::string_view fileName) {
   constexpr size_t Width = 12;
@@ -115,7 +36,6 @@ constexpr int ScrollMarkColumn = 61;
 constexpr uint8_t BoxAttr = 0x1F, OnAttr = 0x1A, OffAttr = 0x1C, FocusAttr = 0x71, FocusOnAttr = 0x7A,
                   FocusOffAttr = 0x7C, NoScrollAttr = 0x9F;
 constexpr uint8_t CheckMark = 0xFE, UpArrow = 0x18, DownArrow = 0x19;
-constexpr uint8_t KeyTab = 9, KeyEnter = 13, KeyEsc = 27, KeySpace = 32;
 
 std::string BoxLine(char left, char fill, char right) { return std::string(" ") + left + std::string(BoxWidth - 4, fill) + right + " "; }
 
@@ -364,11 +284,11 @@ class Dialog {
     switch (number) {
       case BoxSortTags:
         SortTaglines(list);
-        NewView(list.head(), 1, 0);
+        NewView(list.head(), 1);
         break;
       case BoxDedupeMem: {
-        const int32_t freed = DedupeLines(list);
-        NewView(list.head(), run_.view.firstRow, freed);
+        DedupeLines(list);
+        NewView(list.head(), run_.view.firstRow);
         break;
       }
       case BoxSortOrigins: {
@@ -376,18 +296,18 @@ class Dialog {
         SortOrigins(list);
         LineNode* separator = list.tail();
         while (separator->kind != LineKind::Separator) separator = separator->prev;
-        NewView(separator, 2, 0, separator->next);
+        NewView(separator, 2, separator->next);
         break;
       }
       case BoxOnlyTag: {
         if (!list.tail() || list.tail()->kind != LineKind::Origin) return;
-        const int32_t freed = DropOrigins(list);
-        NewView(list.head(), 1, freed);
+        DropOrigins(list);
+        NewView(list.head(), 1);
         break;
       }
       case BoxOnlyOrigin: {
-        const int32_t freed = DropTaglines(list);
-        NewView(list.head(), 1, freed);
+        DropTaglines(list);
+        NewView(list.head(), 1);
         break;
       }
       default: break;
@@ -396,21 +316,8 @@ class Dialog {
 
   // Shows the list from `top` with the bar on `current` (`top` when null) and draws the
   // dialog again over it.
-  void NewView(LineNode* top, uint8_t barRow, int32_t freed, LineNode* current = nullptr) {
-    BrowserView& v = run_.view;
-    v.topNode = v.bottomNode = top;
-    v.currentNode = current ? current : top;
-    v.barRow = barRow;
-    ClearWindow(m_);
-    v.rowsShown = FillWindow(run_);
-    run_.bottomIndex = v.bottomNode ? LinePosition(v.bottomNode) : 0;
-    run_.lines.lineCount -= freed;
-    // The counters first: PaintRow refreshes the gauge from them.
-    if (IsSeparator(v.currentNode)) {
-      ++v.barRow;
-      v.currentNode = v.currentNode->next;
-    }
-    if (v.currentNode) PaintRow(run_, v.barRow, BarAttr);
+  void NewView(LineNode* top, uint8_t barRow, LineNode* current = nullptr) {
+    ShowWindow(run_, top, LinePosition(top), barRow, current ? current : top);
 
     SaveScreenBody(m_, saved_);
     DrawBoxAndPane();

@@ -4,10 +4,10 @@
 
 #include "browser/browser.h"
 #include "browser/similar_line_dialog.h"
-#include "driver/fatal.h"
-#include "driver/run.h"
+#include "platform/fatal.h"
+#include "browser/run.h"
 #include "lines/comparison_key.h"
-#include "lines/delete_undo.h"
+#include "browser/delete_undo.h"
 #include "timer/tick_handler.h"
 
 namespace kestro {
@@ -19,7 +19,7 @@ constexpr uint8_t AbortedTicks = 35;
 // The first line of the output file whose key is `key`, read as the comparison reads it
 // (its first 77 characters). Read-only: the file is rewritten only if the user asks.
 bool FindSimilarLine(Run& run, const std::string& key, std::string& similar) {
-  const std::string& path = run.output.outputPath;
+  const std::string path = run.output.outputPath();
   TextReader reader(run.machine.files);
   CheckFile(reader.Open(path), FileOp::Open, path);
   std::string line;
@@ -72,7 +72,7 @@ class TempFile {
 // line: they are not content for a DOS reader, but they may be someone's lines.
 void RewriteKeepingSelected(Run& run, const std::string& key, const std::string& text) {
   DosFiles& files = run.machine.files;
-  const std::string& path = run.output.outputPath;
+  const std::string path = run.output.outputPath();
   TextReader reader(files);
   CheckFile(reader.Open(path), FileOp::Open, path);
   TempFile temp(files);
@@ -102,7 +102,7 @@ void RewriteKeepingSelected(Run& run, const std::string& key, const std::string&
 }  // namespace
 
 void AppendToOutputFile(Run& run, std::string_view text) {
-  const std::string& path = run.output.outputPath;
+  const std::string path = run.output.outputPath();
   TextWriter writer(run.machine.files);
   CheckFile(writer.OpenAppend(path), FileOp::Open, path);
   FileOp op = FileOp::Write;

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <string>
 
-#include "driver/run.h"
-#include "screen/keyboard.h"
+#include "browser/run.h"
+#include "browser/keyboard.h"
 #include "screen/primitives.h"
-#include "platform/dos_keys.h"
+#include "platform/keys.h"
 
 namespace kestro {
 
@@ -87,11 +87,11 @@ SimilarChoice SimilarLineDialog(Run& run, std::string_view fileLine, std::string
   SimilarChoice result = SimilarChoice::Cancelled;
   for (;;) {
     const uint8_t key = ReadKey(run);
-    if (key == 13) {
+    if (key == KeyEnter) {
       result = static_cast<SimilarChoice>(k);
       break;
     }
-    if (key == 27) break;
+    if (key == KeyEsc) break;
     if (key != 0) continue;
     const uint8_t code = ReadKey(run);
     const int next = code == scan::Left && k > 1 ? k - 1 : code == scan::Right && k < 3 ? k + 1 : k;

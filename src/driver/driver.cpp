@@ -5,11 +5,12 @@
 #include <string>
 
 #include "browser/browser.h"
-#include "driver/fatal.h"
-#include "driver/run.h"
+#include "platform/fatal.h"
+#include "browser/run.h"
+#include "timer/marquee.h"
 #include "driver/switches.h"
 #include "lines/upper_case.h"
-#include "screen/keyboard.h"
+#include "browser/keyboard.h"
 #include "screen/primitives.h"
 #include "screen/title_frame.h"
 #include "timer/tick_handler.h"
@@ -67,14 +68,13 @@ void StartValues(Run& run) {
   run.settings = Settings{};
   run.output = OutputFiles{};
   FreeLines(run.lines);
-  run.lines.lineCount = 1;
   run.lines.taglinePrefixes = {"... "};
   run.lines.originPrefixes = {" * ORIGIN:"};
   ClearUndo(run.undo);
   run.tick = TickBlock{};
   BuildMarquee(run.tick);
   run.view = BrowserView{};
-  run.bottomIndex = 0;
+  run.view.bottomIndex = 0;
   run.sourceFileName.clear();
   run.configError = false;
 }
@@ -145,8 +145,8 @@ int RunSequence(Run& run, const std::vector<std::string>& args) {
     ReportAndWait(run, {"", "", "ERROR:    File not found " + run.sourceFileName, "", "<press any key to finish>", ""});
     return 0;
   }
-  if (!CheckOutputFile(m.files, run.output.outputPath)) {
-    ReportAndWait(run, {"", "", "ERROR in path: " + run.output.outputFileName, "", "<press any key to finish>", ""});
+  if (!CheckOutputFile(m.files, run.output.outputPath())) {
+    ReportAndWait(run, {"", "", "ERROR in path: " + run.output.outputFileName(), "", "<press any key to finish>", ""});
     return 0;
   }
 
@@ -154,7 +154,7 @@ int RunSequence(Run& run, const std::vector<std::string>& args) {
   ScanMessage(run, source);
   if (!run.lines.lineList.empty()) BuildList(run.lines, run.settings);
 
-  if (run.lines.lineCount > 1) {
+  if (run.lines.lineList.count() > 1) {
     InstallTickHandler(run);
     Browse(run);
     RestoreTickHandler(run);

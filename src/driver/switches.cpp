@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "driver/fatal.h"
-#include "driver/run.h"
+#include "platform/fatal.h"
+#include "browser/run.h"
 #include "lines/upper_case.h"
-#include "screen/keyboard.h"
+#include "browser/keyboard.h"
 #include "screen/primitives.h"
 
 namespace kestro {

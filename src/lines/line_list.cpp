@@ -11,6 +11,7 @@ LineNode* LineList::Append(std::string text, LineKind kind) { return InsertBefor
 
 LineNode* LineList::InsertBefore(LineNode* at, std::string text, LineKind kind) {
   auto* node = new LineNode{std::move(text), kind, nullptr, nullptr};
+  ++count_;
   if (!at) {
     node->prev = tail_;
     if (tail_) tail_->next = node; else head_ = node;
@@ -33,6 +34,7 @@ void LineList::Unlink(LineNode* node) {
   if (node->prev) node->prev->next = node->next; else head_ = node->next;
   if (node->next) node->next->prev = node->prev; else tail_ = node->prev;
   delete node;
+  --count_;
 }
 
 void LineList::Free() {
@@ -43,11 +45,13 @@ void LineList::Free() {
     n = next;
   }
   head_ = tail_ = nullptr;
+  count_ = 0;
 }
 
 LineNode* LineList::TakeChain() {
   LineNode* first = head_;
   head_ = tail_ = nullptr;
+  count_ = 0;
   return first;
 }
 
@@ -58,8 +62,46 @@ void LineList::AdoptChain(LineNode* first) {
   for (LineNode* n = first; n; n = n->next) {
     n->prev = prev;
     prev = n;
+    ++count_;
   }
   tail_ = prev;
+}
+
+int32_t LinePosition(const LineNode* node) {
+  if (!node) return 0;
+  int32_t position = 1;
+  for (const LineNode* n = node->prev; n; n = n->prev) ++position;
+  return position;
+}
+
+LineNode* InsertSorted(LineList& list, std::string text, LineKind kind, int32_t& position) {
+  LineNode* n = list.head();
+  position = 1;
+  while (n && n->kind != kind) {
+    n = n->next;
+    ++position;
+  }
+  LineNode* at = nullptr;
+  if (!n) {
+    // None of that kind: a tagline goes in front of the separator, at the head; an
+    // origin behind it, at the tail.
+    if (kind == LineKind::Tagline) {
+      at = list.head();
+      position = 1;
+    }
+  } else {
+    while (n && n->kind == kind && TextLess(n->text, text)) {
+      n = n->next;
+      ++position;
+    }
+    at = n;
+  }
+  return list.InsertBefore(at, std::move(text), kind);
+}
+
+LineNode* InsertSorted(LineList& list, std::string text, LineKind kind) {
+  int32_t position = 0;
+  return InsertSorted(list, std::move(text), kind, position);
 }
 
 namespace {

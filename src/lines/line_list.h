@@ -33,6 +33,8 @@ class LineList {
   LineNode* head() const { return head_; }
   LineNode* tail() const { return tail_; }
   bool empty() const { return head_ == nullptr; }
+  // Nodes linked, the separator counted once BuildList has added it.
+  int32_t count() const { return count_; }
 
   LineNode* Append(std::string text, LineKind kind);
   // Links a new node in front of `at`; a null `at` appends.
@@ -50,6 +52,7 @@ class LineList {
  private:
   LineNode* head_ = nullptr;
   LineNode* tail_ = nullptr;
+  int32_t count_ = 0;
 };
 
 // Stable sort of a null-terminated chain by raw text (unsigned bytes; a prefix sorts
@@ -58,5 +61,12 @@ void SortChain(LineNode*& chain);
 
 // Byte order of two texts, as the sorts and sorted insertion use it.
 inline bool TextLess(const std::string& a, const std::string& b) { return a < b; }
+
+inline void UnlinkLine(LineList& list, LineNode* node) { list.Unlink(node); }
+int32_t LinePosition(const LineNode* node);  // 1 plus the node's predecessors
+// Links a new node in text order among the nodes of its kind.
+LineNode* InsertSorted(LineList& list, std::string text, LineKind kind);
+// The same, also giving the new node's position, which the walk finds on its way.
+LineNode* InsertSorted(LineList& list, std::string text, LineKind kind, int32_t& position);
 
 }  // namespace kestro

@@ -62,41 +62,40 @@ void CleanOrigin(std::string& text) {
   text.resize(end);
 }
 
-bool AddLine(LineStore& store, const Settings& settings, std::string_view text, LineKind kind) {
+bool AddLine(LineStore& store, const ScanRules& rules, std::string_view text, LineKind kind) {
   std::string copy(text.substr(0, MaxLineText));
-  if (settings.dedupeMem) {
+  if (rules.dedupeMem) {
     // While scanning the list only grows, so the keys seen so far are the list's keys.
     if (!store.scannedKeys.insert(KeyOf(copy)).second) return false;
   }
   store.lineList.Append(std::move(copy), kind);
-  ++store.lineCount;
   return true;
 }
 
-void ScanLine(LineStore& store, const Settings& settings, std::string_view message) {
+void ScanLine(LineStore& store, const ScanRules& rules, std::string_view message) {
   const std::string_view line = message.substr(0, ScanWidth);
   // Most message lines are neither kind: they are looked at without being copied.
-  if (!settings.onlyOrigin) {
-    const size_t length = settings.anyLineTag ? 0 : MatchedPrefixLength(line, store.taglinePrefixes);
-    if (settings.anyLineTag || length) {
-      const std::string_view text = settings.anyLineTag ? line : AfterPrefix(line, length);
-      AddLine(store, settings, text.substr(0, MaxCollectedText), LineKind::Tagline);
+  if (!rules.onlyOrigin) {
+    const size_t length = rules.anyLineTag ? 0 : MatchedPrefixLength(line, store.taglinePrefixes);
+    if (rules.anyLineTag || length) {
+      const std::string_view text = rules.anyLineTag ? line : AfterPrefix(line, length);
+      AddLine(store, rules, text.substr(0, MaxCollectedText), LineKind::Tagline);
       return;
     }
   }
-  if (!settings.onlyTag) {
-    const size_t length = settings.anyLineOrigin ? 0 : MatchedPrefixLength(line, store.originPrefixes);
-    if (settings.anyLineOrigin || length) {
-      std::string text(settings.anyLineOrigin ? line : AfterPrefix(line, length));
+  if (!rules.onlyTag) {
+    const size_t length = rules.anyLineOrigin ? 0 : MatchedPrefixLength(line, store.originPrefixes);
+    if (rules.anyLineOrigin || length) {
+      std::string text(rules.anyLineOrigin ? line : AfterPrefix(line, length));
       CleanOrigin(text);
       if (text.empty()) return;
       if (text.size() > MaxCollectedText) text.resize(MaxCollectedText);
-      AddLine(store, settings, text, LineKind::Origin);
+      AddLine(store, rules, text, LineKind::Origin);
     }
   }
 }
 
-void BuildList(LineStore& store, const Settings& settings) {
+void BuildList(LineStore& store, const ScanRules& rules) {
   store.scannedKeys = {};
   LineNode* tagHead = nullptr;
   LineNode* tagTail = nullptr;
@@ -112,8 +111,8 @@ void BuildList(LineStore& store, const Settings& settings) {
     t = n;
     n = next;
   }
-  if (settings.sortTag) SortChain(tagHead);
-  if (settings.sortOrigin) SortChain(oriHead);
+  if (rules.sortTag) SortChain(tagHead);
+  if (rules.sortOrigin) SortChain(oriHead);
 
   auto* separator = new LineNode{std::string(), LineKind::Separator, nullptr, oriHead};
   LineNode* first = separator;

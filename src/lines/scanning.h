@@ -8,26 +8,35 @@
 #include <unordered_set>
 #include <vector>
 
-#include "driver/settings.h"
 #include "lines/line_list.h"
 
 namespace kestro {
 
 using PrefixList = std::vector<std::string>;
 
+// Which lines the scan collects and how the list is shaped.
+struct ScanRules {
+  bool sortTag = false;
+  bool sortOrigin = false;
+  bool dedupeMem = false;
+  bool onlyTag = false;
+  bool onlyOrigin = false;
+  bool anyLineTag = false;
+  bool anyLineOrigin = false;
+};
+
 struct LineStore {
   LineList lineList;
-  int32_t lineCount = 1;  // nodes in lineList, counting the separator BuildList adds
   PrefixList taglinePrefixes{"... "};
   PrefixList originPrefixes{" * ORIGIN:"};
   // Keys of the scanned lines, for the in-memory duplicate check while scanning.
   std::unordered_set<std::string> scannedKeys;
 };
 
-void ScanLine(LineStore& store, const Settings& settings, std::string_view line);
+void ScanLine(LineStore& store, const ScanRules& rules, std::string_view line);
 // Appends unless the duplicate check drops the text; true when it appended.
-bool AddLine(LineStore& store, const Settings& settings, std::string_view text, LineKind kind);
-void BuildList(LineStore& store, const Settings& settings);
+bool AddLine(LineStore& store, const ScanRules& rules, std::string_view text, LineKind kind);
+void BuildList(LineStore& store, const ScanRules& rules);
 void FreeLines(LineStore& store);
 
 void AddPrefix(PrefixList& list, std::string prefix);

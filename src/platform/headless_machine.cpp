@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "platform/cp437.h"
+#include "platform/keys.h"
 
 namespace kestro {
 
@@ -49,7 +50,7 @@ bool HeadlessMachine::KeyQueued() {
 bool HeadlessMachine::PollKey(uint8_t& key) {
   RunCalls();
   if (script_.empty()) {  // end of input: every wait ends
-    key = 27;
+    key = KeyEsc;
     return true;
   }
   if (script_.front().kind != Step::KeyByte) return false;

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dos_keys.h"
+#include "platform/keys.h"
 #include "platform/machine.h"
 
 namespace kestro {

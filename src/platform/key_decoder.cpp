@@ -4,12 +4,13 @@
 #include <array>
 
 #include "platform/cp437.h"
+#include "platform/keys.h"
 
 namespace kestro {
 
 namespace {
 
-constexpr uint8_t Esc = 0x1B;
+constexpr uint8_t Esc = KeyEsc;
 // Longest sequence or terminal string kept while waiting for its end; beyond that the
 // bytes are garbage and dropped.
 constexpr size_t MaxSequence = 64;
@@ -17,27 +18,6 @@ constexpr size_t MaxString = 4096;
 
 // Modifier bits as the xterm parameter (1 + bits) carries them.
 constexpr unsigned Shift = 1, Alt = 2, Ctrl = 4;
-
-// DOS scan codes: plain, with Ctrl, with Alt.
-struct CursorScan {
-  uint8_t plain, ctrl, alt;
-};
-constexpr CursorScan HomeScan{0x47, 0x77, 0x97}, UpScan{0x48, 0x8D, 0x98}, PgUpScan{0x49, 0x84, 0x99},
-    LeftScan{0x4B, 0x73, 0x9B}, RightScan{0x4D, 0x74, 0x9D}, EndScan{0x4F, 0x75, 0x9F},
-    DownScan{0x50, 0x91, 0xA0}, PgDnScan{0x51, 0x76, 0xA1}, InsScan{0x52, 0x92, 0xA2},
-    DelScan{0x53, 0x93, 0xA3};
-
-// Alt with a letter or digit gives its own scan code on DOS.
-uint8_t AltScan(char32_t ch) {
-  static constexpr std::array<uint8_t, 26> Letters = {
-      0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
-      0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
-  if (ch >= 'a' && ch <= 'z') return Letters[ch - 'a'];
-  if (ch >= 'A' && ch <= 'Z') return Letters[ch - 'A'];
-  if (ch >= '1' && ch <= '9') return static_cast<uint8_t>(0x78 + (ch - '1'));
-  if (ch == '0') return 0x81;
-  return 0;
-}
 
 // "a;b:c;d" split into numbers; sub-parameters after ':' go to sub (first one only).
 struct Params {
@@ -110,7 +90,7 @@ bool KeyDecoder::TakeKey(uint8_t& key) {
     return true;
   }
   if (ended_) {
-    key = 27;
+    key = KeyEsc;
     return true;
   }
   return false;
@@ -162,9 +142,9 @@ KeyDecoder::Match KeyDecoder::DecodeFront(size_t& consumed, bool final) {
     return Match::Key;
   }
   if (b == 0) {
-    Extended(0x03);  // Ctrl-@, as the PC keyboard gives it
-  } else if (b == 0x7F) {
-    Plain(8);
+    Extended(scan::CtrlAt);  // as the PC keyboard gives it
+  } else if (b == KeyDelete) {
+    Plain(KeyBackspace);
   } else {
     Plain(b);
   }
@@ -330,7 +310,7 @@ KeyDecoder::Match KeyDecoder::DecodeSs3(size_t& consumed) {
       Function(final - 'P' + 1, mods);
       break;
     case 'M':
-      Plain(13);  // keypad Enter
+      Plain(KeyEnter);  // keypad Enter
       break;
     default:
       // The keypad in application mode: j..y are * + , - . / 0..9, X is =.
@@ -407,22 +387,22 @@ void KeyDecoder::Character(char32_t ch, unsigned modifiers) {
     return;
   }
   switch (ch) {
-    case 13: Plain((modifiers & Ctrl) ? 10 : 13); return;
-    case 9:
-      if (modifiers & Shift) Extended(0x0F); else Plain(9);
+    case KeyEnter: Plain((modifiers & Ctrl) ? KeyCtrlEnter : KeyEnter); return;
+    case KeyTab:
+      if (modifiers & Shift) Extended(scan::ShiftTab); else Plain(KeyTab);
       return;
-    case 8: case 127: Plain(8); return;
-    case 27: Plain(27); return;
+    case KeyBackspace: case KeyDelete: Plain(KeyBackspace); return;
+    case KeyEsc: Plain(KeyEsc); return;
     default: break;
   }
   if (modifiers & Ctrl) {
     if ((ch >= 'a' && ch <= 'z') || (ch >= '@' && ch <= '_')) {
       const auto code = static_cast<uint8_t>(ch & 0x1F);
-      if (code == 0) Extended(0x03); else Plain(code);
+      if (code == 0) Extended(scan::CtrlAt); else Plain(code);
       return;
     }
     if (ch == ' ') {
-      Extended(0x03);
+      Extended(scan::CtrlAt);
       return;
     }
   }
@@ -473,15 +453,7 @@ void KeyDecoder::Tilde(unsigned number, unsigned modifiers) {
 }
 
 void KeyDecoder::Function(int number, unsigned modifiers) {
-  // F1-F10 run 3Bh.., with Shift 54h.., Ctrl 5Eh.., Alt 68h..; F11 and F12 come later.
-  if (number < 1 || number > 12) return;
-  if (number <= 10) {
-    const int base = (modifiers & Ctrl) ? 0x5E : (modifiers & Alt) ? 0x68 : (modifiers & Shift) ? 0x54 : 0x3B;
-    Extended(static_cast<uint8_t>(base + number - 1));
-    return;
-  }
-  const int base = (modifiers & Ctrl) ? 0x89 : (modifiers & Alt) ? 0x8B : (modifiers & Shift) ? 0x87 : 0x85;
-  Extended(static_cast<uint8_t>(base + number - 11));
+  if (const uint8_t s = FunctionScan(number, modifiers & Shift, modifiers & Ctrl, modifiers & Alt)) Extended(s);
 }
 
 }  // namespace kestro

@@ -17,6 +17,7 @@
 #include <term.h>
 
 #include "platform/cp437.h"
+#include "platform/keys.h"
 #include "platform/terminal_signals.h"
 
 namespace kestro {
@@ -117,10 +118,11 @@ void TerminalMachine::ReadCapabilities() {
       std::vector<uint8_t> bytes;
     };
     const Named keys[] = {
-        {"kcuu1", {0, 0x48}}, {"kcud1", {0, 0x50}}, {"kcub1", {0, 0x4B}}, {"kcuf1", {0, 0x4D}},
-        {"khome", {0, 0x47}}, {"kend", {0, 0x4F}},  {"kpp", {0, 0x49}},   {"knp", {0, 0x51}},
-        {"kich1", {0, 0x52}}, {"kdch1", {0, 0x53}}, {"kf1", {0, 0x3B}},   {"kf2", {0, 0x3C}},
-        {"kLFT5", {0, 0x73}}, {"kRIT5", {0, 0x74}}, {"kcbt", {0, 0x0F}},
+        {"kcuu1", {0, scan::Up}},   {"kcud1", {0, scan::Down}},     {"kcub1", {0, scan::Left}},
+        {"kcuf1", {0, scan::Right}}, {"khome", {0, scan::Home}},    {"kend", {0, scan::End}},
+        {"kpp", {0, scan::PgUp}},   {"knp", {0, scan::PgDn}},       {"kich1", {0, scan::Ins}},
+        {"kdch1", {0, scan::Del}},  {"kf1", {0, scan::F1}},         {"kf2", {0, scan::F2}},
+        {"kLFT5", {0, scan::CtrlLeft}}, {"kRIT5", {0, scan::CtrlRight}}, {"kcbt", {0, scan::ShiftTab}},
     };
     for (const Named& k : keys) {
       const std::string s = StringCap(k.cap);

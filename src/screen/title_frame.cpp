@@ -3,25 +3,15 @@
 #include <algorithm>
 #include <string>
 
-#include "driver/run.h"
+#include "platform/version.h"
 #include "screen/primitives.h"
-#include "timer/tick_block.h"
 
 namespace kestro {
 
 namespace {
 
-constexpr std::string_view ProgramTitle = "Kestro v2.2";
 // Right half of the title row: columns 51 to 79, at most 29 characters.
 constexpr std::string_view ByLine = "by the Kestro developers";
-
-// The marquee's fragments after the leading title; their lengths are fixed (50, 41, 30
-// and 74 characters), so that the band's restart points fall into the leading spaces.
-constexpr std::string_view CreditFragment = "  --  Written and kept by the Kestro developers   ";
-constexpr std::string_view PurposeFragment = "Taglines and Origins thief for GoldED.   ";
-constexpr std::string_view GreetingFragment = "Greetings to all of FidoNet   ";
-constexpr std::string_view ThanksFragment =
-    "Special thanks to all the sysops who keep their boards up and running   ;)";
 
 constexpr uint8_t HLine = 0xC4;
 constexpr uint8_t VLine = 0xB3;
@@ -32,8 +22,7 @@ constexpr uint8_t ColonAttr = 0x17;
 
 }  // namespace
 
-void DrawTitleFrame(Run& run) {
-  Machine& m = run.machine;
+void DrawTitleFrame(Machine& m) {
 
   MoveCursor(m, 1, 1);
   WriteText(m, ProgramTitle);
@@ -70,25 +59,6 @@ void DrawTitleFrame(Run& run) {
   PutCell(m, 3, 79, 0xBF, FrameAttr);
   PutCell(m, 22, 0, 0xC0, FrameAttr);
   PutCell(m, 22, 79, 0xD9, FrameAttr);
-}
-
-void BuildMarquee(TickBlock& tick) {
-  tick.marqueeLength = 0;
-  tick.marqueePos = 1;
-  tick.marqueePhase = 0;
-  AppendMarquee(tick, RepeatChar(35, ' ') + std::string(ProgramTitle));
-  AppendMarquee(tick, CreditFragment);
-  AppendMarquee(tick, PurposeFragment);
-  AppendMarquee(tick, GreetingFragment);
-  AppendMarquee(tick, ThanksFragment);
-}
-
-void AppendMarquee(TickBlock& tick, std::string_view fragment) {
-  // Whatever would run past the text's capacity is dropped rather than written beyond it.
-  const size_t room = static_cast<size_t>(MarqueeCapacity) - std::min<size_t>(tick.marqueeLength, MarqueeCapacity);
-  const size_t n = std::min(fragment.size(), room);
-  std::copy_n(fragment.begin(), n, tick.marqueeText.begin() + tick.marqueeLength + 1);
-  tick.marqueeLength = static_cast<uint16_t>(tick.marqueeLength + n);
 }
 
 }  // namespace kestro

@@ -1,15 +1,10 @@
-// The fixed parts of the browser screen, and the text the status-line marquee scrolls.
+// The fixed parts of the browser screen.
 #pragma once
-
-#include <string_view>
 
 namespace kestro {
 
-struct Run;
-struct TickBlock;
+class Machine;
 
-void DrawTitleFrame(Run& run);
-void BuildMarquee(TickBlock& tick);
-void AppendMarquee(TickBlock& tick, std::string_view fragment);
+void DrawTitleFrame(Machine& m);
 
 }  // namespace kestro

@@ -4,7 +4,7 @@
 #include <array>
 #include <string_view>
 
-#include "driver/run.h"
+#include "platform/machine.h"
 #include "screen/primitives.h"
 
 namespace kestro {
@@ -66,24 +66,24 @@ void MarqueeStep(Machine& m, TickBlock& t) {
 }
 
 // The alert's share of one tick; also run directly by ShowAlert when no handler is hooked.
-void AlertTick(Run& run) {
-  TickBlock& t = run.tick;
+void AlertTick(const TickLink& link) {
+  TickBlock& t = link.tick;
   t.alertTickSeen = true;
   ++t.alertTicks;
   // The "Sounds" option decides whether the alert beeps; the rest of it runs either way.
-  if (t.alertTicks == 1 && run.settings.sound) SetSpeaker(run, true);
-  if (t.alertTicks == 2) SetSpeaker(run, false);
+  if (t.alertTicks == 1 && link.sound) SetSpeaker(link.machine, true);
+  if (t.alertTicks == 2) SetSpeaker(link.machine, false);
   if (t.alertTicks == t.alertLength) {
     t.alertActive = false;
-    for (int c = AlertFirstColumn; c < AlertFirstColumn + AlertWidth; ++c) PutCell(run.machine, StatusRow, c, ' ', StatusAttr);
+    for (int c = AlertFirstColumn; c < AlertFirstColumn + AlertWidth; ++c) PutCell(link.machine, StatusRow, c, ' ', StatusAttr);
   }
 }
 
 }  // namespace
 
-void TickHandler(Run& run) {
-  Machine& m = run.machine;
-  TickBlock& t = run.tick;
+void TickHandler(const TickLink& link) {
+  Machine& m = link.machine;
+  TickBlock& t = link.tick;
 
   uint8_t hours = 0, minutes = 0, seconds = 0;
   ReadClock(m, hours, minutes, seconds);
@@ -91,7 +91,7 @@ void TickHandler(Run& run) {
   PutTwoDigits(m, 74, minutes);
   PutTwoDigits(m, 77, seconds);
 
-  const uint16_t delay = run.settings.screenSaverTicks;
+  const uint16_t delay = link.screenSaverTicks;
   ++t.idleTicks;
   if (delay != 0 && t.idleTicks > delay) t.idleTicks = delay;
 
@@ -100,7 +100,7 @@ void TickHandler(Run& run) {
     MarqueeStep(m, t);
   }
 
-  if (t.alertActive && !t.saverActive) AlertTick(run);
+  if (t.alertActive && !t.saverActive) AlertTick(link);
 
   if (!t.alertActive && t.saverActive) {
     t.saverTickSeen = true;
@@ -108,15 +108,15 @@ void TickHandler(Run& run) {
   }
 }
 
-void InstallTickHandler(Run& run) {
-  run.machine.SetTickHandler([&run] { TickHandler(run); });
-  run.tick.installed = true;
+void InstallTickHandler(const TickLink& link) {
+  link.machine.SetTickHandler([link] { TickHandler(link); });
+  link.tick.installed = true;
 }
 
-void RestoreTickHandler(Run& run) {
-  if (!run.tick.installed) return;
-  run.machine.SetTickHandler({});
-  run.tick.installed = false;
+void RestoreTickHandler(Machine& m, TickBlock& tick) {
+  if (!tick.installed) return;
+  m.SetTickHandler({});
+  tick.installed = false;
 }
 
 void ReadClock(Machine& m, uint8_t& hours, uint8_t& minutes, uint8_t& seconds) {
@@ -128,13 +128,13 @@ void ReadClock(Machine& m, uint8_t& hours, uint8_t& minutes, uint8_t& seconds) {
 
 // The terminal bell stands in for the speaker: it rings once when switched on, and a
 // bell stops by itself, so switching off has nothing left to do.
-void SetSpeaker(Run& run, bool on) {
-  if (on) run.machine.Bell();
+void SetSpeaker(Machine& m, bool on) {
+  if (on) m.Bell();
 }
 
-void ShowAlert(Run& run, uint8_t kind, uint8_t ticks) {
-  Machine& m = run.machine;
-  TickBlock& t = run.tick;
+void ShowAlert(const TickLink& link, uint8_t kind, uint8_t ticks) {
+  Machine& m = link.machine;
+  TickBlock& t = link.tick;
   t.alertTicks = 0;
   t.alertLength = ticks;
   const std::string_view message = AlertMessage(kind);
@@ -147,7 +147,7 @@ void ShowAlert(Run& run, uint8_t kind, uint8_t ticks) {
   if (t.installed && !t.saverActive) {
     while (!t.alertTickSeen) m.WaitForTick();
   } else {
-    AlertTick(run);
+    AlertTick(link);
   }
   t.alertTickSeen = false;
 

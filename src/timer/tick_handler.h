@@ -3,20 +3,30 @@
 
 #include <cstdint>
 
+#include "timer/tick_block.h"
+
 namespace kestro {
 
-struct Run;
 class Machine;
 
 constexpr uint16_t SoundDivisor = 795;  // 1193182 / 795: about 1501 Hz
 
 enum AlertKind : uint8_t { AlertNothingToUndo = 1, AlertOperationAborted = 2, AlertUndoEliminated = 3 };
 
-void TickHandler(Run& run);
-void InstallTickHandler(Run& run);
-void RestoreTickHandler(Run& run);
+// What the handler works on. The two options are read live: the options dialog may
+// change them while the handler is installed.
+struct TickLink {
+  Machine& machine;
+  TickBlock& tick;
+  const bool& sound;
+  const uint16_t& screenSaverTicks;  // 0: never
+};
+
+void TickHandler(const TickLink& link);
+void InstallTickHandler(const TickLink& link);
+void RestoreTickHandler(Machine& m, TickBlock& tick);
 void ReadClock(Machine& m, uint8_t& hours, uint8_t& minutes, uint8_t& seconds);
-void SetSpeaker(Run& run, bool on);
-void ShowAlert(Run& run, uint8_t kind, uint8_t ticks);
+void SetSpeaker(Machine& m, bool on);
+void ShowAlert(const TickLink& link, uint8_t kind, uint8_t ticks);
 
 }  // namespace kestro

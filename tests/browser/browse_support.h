@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "browser/browser.h"
-#include "lines/delete_undo.h"
+#include "browser/delete_undo.h"
 #include "lines/scanning.h"
 #include "support/run_fixture.h"
 
@@ -96,7 +96,7 @@ class BrowseTest : public RunTest {
       EXPECT_EQ(v.rowsShown, WindowRows);
     }
     EXPECT_NE(v.currentNode->kind, LineKind::Separator);
-    EXPECT_EQ(run->bottomIndex, LinePosition(v.bottomNode));
+    EXPECT_EQ(run->view.bottomIndex, LinePosition(v.bottomNode));
     EXPECT_EQ(CurrentLinePosition(*run), LinePosition(v.currentNode));
     EXPECT_EQ(BarOnScreen(), v.barRow);
   }

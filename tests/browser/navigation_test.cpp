@@ -75,7 +75,7 @@ TEST_F(Navigation, ShortListFitsTheWindow) {
   Check([this] {
     ExpectConsistent();
     EXPECT_EQ(run->view.rowsShown, 16);
-    EXPECT_EQ(run->lines.lineCount, 16);
+    EXPECT_EQ(run->lines.lineList.count(), 16);
     EXPECT_FALSE(MoreUp());
     EXPECT_FALSE(MoreDown());
     EXPECT_EQ(machine.Text(3, 70, 8), std::string(8, '\xC4'));
@@ -276,7 +276,7 @@ TEST_F(Navigation, TabFromDeepInALongTaglineGroup) {
   PressByte(9);
   Check([this] {
     EXPECT_EQ(Window(), (Rows{"--", "Origin 01", "Origin 02"}));
-    EXPECT_EQ(run->bottomIndex, 103);
+    EXPECT_EQ(run->view.bottomIndex, 103);
   });
   Browse(*run);
 }

@@ -57,7 +57,7 @@ TEST_F(BrowseOptionsTest, OnlyTagWithoutTaglinesEndsTheBrowser) {
   Browse(*run);
   EXPECT_FALSE(machine.ScriptDone());
   EXPECT_EQ(Texts(), (std::vector<std::string>{"--"}));
-  EXPECT_EQ(run->lines.lineCount, 1);
+  EXPECT_EQ(run->lines.lineList.count(), 1);
 }
 
 TEST_F(BrowseOptionsTest, BothOnlyFlagsEndTheBrowser) {
@@ -66,7 +66,7 @@ TEST_F(BrowseOptionsTest, BothOnlyFlagsEndTheBrowser) {
   ScriptKeys(machine, "{DN}");
   Browse(*run);
   EXPECT_FALSE(machine.ScriptDone());
-  EXPECT_EQ(run->lines.lineCount, 1);
+  EXPECT_EQ(run->lines.lineList.count(), 1);
 }
 
 TEST_F(BrowseOptionsTest, AfterDedupeTheGaugeReachesTheEndAndTheBarStopsThere) {
@@ -80,7 +80,7 @@ TEST_F(BrowseOptionsTest, AfterDedupeTheGaugeReachesTheEndAndTheBarStopsThere) {
     EXPECT_EQ(machine.Text(24, 64, 3), "100");
     EXPECT_EQ(run->view.barRow, 18);
     EXPECT_EQ(run->view.currentNode->text, "orig");
-    EXPECT_EQ(run->bottomIndex, 32);
+    EXPECT_EQ(run->view.bottomIndex, 32);
   });
   ScriptKeys(machine, "{DN}{PD}");
   At([&] {
@@ -91,7 +91,7 @@ TEST_F(BrowseOptionsTest, AfterDedupeTheGaugeReachesTheEndAndTheBarStopsThere) {
     EXPECT_EQ(WindowRow(16).substr(0, 7), "line 29");
   });
   BrowseToTheEnd();
-  EXPECT_EQ(run->lines.lineCount, 32);
+  EXPECT_EQ(run->lines.lineList.count(), 32);
 }
 
 TEST_F(BrowseOptionsTest, EditedSortedLineMovesAndCtrlZTakesItBack) {

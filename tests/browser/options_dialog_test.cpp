@@ -1,4 +1,5 @@
 #include "browser/options_dialog.h"
+#include "lines/rebuilds.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +7,7 @@
 #include <vector>
 
 #include "browser/browser.h"
-#include "lines/delete_undo.h"
+#include "browser/delete_undo.h"
 #include "lines/undo_stack.h"
 #include "platform/cp437.h"
 #include "screen/primitives.h"
@@ -79,23 +80,8 @@ class OptionsDialogTest : public test::RunTest {
 
   // The window as the browser shows it when it starts.
   void ShowList() {
-    BrowserView& v = run->view;
-    v.topNode = run->lines.lineList.head();
-    v.rowsShown = 0;
-    for (LineNode* n = v.topNode; n && v.rowsShown < WindowRows; n = n->next) {
-      MoveCursor(machine, 3, v.rowsShown + 5);
-      DrawLine(*run, n);
-      ++v.rowsShown;
-      v.bottomNode = n;
-    }
-    v.barRow = 1;
-    v.currentNode = v.topNode;
-    run->bottomIndex = v.rowsShown;
-    if (v.currentNode->kind == LineKind::Separator) {
-      ++v.barRow;
-      v.currentNode = v.currentNode->next;
-    }
-    PaintRow(*run, v.barRow, 0x1F);
+    LineNode* head = run->lines.lineList.head();
+    ShowWindow(*run, head, 1, 1, head);
   }
 
   void Open(std::string_view keys) {
@@ -263,7 +249,7 @@ TEST_F(OptionsDialogTest, OneOutputFileShowsOnlyCellOne) {
   At([&] { EXPECT_EQ(BoxAttrs(13), Runs("B6H14B23x1B2")); });
   Open("{ENTER}");
   EXPECT_EQ(run->output.selectedOutputFile, 1);
-  EXPECT_EQ(run->output.outputFileName, "DIR\\TAGS.TXT");
+  EXPECT_EQ(run->output.outputFileName(), "DIR\\TAGS.TXT");
 }
 
 TEST_F(OptionsDialogTest, NineFilesScrollByRows) {
@@ -302,8 +288,8 @@ TEST_F(OptionsDialogTest, NineFilesScrollByRows) {
   ScriptKeys(machine, "{R}");
   Open("{ENTER}");
   EXPECT_EQ(run->output.selectedOutputFile, 4);
-  EXPECT_EQ(run->output.outputFileName, "DIR\\F4.TXT");
-  EXPECT_EQ(run->output.outputPath, "dir/F4.TXT");
+  EXPECT_EQ(run->output.outputFileName(), "DIR\\F4.TXT");
+  EXPECT_EQ(run->output.outputPath(), "dir/F4.TXT");
 }
 
 TEST_F(OptionsDialogTest, PaneMovesStayInsideTheList) {
@@ -312,13 +298,13 @@ TEST_F(OptionsDialogTest, PaneMovesStayInsideTheList) {
   // Cell 2: no entry two on; cell 1 down to 3; no entry right of 3; left does nothing.
   Open("{R}{DN}{L}{DN}{R}{L}{ENTER}");
   EXPECT_EQ(run->output.selectedOutputFile, 3);
-  EXPECT_EQ(run->output.outputFileName, "DIR\\C.TXT");
+  EXPECT_EQ(run->output.outputFileName(), "DIR\\C.TXT");
   // Unconfirmed moves are lost.
   Open("{U}{R}{TAB}{TAB}{ESC}");
   EXPECT_EQ(run->output.selectedOutputFile, 3);
   Open("{U}{R}{TAB}{TAB}{ENTER}");
   EXPECT_EQ(run->output.selectedOutputFile, 2);
-  EXPECT_EQ(run->output.outputFileName, "DIR\\B.TXT");
+  EXPECT_EQ(run->output.outputFileName(), "DIR\\B.TXT");
 }
 
 TEST_F(OptionsDialogTest, ManyOutputFiles) {
@@ -373,8 +359,8 @@ TEST_F(OptionsDialogTest, SortTagsSortsTaglinesAndClearsUndo) {
   EXPECT_EQ(run->view.barRow, 1);
   EXPECT_EQ(run->view.rowsShown, 7);
   EXPECT_EQ(run->view.bottomNode, run->lines.lineList.tail());
-  EXPECT_EQ(run->bottomIndex, 7);
-  EXPECT_EQ(run->lines.lineCount, 7);
+  EXPECT_EQ(run->view.bottomIndex, 7);
+  EXPECT_EQ(run->lines.lineList.count(), 7);
   // Closed: the window shows the new list, the box is gone.
   const std::vector<std::string> rows = {"B", "B", "a", "b"};
   for (int i = 0; i < 4; ++i) EXPECT_EQ(machine.Text(4 + i, 1, 3), " " + rows[static_cast<size_t>(i)] + " ");
@@ -416,7 +402,7 @@ TEST_F(OptionsDialogTest, SortOriginsShowsTheSeparatorFirst) {
   EXPECT_EQ(run->view.barRow, 2);
   EXPECT_EQ(run->view.rowsShown, 4);
   EXPECT_EQ(run->view.bottomNode, run->lines.lineList.tail());
-  EXPECT_EQ(run->bottomIndex, 34);
+  EXPECT_EQ(run->view.bottomIndex, 34);
   EXPECT_EQ(machine.Text(4, 11, 12), " \x1E TagLines ");
   EXPECT_EQ(machine.Text(5, 2, 5), "alpha");
   EXPECT_EQ(machine.Attrs(5, 1, 78), std::vector<uint8_t>(78, 0x1F));
@@ -442,9 +428,9 @@ TEST_F(OptionsDialogTest, DedupeMemKeepsTheLastOfEqualLines) {
   EXPECT_EQ(run->undo.undoCount(), 0);
   // "!!!" has the separator's empty key; "x" has the key of a later origin.
   EXPECT_EQ(Texts(), (std::vector<std::string>{"HELLO  WORLD...", "unique", "--", "X", "other"}));
-  EXPECT_EQ(run->lines.lineCount, 5);
+  EXPECT_EQ(run->lines.lineList.count(), 5);
   EXPECT_EQ(run->view.rowsShown, 5);
-  EXPECT_EQ(run->bottomIndex, 5);
+  EXPECT_EQ(run->view.bottomIndex, 5);
   EXPECT_EQ(run->view.currentNode->text, "HELLO  WORLD...");
   EXPECT_EQ(machine.Text(8, 2, 5), "other");
   EXPECT_EQ(machine.Text(9, 2, 5), "     ");
@@ -470,11 +456,11 @@ TEST_F(OptionsDialogTest, DedupeMemRedrawsFromTheTopWithTheNewCount) {
   std::vector<std::string> tags;
   for (int i = 0; i < 40; ++i) tags.push_back("line " + std::to_string(i % 25));
   Lines(tags, {});
-  ASSERT_EQ(run->lines.lineCount, 41);
+  ASSERT_EQ(run->lines.lineList.count(), 41);
   Open("{TAB}{DN}{ENTER}{ESC}");
-  EXPECT_EQ(run->lines.lineCount, 26);
+  EXPECT_EQ(run->lines.lineList.count(), 26);
   EXPECT_EQ(run->view.rowsShown, 18);
-  EXPECT_EQ(run->bottomIndex, 18);
+  EXPECT_EQ(run->view.bottomIndex, 18);
   EXPECT_EQ(machine.Text(24, 64, 3), "  0");
   // Of the repeated lines the later ones stayed: "line 15" .. "line 24" of the first
   // round, then "line 0" .. "line 14" of the second.
@@ -489,8 +475,8 @@ TEST_F(OptionsDialogTest, DedupeMemGaugeCountsTheFreedLines) {
   Lines(tags, {});
   EXPECT_EQ(machine.Text(24, 64, 3), "  0");
   Open("{TAB}{DN}{ENTER}{ESC}");
-  EXPECT_EQ(run->lines.lineCount, 11);
-  EXPECT_EQ(run->bottomIndex, 11);
+  EXPECT_EQ(run->lines.lineList.count(), 11);
+  EXPECT_EQ(run->view.bottomIndex, 11);
   EXPECT_EQ(machine.Text(24, 64, 3), "100");
 }
 
@@ -501,7 +487,7 @@ TEST_F(OptionsDialogTest, OnlyTagDropsOriginsOnce) {
   EXPECT_TRUE(run->settings.onlyTag);
   EXPECT_EQ(run->undo.undoCount(), 0);
   EXPECT_EQ(Texts(), (std::vector<std::string>{"one", "two", "--"}));
-  EXPECT_EQ(run->lines.lineCount, 3);
+  EXPECT_EQ(run->lines.lineList.count(), 3);
   EXPECT_EQ(run->view.rowsShown, 3);
   EXPECT_EQ(run->lines.lineList.tail()->next, nullptr);
   EXPECT_EQ(machine.Text(7, 2, 2), "  ");
@@ -521,11 +507,11 @@ TEST_F(OptionsDialogTest, OnlyOriginDropsTaglines) {
   EXPECT_TRUE(run->settings.onlyOrigin);
   EXPECT_EQ(Texts(), (std::vector<std::string>{"--", "o1", "o2"}));
   EXPECT_EQ(run->lines.lineList.head()->prev, nullptr);
-  EXPECT_EQ(run->lines.lineCount, 3);
+  EXPECT_EQ(run->lines.lineList.count(), 3);
   EXPECT_EQ(run->view.topNode->kind, LineKind::Separator);
   EXPECT_EQ(run->view.currentNode->text, "o1");
   EXPECT_EQ(run->view.barRow, 2);
-  EXPECT_EQ(run->bottomIndex, 3);
+  EXPECT_EQ(run->view.bottomIndex, 3);
 }
 
 TEST_F(OptionsDialogTest, BothOnlyFlagsLeaveTheSeparatorAlone) {
@@ -533,7 +519,7 @@ TEST_F(OptionsDialogTest, BothOnlyFlagsLeaveTheSeparatorAlone) {
   Open("{TAB}{DN}{DN}{ENTER}{DN}{ENTER}{ESC}");
   EXPECT_TRUE(run->settings.onlyTag && run->settings.onlyOrigin);
   EXPECT_EQ(Texts(), (std::vector<std::string>{"--"}));
-  EXPECT_EQ(run->lines.lineCount, 1);
+  EXPECT_EQ(run->lines.lineList.count(), 1);
   EXPECT_EQ(run->view.currentNode, nullptr);
 }
 

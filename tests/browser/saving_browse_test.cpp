@@ -15,8 +15,8 @@ using Rows = std::vector<std::string>;
 class SavingBrowse : public BrowseTest {
  protected:
   SavingBrowse() {
-    run->output.outputPath = "tags.txt";
-    run->output.outputFileName = ".\\TAGS.TXT";
+    run->output.outputFiles.push_back({".\\", "TAGS.TXT", "tags.txt"});
+    run->output.Select(1);
     run->settings.screenSaverTicks = 0;
     WriteFile(Tags(), "");
   }
@@ -125,7 +125,7 @@ TEST_F(SavingBrowse, CtrlEnterOnAnOriginSavesOnlyTheOrigins) {
   Consistent();
   Check([this] {
     EXPECT_EQ(Current(), "Tag 25");
-    EXPECT_EQ(run->lines.lineCount, 26);
+    EXPECT_EQ(run->lines.lineList.count(), 26);
     EXPECT_EQ(ReadFile(Tags()), "Origin 01\r\nOrigin 02\r\nOrigin 03\r\n");
   });
   Browse(*run);
@@ -137,7 +137,8 @@ TEST_F(SavingBrowse, CtrlEnterOnTheOnlyGroupEndsTheBrowser) {
     HeadlessMachine m;
     m.SetTextMode();
     kestro::Run r(m);
-    r.output.outputPath = "tags.txt";
+    r.output.outputFiles.push_back({".\\", "TAGS.TXT", "tags.txt"});
+    r.output.Select(1);
     r.settings.screenSaverTicks = 0;
     WriteFile(Tags(), "");
     const char* stem = taglines ? "Tag" : "Origin";
@@ -149,7 +150,7 @@ TEST_F(SavingBrowse, CtrlEnterOnTheOnlyGroupEndsTheBrowser) {
     Browse(r);
     EXPECT_FALSE(m.ScriptDone());
     EXPECT_EQ(ReadFile(Tags()), Numbered(stem, 1) + "\r\n" + Numbered(stem, 2) + "\r\n" + Numbered(stem, 3) + "\r\n");
-    EXPECT_EQ(r.lines.lineCount, 1);
+    EXPECT_EQ(r.lines.lineList.count(), 1);
     EXPECT_EQ(r.undo.undoCount(), 3);
   }
 }

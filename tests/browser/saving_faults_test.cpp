@@ -11,7 +11,7 @@
 #include "browser/saving.h"
 #include "browser/saving_fixture.h"
 #include "driver/driver.h"
-#include "driver/fatal.h"
+#include "platform/fatal.h"
 
 namespace kestro {
 namespace {

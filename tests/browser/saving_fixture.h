@@ -22,8 +22,8 @@ class SavingTest : public test::RunTest {
   void Fresh() {
     run = std::make_unique<kestro::Run>(machine);
     for (const auto& e : std::filesystem::directory_iterator(dir.path())) std::filesystem::remove_all(e.path());
-    run->output.outputPath = "tags.txt";
-    run->output.outputFileName = ".\\TAGS.TXT";
+    run->output.outputFiles.push_back({".\\", "TAGS.TXT", "tags.txt"});
+    run->output.Select(1);
     run->settings.screenSaverTicks = 0;
     test::WriteFile(TagsPath(), "");
     machine.fullScreen = true;
@@ -37,25 +37,14 @@ class SavingTest : public test::RunTest {
     for (const auto& t : tags) list.Append(t, LineKind::Tagline);
     list.Append("", LineKind::Separator);
     for (const auto& o : origins) list.Append(o, LineKind::Origin);
-    run->lines.lineCount = static_cast<int32_t>(tags.size() + origins.size() + 1);
   }
 
   // The window as the browser starts it, with the bar on window row `barRow`.
   void Show(int barRow) {
-    BrowserView& v = run->view;
     FillScreen(machine, 0x07, ' ');
-    v.topNode = run->lines.lineList.head();
-    v.rowsShown = 0;
-    for (LineNode* n = v.topNode; n && v.rowsShown < WindowRows; n = n->next) {
-      ++v.rowsShown;
-      v.bottomNode = n;
-    }
-    run->bottomIndex = v.rowsShown;
-    v.currentNode = v.topNode;
-    for (int r = 1; r < barRow; ++r) v.currentNode = v.currentNode->next;
-    v.barRow = static_cast<uint8_t>(barRow);
-    RedrawWindow(*run);
-    PaintRow(*run, barRow, 0x1F);
+    LineNode* current = run->lines.lineList.head();
+    for (int r = 1; r < barRow; ++r) current = current->next;
+    ShowWindow(*run, run->lines.lineList.head(), 1, static_cast<uint8_t>(barRow), current);
   }
 
   Strings Texts() const {

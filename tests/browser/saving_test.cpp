@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "browser/saving_fixture.h"
-#include "driver/fatal.h"
+#include "platform/fatal.h"
 
 namespace kestro {
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/fatal.h"
-#include "driver/run.h"
+#include "platform/fatal.h"
+#include "browser/run.h"
 #include "platform/cp437.h"
 #include "support/run_fixture.h"
 
@@ -139,7 +139,7 @@ TEST_F(DriverTest, ExactlyTwoArgumentsKeepTheDefaults) {
     EXPECT_EQ(run->lines.originPrefixes, PrefixList{" * ORIGIN:"});
     EXPECT_EQ(run->output.outputFiles.size(), 1u);
     EXPECT_EQ(run->output.selectedOutputFile, 1);
-    EXPECT_EQ(run->output.outputFileName, ".\\OUT.TXT");
+    EXPECT_EQ(run->output.outputFileName(), ".\\OUT.TXT");
     EXPECT_EQ(run->undo.undoCount(), 0);
     checked = true;
   });
@@ -224,7 +224,7 @@ TEST_F(DriverTest, BrowsesCollectedLinesAndEndsOnACleanScreen) {
   WhileBrowsing([&] {
     EXPECT_TRUE(run->tick.installed);
     EXPECT_EQ(Texts(run->lines.lineList), (std::vector<std::string>{"a tag", "b tag", "--", "First", "Second BBS"}));
-    EXPECT_EQ(run->lines.lineCount, 5);
+    EXPECT_EQ(run->lines.lineList.count(), 5);
     EXPECT_EQ(machine.Row(11).find("No TAGs"), std::string::npos);
     checked = true;
   });

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "driver/driver.h"
-#include "driver/run.h"
+#include "browser/run.h"
 #include "lines/upper_case.h"
 #include "support/run_fixture.h"
 

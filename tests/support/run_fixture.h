@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "driver/run.h"
+#include "browser/run.h"
 #include "platform/headless_machine.h"
 
 namespace kestro::test {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "screen/keyboard.h"
+#include "browser/keyboard.h"
 #include "support/run_fixture.h"
 
 namespace kestro {

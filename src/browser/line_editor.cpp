@@ -1,12 +1,12 @@
-#include "screen/line_editor.h"
+#include "browser/line_editor.h"
 
 #include <algorithm>
 
 #include "browser/browser.h"
-#include "driver/run.h"
-#include "lines/delete_undo.h"
-#include "platform/dos_keys.h"  // the scan codes
-#include "screen/keyboard.h"
+#include "browser/run.h"
+#include "browser/delete_undo.h"
+#include "platform/keys.h"
+#include "browser/keyboard.h"
 #include "screen/primitives.h"
 
 namespace kestro {
@@ -14,8 +14,6 @@ namespace kestro {
 namespace {
 
 constexpr int EditWidth = static_cast<int>(MaxCollectedText);  // 76: the last cursor position too
-
-constexpr uint8_t KeyBackspace = 0x08, KeyEnter = 0x0D, KeyEsc = 0x1B;
 
 // EditorKeys: the extended-key lead byte, Backspace, Enter, Esc and everything printable.
 bool IsEditorKey(uint8_t key) { return key == 0 || key == KeyBackspace || key == KeyEnter || key == KeyEsc || key >= 0x20; }

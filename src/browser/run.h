@@ -5,12 +5,13 @@
 #include <string>
 
 #include "browser/browser_view.h"
-#include "driver/output_files.h"
-#include "driver/settings.h"
+#include "browser/output_files.h"
+#include "browser/settings.h"
 #include "lines/scanning.h"
 #include "lines/undo_stack.h"
 #include "platform/machine.h"
 #include "timer/tick_block.h"
+#include "timer/tick_handler.h"
 
 namespace kestro {
 
@@ -26,9 +27,14 @@ struct Run {
   UndoStack undo;
   TickBlock tick;
   BrowserView view;
-  int32_t bottomIndex = 0;
   std::string sourceFileName;
   bool configError = false;
 };
+
+// The timer's view of the run.
+inline TickLink Ticks(Run& run) { return {run.machine, run.tick, run.settings.sound, run.settings.screenSaverTicks}; }
+inline void InstallTickHandler(Run& run) { InstallTickHandler(Ticks(run)); }
+inline void RestoreTickHandler(Run& run) { RestoreTickHandler(run.machine, run.tick); }
+inline void ShowAlert(Run& run, uint8_t kind, uint8_t ticks) { ShowAlert(Ticks(run), kind, ticks); }
 
 }  // namespace kestro

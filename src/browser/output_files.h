@@ -24,10 +24,15 @@ struct OutputFileEntry {
 struct OutputFiles {
   std::vector<OutputFileEntry> outputFiles;  // prev/next are the neighbours in this vector
   int selectedOutputFile = 1;                // 1-based position of the current file
-  std::string outputFileName;                // full (shown) name of the current file
-  std::string outputPath;                    // path of the current file, for opening
 
   void Select(int position);  // makes entry `position` (1-based) the current one
+  // The current file: its full shown name, and its path for opening. Empty while the
+  // list is.
+  std::string outputFileName() const;
+  std::string outputPath() const;
+
+ private:
+  const OutputFileEntry* Current() const;
 };
 
 OutputFileEntry NewOutputFileEntry(std::string_view path);

@@ -1,4 +1,4 @@
-#include "driver/output_files.h"
+#include "browser/output_files.h"
 
 #include <gtest/gtest.h>
 
@@ -93,12 +93,12 @@ TEST(AddOutputFile, AppendsInOrderAndKeepsTheSelection) {
   EXPECT_EQ(out.outputFiles[3].FullName(), "NOWHERE/FOURTH.TXT");
   EXPECT_TRUE(fs::exists("Second.txt"));  // created under the name as given
   EXPECT_EQ(out.selectedOutputFile, 1);
-  EXPECT_EQ(out.outputFileName, ".\\FIRST.TXT");
+  EXPECT_EQ(out.outputFileName(), ".\\FIRST.TXT");
 
   out.Select(2);
   EXPECT_EQ(out.selectedOutputFile, 2);
-  EXPECT_EQ(out.outputFileName, ".\\SECOND.TXT");
-  EXPECT_EQ(out.outputPath, "Second.txt");
+  EXPECT_EQ(out.outputFileName(), ".\\SECOND.TXT");
+  EXPECT_EQ(out.outputPath(), "Second.txt");
   out.Select(9);  // no such entry: nothing changes
   EXPECT_EQ(out.selectedOutputFile, 2);
 }

@@ -1,4 +1,4 @@
-#include "driver/fatal.h"
+#include "platform/fatal.h"
 
 namespace kestro {
 

@@ -3,19 +3,15 @@
 
 #include <cstdint>
 
+#include "lines/scanning.h"
+
 namespace kestro {
 
 constexpr uint16_t DefaultScreenSaverTicks = 1091;
 
-struct Settings {
-  bool sortTag = false;
-  bool sortOrigin = false;
-  bool dedupeMem = false;
+// The scan's own rules are the first part of it, so the scan reads them directly.
+struct Settings : ScanRules {
   bool dedupeDisk = false;
-  bool onlyTag = false;
-  bool onlyOrigin = false;
-  bool anyLineTag = false;
-  bool anyLineOrigin = false;
   bool sound = false;  // the "Sounds" option
   bool deleteSource = false;
   uint16_t screenSaverTicks = DefaultScreenSaverTicks;  // 0: never

@@ -1,10 +1,11 @@
-#include "screen/help_window.h"
+#include "browser/help_window.h"
 
 #include <array>
 #include <cstdint>
 
-#include "driver/run.h"
-#include "screen/keyboard.h"
+#include "browser/run.h"
+#include "browser/keyboard.h"
+#include "platform/keys.h"
 #include "screen/primitives.h"
 
 namespace kestro {
@@ -61,8 +62,6 @@ constexpr int ThumbHeight = 5;
 constexpr uint8_t ArrowAttr = 0x31;
 constexpr uint8_t TrackAttr = 0x13;
 constexpr uint8_t UpArrow = 0x18, DownArrow = 0x19, Track = 0xB0, Thumb = 0xDB;
-constexpr uint8_t Enter = 13, Esc = 27;
-constexpr uint8_t ScanUp = 0x48, ScanDown = 0x50;
 
 uint8_t HexValue(char c) {
   const auto u = static_cast<uint8_t>(c);
@@ -119,16 +118,16 @@ void ShowHelp(Run& run) {
     const uint8_t key = ReadKey(run);
     if (key == 0) {
       const uint8_t code = ReadKey(run);
-      const bool scroll = (code == ScanUp && f > FirstScrollLine) ||
-                          (code == ScanDown && f + ShownLines - 1 < LastScrollLine);
+      const bool scroll = (code == scan::Up && f > FirstScrollLine) ||
+                          (code == scan::Down && f + ShownLines - 1 < LastScrollLine);
       if (scroll) {
-        f += code == ScanUp ? -1 : 1;
+        f += code == scan::Up ? -1 : 1;
         WaitRetrace(m);
         DrawLines(m, f);
       }
       continue;
     }
-    if (key == Enter || key == Esc) break;
+    if (key == KeyEnter || key == KeyEsc) break;
   }
 
   WaitRetrace(m);

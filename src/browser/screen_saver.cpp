@@ -1,10 +1,10 @@
-#include "timer/screen_saver.h"
+#include "browser/screen_saver.h"
 
 #include <random>
 #include <string>
 
-#include "driver/run.h"
-#include "screen/keyboard.h"
+#include "browser/run.h"
+#include "browser/keyboard.h"
 #include "screen/primitives.h"
 
 namespace kestro {

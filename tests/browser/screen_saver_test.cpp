@@ -1,4 +1,4 @@
-#include "timer/screen_saver.h"
+#include "browser/screen_saver.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/cp437.h"
-#include "screen/keyboard.h"
+#include "browser/keyboard.h"
 #include "support/run_fixture.h"
 #include "timer/tick_handler.h"
 

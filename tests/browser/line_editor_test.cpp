@@ -1,4 +1,4 @@
-#include "screen/line_editor.h"
+#include "browser/line_editor.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "browser/browser.h"
-#include "lines/delete_undo.h"
+#include "browser/delete_undo.h"
 #include "lines/undo_stack.h"
 #include "screen/primitives.h"
 #include "support/key_script.h"

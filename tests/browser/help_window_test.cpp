@@ -1,4 +1,4 @@
-#include "screen/help_window.h"
+#include "browser/help_window.h"
 
 #include <gtest/gtest.h>
 

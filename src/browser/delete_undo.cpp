@@ -1,10 +1,10 @@
-#include "lines/delete_undo.h"
+#include "browser/delete_undo.h"
 
 #include <cstdlib>
 #include <utility>
 
 #include "browser/browser.h"
-#include "driver/run.h"
+#include "browser/run.h"
 #include "lines/undo_stack.h"
 #include "screen/primitives.h"
 #include "timer/tick_handler.h"
@@ -20,7 +20,7 @@ constexpr uint8_t NothingToUndoTicks = 35;
 // a long list is not walked from its head for a line near the window or the end.
 LineNode* NodeAt(const Run& run, int32_t position) {
   const LineList& list = run.lines.lineList;
-  const int32_t count = run.lines.lineCount;
+  const int32_t count = run.lines.lineList.count();
   if (position > count) position = count;
   if (position < 1) position = 1;
 
@@ -31,7 +31,7 @@ LineNode* NodeAt(const Run& run, int32_t position) {
     at = count;
   }
   const BrowserView& v = run.view;
-  const int32_t top = run.bottomIndex - v.rowsShown + 1;
+  const int32_t top = run.view.bottomIndex - v.rowsShown + 1;
   if (v.topNode && v.rowsShown > 0 && top >= 1 && top <= count &&
       std::abs(position - top) < std::abs(position - at)) {
     from = v.topNode;
@@ -50,61 +50,14 @@ LineNode* NodeAt(const Run& run, int32_t position) {
 
 }  // namespace
 
-int32_t LinePosition(const LineNode* node) {
-  if (!node) return 0;
-  int32_t position = 1;
-  for (const LineNode* n = node->prev; n; n = n->prev) ++position;
-  return position;
-}
-
 int32_t CurrentLinePosition(const Run& run) {
   // The window's rows are consecutive nodes ending at bottomIndex.
-  return run.bottomIndex - run.view.rowsShown + run.view.barRow;
-}
-
-void UnlinkLine(LineList& list, LineNode* node) { list.Unlink(node); }
-
-LineNode* InsertSorted(LineList& list, std::string text, LineKind kind, int32_t& position) {
-  LineNode* n = list.head();
-  position = 1;
-  while (n && n->kind != kind) {
-    n = n->next;
-    ++position;
-  }
-  LineNode* at = nullptr;
-  if (!n) {
-    // None of that kind: a tagline goes in front of the separator, at the head; an
-    // origin behind it, at the tail.
-    if (kind == LineKind::Tagline) {
-      at = list.head();
-      position = 1;
-    }
-  } else {
-    while (n && n->kind == kind && TextLess(n->text, text)) {
-      n = n->next;
-      ++position;
-    }
-    at = n;
-  }
-  return list.InsertBefore(at, std::move(text), kind);
-}
-
-LineNode* InsertSorted(LineList& list, std::string text, LineKind kind) {
-  int32_t position = 0;
-  return InsertSorted(list, std::move(text), kind, position);
+  return run.view.bottomIndex - run.view.rowsShown + run.view.barRow;
 }
 
 void RedrawFrom(Run& run, LineNode* node, int32_t position) {
-  Machine& m = run.machine;
-  BrowserView& v = run.view;
-  WaitRetrace(m);
-  ClearWindow(m);
-  v.topNode = node;
-  v.rowsShown = FillWindow(run);
-  run.bottomIndex = position + v.rowsShown - 1;
-  v.barRow = v.firstRow;
-  v.currentNode = node;
-  PaintRow(run, v.barRow, BarAttr);
+  WaitRetrace(run.machine);
+  ShowWindow(run, node, position, run.view.firstRow, node);
 }
 
 void RedrawFrom(Run& run, LineNode* node) { RedrawFrom(run, node, LinePosition(node)); }
@@ -125,7 +78,7 @@ void DeleteLine(Run& run) {
 
   if (!v.bottomNode->next) {
     --v.rowsShown;
-    --run.bottomIndex;
+    --run.view.bottomIndex;
   }
   if (c->next) {
     v.currentNode = c->next;
@@ -142,8 +95,7 @@ void DeleteLine(Run& run) {
   if (c == v.topNode) v.topNode = v.currentNode;
 
   UnlinkLine(run.lines.lineList, c);
-  --run.lines.lineCount;
-  if (run.bottomIndex > run.lines.lineCount) run.bottomIndex = run.lines.lineCount;
+  if (run.view.bottomIndex > run.lines.lineList.count()) run.view.bottomIndex = run.lines.lineList.count();
 
   WaitRetrace(m);
   for (int r = removedRow + 3; r <= 20; ++r)
@@ -181,17 +133,16 @@ void UndoLast(Run& run) {
   if (entry.op == UndoOp::UndoEdit) {
     n = NodeAt(run, position);
     if (!n) return;
-    if (position > run.lines.lineCount) position = run.lines.lineCount;
+    if (position > run.lines.lineList.count()) position = run.lines.lineList.count();
     n->text = entry.text.substr(0, MaxLineText);
   } else {
     LineNode* reached = NodeAt(run, position);
-    if (position <= run.lines.lineCount) {
+    if (position <= run.lines.lineList.count()) {
       n = list.InsertBefore(reached, entry.text, entry.kind);
     } else {
       n = list.InsertAfter(reached, entry.text, entry.kind);
-      position = run.lines.lineCount + 1;
+      position = run.lines.lineList.count() + 1;
     }
-    ++run.lines.lineCount;
   }
 
   const bool sorted = (n->kind == LineKind::Tagline && run.settings.sortTag) ||

@@ -4,10 +4,11 @@
 #include <vector>
 
 #include "browser/browse_support.h"
-#include "lines/delete_undo.h"
+#include "browser/delete_undo.h"
 #include "lines/undo_stack.h"
 #include "platform/headless_machine.h"
 #include "screen/title_frame.h"
+#include "timer/marquee.h"
 #include "timer/tick_handler.h"
 
 namespace kestro::test {
@@ -35,7 +36,7 @@ class DeleteUndo : public BrowseTest {
   void Del() { Press(scan::Del); }
   void Undo() { machine.Key(CtrlZ).Then([this] { ExpectConsistent(); }); }
   void Check(std::function<void()> f) { machine.Then(std::move(f)); }
-  int32_t Count() const { return run->lines.lineCount; }
+  int32_t Count() const { return run->lines.lineList.count(); }
 };
 
 TEST_F(DeleteUndo, DeletingTheOnlyTaglineEndsTheBrowser) {
@@ -177,7 +178,7 @@ TEST_F(DeleteUndo, UndoAfterDeleteRestoresTheOldPlaceOnTheFirstRow) {
     EXPECT_EQ(Current(), "Tag 05");
     EXPECT_EQ(run->view.barRow, 1);
     EXPECT_EQ(WindowRow(18), "Tag 22");
-    EXPECT_EQ(run->bottomIndex, 22);
+    EXPECT_EQ(run->view.bottomIndex, 22);
   });
   Press(scan::Up);
   Check([this] { EXPECT_EQ(Current(), "Tag 04"); });

@@ -1,7 +1,7 @@
-#include "driver/output_files.h"
+#include "browser/output_files.h"
 
-#include "driver/fatal.h"
 #include "lines/upper_case.h"
+#include "platform/fatal.h"
 
 namespace kestro {
 
@@ -57,10 +57,22 @@ bool AddOutputFile(OutputFiles& out, DosFiles& files, std::string_view path) {
 
 void OutputFiles::Select(int position) {
   if (position < 1 || position > static_cast<int>(outputFiles.size())) return;
-  const OutputFileEntry& entry = outputFiles[static_cast<size_t>(position - 1)];
   selectedOutputFile = position;
-  outputFileName = entry.FullName();
-  outputPath = entry.path;
+}
+
+const OutputFileEntry* OutputFiles::Current() const {
+  if (selectedOutputFile < 1 || selectedOutputFile > static_cast<int>(outputFiles.size())) return nullptr;
+  return &outputFiles[static_cast<size_t>(selectedOutputFile - 1)];
+}
+
+std::string OutputFiles::outputFileName() const {
+  const OutputFileEntry* entry = Current();
+  return entry ? entry->FullName() : std::string();
+}
+
+std::string OutputFiles::outputPath() const {
+  const OutputFileEntry* entry = Current();
+  return entry ? entry->path : std::string();
 }
 
 }  // namespace kestro

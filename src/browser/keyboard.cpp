@@ -1,7 +1,7 @@
-#include "screen/keyboard.h"
+#include "browser/keyboard.h"
 
-#include "driver/run.h"
-#include "timer/screen_saver.h"
+#include "browser/run.h"
+#include "browser/screen_saver.h"
 
 namespace kestro {
 

@@ -1,9 +1,8 @@
-// The list operations that delete, undo and the line editor share, and the Del and
-// Ctrl-Z commands of the browser.
+// The Del and Ctrl-Z commands of the browser, and the redraw they share with the
+// line editor.
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "lines/line_list.h"
 
@@ -11,14 +10,8 @@ namespace kestro {
 
 struct Run;
 
-int32_t LinePosition(const LineNode* node);  // 1 plus the node's predecessors
 // The position of the bar's line, known from the window without walking the list.
 int32_t CurrentLinePosition(const Run& run);
-void UnlinkLine(LineList& list, LineNode* node);
-// Links a new node in text order among the nodes of its kind.
-LineNode* InsertSorted(LineList& list, std::string text, LineKind kind);
-// The same, also giving the new node's position, which the walk finds on its way.
-LineNode* InsertSorted(LineList& list, std::string text, LineKind kind, int32_t& position);
 // Redraws the window with `node` on its first row and the bar on it.
 void RedrawFrom(Run& run, LineNode* node);
 // The same for a caller that knows the node's position, sparing the walk to the head.

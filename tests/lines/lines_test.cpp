@@ -64,10 +64,10 @@ TEST(ScanLine, DefaultPrefixes) {
   };
   for (const auto& c : cases) {
     LineStore store;
-    ScanLine(store, Settings{}, c.line);
+    ScanLine(store, ScanRules{}, c.line);
     if (c.kind == LineKind::Separator) {
       EXPECT_TRUE(store.lineList.empty()) << c.line;
-      EXPECT_EQ(store.lineCount, 1);
+      EXPECT_EQ(store.lineList.count(), 0);
     } else {
       ASSERT_FALSE(store.lineList.empty()) << c.line;
       EXPECT_EQ(store.lineList.head()->kind, c.kind) << c.line;
@@ -77,7 +77,7 @@ TEST(ScanLine, DefaultPrefixes) {
 }
 
 TEST(ScanLine, SettingsSelectWhatIsCollected) {
-  Settings only;
+  ScanRules only;
   only.onlyTag = true;
   LineStore a;
   ScanLine(a, only, " * Origin: X (1:1/1)");
@@ -89,7 +89,7 @@ TEST(ScanLine, SettingsSelectWhatIsCollected) {
   ScanLine(b, only, "... tag (1:1/1)");
   EXPECT_TRUE(b.lineList.empty());
 
-  Settings any;
+  ScanRules any;
   any.anyLineTag = true;
   LineStore c;
   ScanLine(c, any, "");
@@ -108,37 +108,37 @@ TEST(ScanLine, SettingsSelectWhatIsCollected) {
 TEST(ScanLine, ExtraPrefixesAreTriedInOrderAndFFIsASpace) {
   LineStore store;
   AddPrefix(store.taglinePrefixes, "--\xFF" "x");
-  ScanLine(store, Settings{}, "-- X marks");
+  ScanLine(store, ScanRules{}, "-- X marks");
   EXPECT_EQ(store.taglinePrefixes.back(), "-- X");
   ASSERT_FALSE(store.lineList.empty());
   EXPECT_EQ(store.lineList.head()->text, "marks");
 }
 
 TEST(AddLine, DedupeMemKeepsTheFirstOfEqualKeys) {
-  Settings s;
+  ScanRules s;
   s.dedupeMem = true;
   LineStore store;
   for (const char* line : {"... hello world", "... Hello, World!", "... !!!", "... ???", " * Origin: HELLO WORLD"})
     ScanLine(store, s, line);
   EXPECT_EQ(Texts(store.lineList), (std::vector<std::string>{"hello world", "!!!"}));
-  EXPECT_EQ(store.lineCount, 3);
+  EXPECT_EQ(store.lineList.count(), 2);
 }
 
 TEST(BuildList, GroupsSortsAndPutsTheSeparatorBetween) {
-  Settings s;
+  ScanRules s;
   s.sortTag = true;
   LineStore store;
   for (const char* line : {"... b", " * Origin: z", "... B", "... a", " * Origin: y", "... a"}) ScanLine(store, s, line);
   BuildList(store, s);
   EXPECT_EQ(Texts(store.lineList), (std::vector<std::string>{"B", "a", "a", "b", "--", "z", "y"}));
-  EXPECT_EQ(store.lineCount, 7);
+  EXPECT_EQ(store.lineList.count(), 7);
   ExpectLinksConsistent(store.lineList);
 }
 
 TEST(BuildList, OnlyOriginsStartWithTheSeparator) {
   LineStore store;
-  ScanLine(store, Settings{}, " * Origin: z");
-  BuildList(store, Settings{});
+  ScanLine(store, ScanRules{}, " * Origin: z");
+  BuildList(store, ScanRules{});
   EXPECT_EQ(Texts(store.lineList), (std::vector<std::string>{"--", "z"}));
   ExpectLinksConsistent(store.lineList);
 }

@@ -1,0 +1,20 @@
+// The list rebuilds behind the options dialog's check boxes.
+#pragma once
+
+#include <cstdint>
+
+#include "lines/line_list.h"
+
+namespace kestro {
+
+// Each works on a list of taglines, one separator and origins; those that free nodes
+// return how many.
+void SortTaglines(LineList& list);
+void SortOrigins(LineList& list);
+// Removes every line that a later line (the separator included) equals by comparison
+// key; the separator itself always stays.
+int32_t DedupeLines(LineList& list);
+int32_t DropOrigins(LineList& list);
+int32_t DropTaglines(LineList& list);
+
+}  // namespace kestro
