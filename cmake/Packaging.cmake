@@ -1,4 +1,4 @@
-# The Debian package: cd build && cpack -G DEB (scripts/check-package.sh builds and checks it).
+# The Debian package: cpack -G DEB in a build directory (scripts/check-package.sh builds and checks it).
 set(CPACK_PACKAGE_NAME kestro)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "Kestro developers")
@@ -17,7 +17,7 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Kestro developers")
 set(CPACK_DEBIAN_PACKAGE_SECTION mail)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-# Depends from the libraries the binaries really link (ncursesw, tinfo, libc, libstdc++);
+# Depends from the libraries the binaries really link (terminfo, libc, libstdc++, libgcc);
 # needs dpkg-shlibdeps from dpkg-dev.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_GENERATOR DEB)
