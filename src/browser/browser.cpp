@@ -10,6 +10,7 @@
 #include "browser/help_window.h"
 #include "browser/keyboard.h"
 #include "browser/line_editor.h"
+#include "screen/frame.h"
 #include "screen/primitives.h"
 #include "screen/title_frame.h"
 
@@ -19,7 +20,7 @@ namespace {
 
 constexpr uint8_t GaugeAttr = 0x1A;
 constexpr uint8_t FrameAttr = 0x0C;
-constexpr uint8_t HLine = 0xC4;
+constexpr uint8_t HLine = glyph::Horizontal;
 
 
 // The separator heads the list: there is no tagline above it.
@@ -155,7 +156,7 @@ void DrawSeparatorRow(Run& run) {
   int column = 0, row = 0;
   GetCursor(m, column, row);
   for (int c = 1; c <= 78; ++c) PutCell(m, row, c, HLine, 0x09);
-  PutText(m, row, 11, " \x1E TagLines ", 0x0E);
+  PutText(m, row, 11, " \x1E TagLines ", 0x0E);  // \x1E, \x1F: the PC triangles
   PutText(m, row, 58, " \x1F Origins ", 0x0E);
   MoveCursor(m, 1, row + 2);
 }

@@ -9,6 +9,7 @@
 #include "browser/delete_undo.h"
 #include "platform/keys.h"
 #include "browser/keyboard.h"
+#include "screen/frame.h"
 #include "screen/primitives.h"
 #include "timer/tick_handler.h"
 
@@ -35,21 +36,21 @@ constexpr int ScrollMarkColumn = 61;
 
 constexpr uint8_t BoxAttr = 0x1F, OnAttr = 0x1A, OffAttr = 0x1C, FocusAttr = 0x71, FocusOnAttr = 0x7A,
                   FocusOffAttr = 0x7C, NoScrollAttr = 0x9F;
-constexpr uint8_t CheckMark = 0xFE, UpArrow = 0x18, DownArrow = 0x19;
+constexpr uint8_t CheckMark = glyph::SquareBullet, UpArrow = glyph::UpArrow, DownArrow = glyph::DownArrow;
 
-std::string BoxLine(char left, char fill, char right) { return std::string(" ") + left + std::string(BoxWidth - 4, fill) + right + " "; }
+std::string BoxLine(uint8_t left, uint8_t fill, uint8_t right) { return " " + FrameRow(left, fill, right, BoxWidth - 4) + " "; }
 
 const std::array<std::string, 10> BoxLines = {
-    BoxLine('\xDA', '\xC4', '\xBF'),
+    BoxLine(glyph::TopLeft, glyph::Horizontal, glyph::TopRight),
     " \xB3  [ ] Dedupe DISK     [ ] Sort TAGs       \xB3 ",
     " \xB3  [ ] Dedupe MEM      [ ] Sort ORIGINs    \xB3 ",
     " \xB3  [ ] Only TAG        [ ] Sounds          \xB3 ",
     " \xB3  [ ] Only ORIGIN     [ ] Delete Source   \xB3 ",
-    BoxLine('\xC3', '\xC4', '\xB4'),
-    BoxLine('\xB3', ' ', '\xB3'),
-    BoxLine('\xB3', ' ', '\xB3'),
-    BoxLine('\xB3', ' ', '\xB3'),
-    BoxLine('\xC0', '\xC4', '\xD9'),
+    BoxLine(glyph::LeftTee, glyph::Horizontal, glyph::RightTee),
+    BoxLine(glyph::Vertical, ' ', glyph::Vertical),
+    BoxLine(glyph::Vertical, ' ', glyph::Vertical),
+    BoxLine(glyph::Vertical, ' ', glyph::Vertical),
+    BoxLine(glyph::BottomLeft, glyph::Horizontal, glyph::BottomRight),
 };
 
 struct CheckBox {

@@ -5,6 +5,8 @@
 
 #include "browser/run.h"
 #include "browser/keyboard.h"
+#include "platform/version.h"
+#include "screen/frame.h"
 #include "screen/primitives.h"
 
 namespace kestro {
@@ -34,10 +36,12 @@ void ScreenSaver(Run& run) {
   // an idle count left at its limit after the handler was removed must not hang a key read.
   if (!t.installed) return;
 
+  const std::string title = " " + std::string(ProgramTitle) + " ";
+  const int inner = static_cast<int>(title.size());
   const std::string box[BoxHeight] = {
-      " \xDA" + RepeatChar(13, 0xC4) + "\xBF ",
-      " \xB3 Kestro v2.2 \xB3 ",
-      " \xC0" + RepeatChar(13, 0xC4) + "\xD9 ",
+      " " + FrameRow(glyph::TopLeft, glyph::Horizontal, glyph::TopRight, inner) + " ",
+      " " + FrameRow(glyph::Vertical, ' ', glyph::Vertical, 0).insert(1, title) + " ",
+      " " + FrameRow(glyph::BottomLeft, glyph::Horizontal, glyph::BottomRight, inner) + " ",
   };
 
   t.saverTickSeen = false;

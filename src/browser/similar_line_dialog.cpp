@@ -5,6 +5,7 @@
 
 #include "browser/run.h"
 #include "browser/keyboard.h"
+#include "screen/frame.h"
 #include "screen/primitives.h"
 #include "platform/keys.h"
 
@@ -26,9 +27,7 @@ constexpr uint8_t ChoiceAttr = 0x71;
 constexpr std::string_view Choices = "   Keep the 1st       Keep the 2nd        Keep both     ";
 static_assert(Choices.size() == NarrowestText);
 
-constexpr uint8_t Horizontal = 0xC4, Vertical = 0xB3;
-
-std::string Line(int count) { return RepeatChar(count, Horizontal); }
+std::string Line(int count) { return RepeatChar(count, glyph::Horizontal); }
 
 std::string Padded(std::string_view text, int width) {
   std::string s(text.substr(0, static_cast<size_t>(width)));
@@ -63,16 +62,19 @@ SimilarChoice SimilarLineDialog(Run& run, std::string_view fileLine, std::string
   SaveScreenBody(m, saved);
   WaitRetrace(m);
 
-  const std::string v(1, static_cast<char>(Vertical));
+  const std::string v(1, static_cast<char>(glyph::Vertical));
+  const std::string tl(1, static_cast<char>(glyph::TopLeft)), tr(1, static_cast<char>(glyph::TopRight));
+  const std::string lt(1, static_cast<char>(glyph::LeftTee)), rt(1, static_cast<char>(glyph::RightTee));
+  const std::string h(1, static_cast<char>(glyph::Horizontal));
   const std::string rows[7] = {
-      " \xDA\xC4 Selected line: " + Line(w - 17) + "\xBF ",
+      " " + tl + h + " Selected line: " + Line(w - 17) + tr + " ",
       " " + v + Padded(selectedLine, w) + v + " ",
-      " \xC3\xC4 Is similar to the one in the file: " + Line(w - 37) + "\xB4 ",
+      " " + lt + h + " Is similar to the one in the file: " + Line(w - 37) + rt + " ",
       " " + v + Padded(fileLine, w) + v + " ",
-      " \xC3" + Line(w) + "\xB4 ",
+      " " + FrameRow(glyph::LeftTee, glyph::Horizontal, glyph::RightTee, w) + " ",
       " " + v + std::string(static_cast<size_t>(l), ' ') + std::string(Choices) +
           std::string(static_cast<size_t>(r), ' ') + v + " ",
-      " \xC0" + Line(w) + "\xD9 ",
+      " " + FrameRow(glyph::BottomLeft, glyph::Horizontal, glyph::BottomRight, w) + " ",
   };
   for (int i = 0; i < 7; ++i) PutText(m, box.Row(i + 1), box.left, rows[i], BoxAttr);
 

@@ -11,6 +11,7 @@
 #include "driver/switches.h"
 #include "lines/upper_case.h"
 #include "browser/keyboard.h"
+#include "screen/frame.h"
 #include "screen/primitives.h"
 #include "screen/title_frame.h"
 #include "timer/tick_handler.h"
@@ -82,15 +83,14 @@ void StartValues(Run& run) {
 // A framed box of three lines written at the cursor, its rectangle then coloured
 // directly, one cell wider than the frame on each side. Columns and rows are 1-based.
 void DrawBox(Machine& m, int column, std::string_view inner, uint8_t attribute) {
-  const std::string bar(inner.size(), '\xC4');
-  const std::string_view middles[3] = {bar, inner, bar};
-  const char ends[3][2] = {{'\xDA', '\xBF'}, {'\xB3', '\xB3'}, {'\xC0', '\xD9'}};
+  const int width = static_cast<int>(inner.size());
+  std::string middle = FrameRow(glyph::Vertical, ' ', glyph::Vertical, 0);
+  middle.insert(1, inner);
+  const std::string lines[3] = {FrameRow(glyph::TopLeft, glyph::Horizontal, glyph::TopRight, width), middle,
+                                FrameRow(glyph::BottomLeft, glyph::Horizontal, glyph::BottomRight, width)};
   for (int i = 0; i < 3; ++i) {
-    std::string line(1, ends[i][0]);
-    line.append(middles[i]);
-    line.push_back(ends[i][1]);
     MoveCursor(m, column, 11 + i);
-    WriteText(m, line);
+    WriteText(m, lines[i]);
   }
   const int last = column + static_cast<int>(inner.size()) + 2;  // the cell right of the frame
   for (int row = 11; row <= 13; ++row) SetAttributes(m, row - 1, column - 2, last - 1, attribute);

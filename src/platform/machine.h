@@ -27,7 +27,7 @@ class Machine {
  public:
   virtual ~Machine() = default;
 
-  // Video buffer, written directly by the Parts above, whole cells or one byte.
+  // Video buffer, written directly by the code above the platform, whole cells or one byte.
   ScreenBuffer video{};
   Cell& At(int row, int column) { return video[static_cast<size_t>(row * ScreenColumns + column)]; }
 

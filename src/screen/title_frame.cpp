@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/version.h"
+#include "screen/frame.h"
 #include "screen/primitives.h"
 
 namespace kestro {
@@ -13,8 +14,8 @@ namespace {
 // Right half of the title row: columns 51 to 79, at most 29 characters.
 constexpr std::string_view ByLine = "by the Kestro developers";
 
-constexpr uint8_t HLine = 0xC4;
-constexpr uint8_t VLine = 0xB3;
+constexpr uint8_t HLine = glyph::Horizontal;
+constexpr uint8_t VLine = glyph::Vertical;
 constexpr uint8_t FrameAttr = 0x0C;
 constexpr uint8_t KeyAttr = 0x1A;
 constexpr uint8_t WordAttr = 0x1F;
@@ -23,7 +24,6 @@ constexpr uint8_t ColonAttr = 0x17;
 }  // namespace
 
 void DrawTitleFrame(Machine& m) {
-
   MoveCursor(m, 1, 1);
   WriteText(m, ProgramTitle);
   MoveCursor(m, 52, 1);
@@ -47,18 +47,7 @@ void DrawTitleFrame(Machine& m) {
   PutCell(m, 24, 73, ':', ColonAttr);
   PutCell(m, 24, 76, ':', ColonAttr);
 
-  for (int c = 1; c <= 78; ++c) {
-    PutCell(m, 3, c, HLine, FrameAttr);
-    PutCell(m, 22, c, HLine, FrameAttr);
-  }
-  for (int r = 4; r <= 21; ++r) {
-    PutCell(m, r, 0, VLine, FrameAttr);
-    PutCell(m, r, 79, VLine, FrameAttr);
-  }
-  PutCell(m, 3, 0, 0xDA, FrameAttr);
-  PutCell(m, 3, 79, 0xBF, FrameAttr);
-  PutCell(m, 22, 0, 0xC0, FrameAttr);
-  PutCell(m, 22, 79, 0xD9, FrameAttr);
+  DrawFrame(m, 3, 0, 22, 79, FrameAttr);
 }
 
 }  // namespace kestro
