@@ -13,7 +13,7 @@
 #include "support/run_fixture.h"
 #include "timer/tick_handler.h"
 
-namespace kestro {
+namespace kestro::test {
 namespace {
 
 // The 33 lines as they appear on the screen, 62 cells each.
@@ -244,4 +244,4 @@ TEST_F(HelpWindowTest, TicksGoOnAndTheSaverStaysAway) {
 }
 
 }  // namespace
-}  // namespace kestro
+}  // namespace kestro::test

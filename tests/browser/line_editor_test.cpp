@@ -12,7 +12,7 @@
 #include "support/key_script.h"
 #include "support/run_fixture.h"
 
-namespace kestro {
+namespace kestro::test {
 namespace {
 
 using test::ScriptKeys;
@@ -264,4 +264,4 @@ TEST_F(EditLineTest, SortedLineMovesToItsPlaceAndTheEntryFollowsIt) {
 }
 
 }  // namespace
-}  // namespace kestro
+}  // namespace kestro::test

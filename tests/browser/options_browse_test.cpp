@@ -8,7 +8,7 @@
 #include "support/key_script.h"
 #include "support/run_fixture.h"
 
-namespace kestro {
+namespace kestro::test {
 namespace {
 
 using test::ScriptKeys;
@@ -168,4 +168,4 @@ TEST_F(BrowseOptionsTest, DialogOverTheBrowserRestoresItsScreen) {
 }
 
 }  // namespace
-}  // namespace kestro
+}  // namespace kestro::test

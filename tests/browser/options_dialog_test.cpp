@@ -14,7 +14,7 @@
 #include "support/key_script.h"
 #include "support/run_fixture.h"
 
-namespace kestro {
+namespace kestro::test {
 namespace {
 
 using test::ScriptKeys;
@@ -524,4 +524,4 @@ TEST_F(OptionsDialogTest, BothOnlyFlagsLeaveTheSeparatorAlone) {
 }
 
 }  // namespace
-}  // namespace kestro
+}  // namespace kestro::test

@@ -8,7 +8,7 @@
 
 #include "support/run_fixture.h"
 
-namespace kestro {
+namespace kestro::test {
 namespace {
 
 using test::ReadFile;
@@ -104,4 +104,4 @@ TEST(AddOutputFile, AppendsInOrderAndKeepsTheSelection) {
 }
 
 }  // namespace
-}  // namespace kestro
+}  // namespace kestro::test

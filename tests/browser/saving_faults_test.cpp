@@ -13,7 +13,7 @@
 #include "driver/driver.h"
 #include "platform/fatal.h"
 
-namespace kestro {
+namespace kestro::test {
 namespace {
 
 using test::ReadFile;
@@ -206,4 +206,4 @@ TEST(SavingFatalRun, FullDiskDuringASaveEndsTheRun) {
 }
 
 }  // namespace
-}  // namespace kestro
+}  // namespace kestro::test

@@ -13,7 +13,7 @@
 #include "browser/saving_fixture.h"
 #include "platform/fatal.h"
 
-namespace kestro {
+namespace kestro::test {
 namespace {
 
 using test::ReadFile;
@@ -130,4 +130,4 @@ TEST_F(SavingTest, BarIsOffWhileTheDialogWaits) {
 }
 
 }  // namespace
-}  // namespace kestro
+}  // namespace kestro::test

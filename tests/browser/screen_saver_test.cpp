@@ -13,7 +13,7 @@
 #include "support/run_fixture.h"
 #include "timer/tick_handler.h"
 
-namespace kestro {
+namespace kestro::test {
 namespace {
 
 const std::vector<std::string> BoxRows = {
@@ -201,4 +201,4 @@ TEST_F(ScreenSaverTest, NotWithoutTheTickHandler) {
 }
 
 }  // namespace
-}  // namespace kestro
+}  // namespace kestro::test

@@ -8,7 +8,7 @@
 #include "platform/cp437.h"
 #include "support/run_fixture.h"
 
-namespace kestro {
+namespace kestro::test {
 namespace {
 
 std::string Rep(std::string_view s, int n) {
@@ -168,4 +168,4 @@ TEST_F(SimilarLineDialogTest, EnterGivesTheChoiceEscCancelsOtherKeysAreIgnored) 
 }
 
 }  // namespace
-}  // namespace kestro
+}  // namespace kestro::test

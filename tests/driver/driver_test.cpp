@@ -13,7 +13,7 @@
 #include "platform/cp437.h"
 #include "support/run_fixture.h"
 
-namespace kestro {
+namespace kestro::test {
 namespace {
 
 using namespace std::string_literals;
@@ -395,4 +395,4 @@ TEST(FatalPath, ExhaustedMemory) {
 }
 
 }  // namespace
-}  // namespace kestro
+}  // namespace kestro::test

@@ -13,7 +13,7 @@
 #include "lines/upper_case.h"
 #include "support/run_fixture.h"
 
-namespace kestro {
+namespace kestro::test {
 namespace {
 
 using namespace std::string_literals;
@@ -345,4 +345,4 @@ TEST_F(ConfigTest, AReadErrorIsFatal) {
 }
 
 }  // namespace
-}  // namespace kestro
+}  // namespace kestro::test

@@ -7,7 +7,7 @@
 #include "install/installer.h"
 #include "support/run_fixture.h"
 
-namespace kestro {
+namespace kestro::test {
 namespace {
 
 using test::TempDir;
@@ -245,4 +245,4 @@ TEST(GoldedConfigName, PrefersGoldedConf) {
 }
 
 }  // namespace
-}  // namespace kestro
+}  // namespace kestro::test

@@ -10,7 +10,7 @@
 #include "platform/cp437.h"
 #include "support/run_fixture.h"
 
-namespace kestro {
+namespace kestro::test {
 namespace {
 
 using test::ReadFile;
@@ -344,4 +344,4 @@ TEST(NotesLines, EntryLineKeepsTheFrameInLine) {
 }
 
 }  // namespace
-}  // namespace kestro
+}  // namespace kestro::test

@@ -7,7 +7,7 @@
 #include "lines/scanning.h"
 #include "lines/upper_case.h"
 
-namespace kestro {
+namespace kestro::test {
 namespace {
 
 std::vector<std::string> Texts(const LineList& list) {
@@ -169,4 +169,4 @@ TEST(SortChain, StableLikeSelectionSortOnManySizes) {
 }
 
 }  // namespace
-}  // namespace kestro
+}  // namespace kestro::test

@@ -10,7 +10,7 @@
 
 #include "support/run_fixture.h"
 
-namespace kestro {
+namespace kestro::test {
 namespace {
 
 using test::ReadFile;
@@ -162,4 +162,4 @@ TEST(TextWriter, ARewriteKeepsPermissionsAndReplacesTheFileALinkNames) {
 }
 
 }  // namespace
-}  // namespace kestro
+}  // namespace kestro::test

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace kestro {
+namespace kestro::test {
 namespace {
 
 constexpr int64_t Ms = 1'000'000;
@@ -202,4 +202,4 @@ TEST(KeyDecoder, TerminalDescriptionKeysComeFirst) {
 }
 
 }  // namespace
-}  // namespace kestro
+}  // namespace kestro::test

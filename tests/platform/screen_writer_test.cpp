@@ -10,7 +10,7 @@
 
 #include "platform/cp437.h"
 
-namespace kestro {
+namespace kestro::test {
 namespace {
 
 // What the writer's output shows, worked out by a small terminal that knows only the
@@ -529,4 +529,4 @@ TEST(ScreenWriter, CursorShapes) {
 }
 
 }  // namespace
-}  // namespace kestro
+}  // namespace kestro::test

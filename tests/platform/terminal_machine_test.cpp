@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-namespace kestro {
+namespace kestro::test {
 namespace {
 
 class Pty : public ::testing::Test {
@@ -267,4 +267,4 @@ TEST(TerminalMachine, WithoutATerminalKeysAreEscAndStdoutIsPlainText) {
 }
 
 }  // namespace
-}  // namespace kestro
+}  // namespace kestro::test

@@ -11,7 +11,7 @@
 
 #include "support/tmux_session.h"
 
-namespace kestro::testing {
+namespace kestro::test {
 namespace {
 
 const std::string Probe = std::string(KESTRO_BIN_DIR) + "/terminal_probe";
@@ -125,4 +125,4 @@ TEST_F(TerminalSmoke, SmallTerminalGetsAMessageUntilItGrows) {
 }
 
 }  // namespace
-}  // namespace kestro::testing
+}  // namespace kestro::test

@@ -6,13 +6,13 @@
 #include "support/run_fixture.h"
 #include "support/tmux_session.h"
 
-namespace kestro {
+namespace kestro::test {
 namespace {
 
 using test::ReadFile;
 using test::TempDir;
 using test::WriteFile;
-using testing::TmuxSession;
+using test::TmuxSession;
 
 const std::string Bin = KESTRO_BIN_DIR;
 
@@ -72,4 +72,4 @@ TEST_F(ProgramsSmoke, InstallHooksKestroIntoGoldedAndLeavesTheNotesOnScreen) {
 }
 
 }  // namespace
-}  // namespace kestro
+}  // namespace kestro::test

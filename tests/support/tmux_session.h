@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-namespace kestro::testing {
+namespace kestro::test {
 
 class TmuxSession {
  public:
@@ -97,4 +97,4 @@ class TmuxSession {
   bool started_ = false;
 };
 
-}  // namespace kestro::testing
+}  // namespace kestro::test

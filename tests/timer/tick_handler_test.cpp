@@ -8,7 +8,7 @@
 #include "browser/keyboard.h"
 #include "support/run_fixture.h"
 
-namespace kestro {
+namespace kestro::test {
 namespace {
 
 const std::string NothingToUndo = " \xFE        Nothing to Undo !!!        \xFE ";
@@ -281,4 +281,4 @@ TEST_F(TickHandlerTest, InstallAndRestore) {
 }
 
 }  // namespace
-}  // namespace kestro
+}  // namespace kestro::test
