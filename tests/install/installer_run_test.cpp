@@ -189,7 +189,7 @@ TEST_F(InstallRun, EndOfFileMarksAndUnendedLastLines) {
   const std::string entry = "\r\n; Call for the Tagline thief \"Kestro\".\r\n;\r\nEXTERNUTIL 1 /usr/local/bin/kestro @path @file\r\n";
   const Case cases[] = {
       {"Ctrl-Z at the end", "address 2:5020/9999.99\r\n\x1A", "address 2:5020/9999.99\r\n" + entry},
-      {"Ctrl-Z and junk after it", "a\r\n\x1A\x1A\x1A\r\n", "a\r\n" + entry},
+      {"text after a Ctrl-Z stays", "a\r\n\x1A\x1A\x1A\r\n", "a\r\n\x1A\x1A\x1A\r\n" + entry},
       {"LF line ends kept", "a\nb\n", "a\nb\n" + entry},
       {"last line without an end", "a\r\nb", "a\r\nb" + entry},
   };
