@@ -1,7 +1,10 @@
 // Whole runs of the installer on the headless machine: screens, files, exit codes.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -420,6 +423,154 @@ TEST_F(InstallRun, AnExtendedKeyIsOneStroke) {
   uint8_t key = 0;
   ASSERT_TRUE(machine.PollKey(key));
   EXPECT_EQ(key, 'x');
+}
+
+// Fixtures in the shape of GoldED+'s Linux sample files: LF line ends, tabs in key lines.
+const std::string GoldedLf =
+    "# GoldED+ configuration\nusername Sysop Example\naddress 2:5020/1.1\nexternutil 1 /usr/bin/less @file\n"
+    "importbegin  \"==== SOF ====\"\n";
+const std::string KeysLf = "; GoldED keyboard configuration\nBackSpace\tEditDelLeft\n^H\t\tEditDelLeft\n@F1\t\tREADquotemsg\n";
+
+TEST_F(InstallRun, RemoveAfterInstallLeavesBothFilesAsTheyWere) {
+  struct Case { const char* what; std::string golded, keys; };
+  const Case cases[] = {
+      {"LF files", GoldedLf, KeysLf},
+      {"CR LF files", Golded, Keys},
+      {"empty files", "", ""},
+      {"last lines without a line end", "username x\nexternutil 1 y", "@F1 x"},
+      {"ending in an empty line", "a\r\n\r\n", "\n\n"},
+      {"text after a Ctrl-Z", "a\r\n\x1A\r\nb\r\n", "@F1 X\r\n\x1A\r\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir caseDir;
+    WriteConfig(c.golded, c.keys);
+    HeadlessMachine install;
+    ASSERT_EQ(RunInstall(install, KestroPath), 0) << c.what;
+    ASSERT_NE(ReadFile("golded.cfg"), c.golded) << c.what;
+    HeadlessMachine remove;
+    remove.Key('x');
+    ASSERT_EQ(RunRemove(remove, KestroPath), 0) << c.what;
+    EXPECT_EQ(ReadFile("golded.cfg"), c.golded) << c.what;
+    EXPECT_EQ(ReadFile("goldkeys.cfg"), c.keys) << c.what;
+    size_t entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(".")) entries += e.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(entries, 2u) << c.what << ": no temporary file is left";
+    EXPECT_NE(remove.Screen().find("Removed from golded.cfg: the line \"EXTERNUTIL"), std::string::npos)
+        << c.what << "\n" << remove.Screen();
+  }
+}
+
+TEST_F(InstallRun, RemoveTakesOutOnlyWhatItWrote) {
+  WriteConfig(GoldedLf, KeysLf);
+  ASSERT_EQ(Install(), 0);
+  // The sysop adds switches to the entry and lines after it.
+  std::string golded = ReadFile("golded.cfg");
+  golded.replace(golded.find("@path @file"), 11, "@path @file /NS");
+  WriteFile("golded.cfg", golded + "editor vi\n");
+  WriteFile("goldkeys.cfg", ReadFile("goldkeys.cfg") + "@F9\tREADmsgreply\n");
+  ::chmod("golded.cfg", 0640);
+
+  HeadlessMachine m;
+  bool checked = false;
+  m.Then([&] {
+    checked = true;
+    EXPECT_EQ(m.Text(2, 25, 29), "Uninstallation of Kestro v2.2") << m.Screen();
+    EXPECT_NE(m.Text(7, 0, 80).find("Searching Kestro en el golded.cfg...  Found: EXTERNUTIL 2"), std::string::npos)
+        << m.Screen();
+    EXPECT_NE(m.Text(12, 0, 80).find("Searching its key en el goldkeys.cfg...  Found: ALT-F2 (@F2)"), std::string::npos);
+    EXPECT_NE(m.Text(17, 0, 80).find("Actualizating golded.cfg and goldkeys.cfg...  OK"), std::string::npos);
+  });
+  m.Key('x');
+  ASSERT_EQ(RunRemove(m, KestroPath), 0);
+  EXPECT_TRUE(checked);
+  EXPECT_EQ(ReadFile("golded.cfg"), GoldedLf + "editor vi\n");
+  EXPECT_EQ(ReadFile("goldkeys.cfg"), KeysLf + "@F9\tREADmsgreply\n");
+  struct stat st {};
+  ASSERT_EQ(::stat("golded.cfg", &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  const std::string screen = m.Screen();
+  EXPECT_NE(screen.find("Removed from goldkeys.cfg: the key ALT-F2 (@F2) that ran it,"), std::string::npos) << screen;
+}
+
+TEST_F(InstallRun, RemoveWithNothingToRemove) {
+  const std::string golded = GoldedLf + "EXTERNUTIL 2 /opt/other/kestro @path @file\n";
+  WriteConfig(golded, KeysLf + "@F2 ExternUtil02\n");
+  bool checked = false;
+  machine.Then([&] {
+    checked = true;
+    EXPECT_NE(machine.Text(7, 0, 80).find("Searching Kestro en el golded.cfg...  Not found"), std::string::npos)
+        << machine.Screen();
+    EXPECT_NE(machine.Text(17, 0, 80).find("Nothing to remove: no file was changed"), std::string::npos);
+  });
+  machine.Key('x');
+  ASSERT_EQ(RunRemove(machine, KestroPath), 0);
+  EXPECT_TRUE(checked);
+  EXPECT_EQ(ReadFile("golded.cfg"), golded);
+  EXPECT_EQ(ReadFile("goldkeys.cfg"), KeysLf + "@F2 ExternUtil02\n");
+  EXPECT_NE(machine.Screen().find("Kestro was not hooked"), std::string::npos) << machine.Screen();
+}
+
+TEST_F(InstallRun, AFailedRemoveLeavesTheOldFilesWhole) {
+  for (FileOp op : {FileOp::Write, FileOp::Flush, FileOp::Rename}) {
+    TempDir caseDir;
+    WriteConfig(GoldedLf, KeysLf);
+    HeadlessMachine install;
+    ASSERT_EQ(RunInstall(install, KestroPath), 0);
+    const std::string golded = ReadFile("golded.cfg"), keys = ReadFile("goldkeys.cfg");
+    HeadlessMachine m;
+    m.files.inject = [op](FileOp o, const std::string& path) {
+      const bool temporary = path.find(".kestro-") != std::string::npos;
+      return o == op && (temporary || o == FileOp::Rename) ? EIO : 0;
+    };
+    m.Key('x');
+    EXPECT_NE(RunRemove(m, KestroPath), 0) << FileOpName(op);
+    EXPECT_EQ(ReadFile("golded.cfg"), golded) << FileOpName(op);
+    EXPECT_EQ(ReadFile("goldkeys.cfg"), keys) << FileOpName(op);
+    size_t entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(".")) entries += e.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(entries, 2u) << FileOpName(op) << ": no temporary file is left";
+    EXPECT_NE(m.Text(4, 0, 80).find("Input/output error"), std::string::npos) << m.Screen();
+  }
+}
+
+TEST_F(InstallRun, TheSampleConfigurationRoundTrips) {
+  // GoldED+'s own Linux sample files, when this machine has them.
+  const std::filesystem::path samples = "/work/shared/samples";
+  if (!std::filesystem::exists(samples / "goldedplus-golded.conf")) GTEST_SKIP() << "no sample configuration here";
+  const std::string golded = ReadFile(samples / "goldedplus-golded.conf");
+  const std::string keys = ReadFile(samples / "goldedplus-goldkeys.cfg");
+  WriteFile("golded.conf", golded);
+  WriteFile("goldkeys.cfg", keys);
+  ASSERT_EQ(Install(), 0);
+  const std::string installed = ReadFile("golded.conf");
+  EXPECT_EQ(installed.substr(golded.size()),
+            "\n; Call for the Tagline thief \"Kestro\".\n;\nEXTERNUTIL 1 /usr/local/bin/kestro @path @file\n");
+  HeadlessMachine again;
+  ASSERT_EQ(RunInstall(again, KestroPath), 0);
+  EXPECT_EQ(ReadFile("golded.conf"), installed) << "the second run changes nothing";
+  HeadlessMachine remove;
+  ASSERT_EQ(RunRemove(remove, KestroPath), 0);
+  EXPECT_EQ(ReadFile("golded.conf"), golded);
+  EXPECT_EQ(ReadFile("goldkeys.cfg"), keys);
+}
+
+TEST(InstallArguments, HelpVersionRemoveAndTheRest) {
+  struct Case { std::vector<std::string_view> args; InstallAction action; };
+  const Case cases[] = {
+      {{}, InstallAction::Install},
+      {{"--help"}, InstallAction::Help},
+      {{"-h"}, InstallAction::Help},
+      {{"--version"}, InstallAction::Version},
+      {{"-V"}, InstallAction::Version},
+      {{"--remove"}, InstallAction::Remove},
+      {{"--remove", "--remove"}, InstallAction::BadArguments},
+      {{"-v"}, InstallAction::BadArguments},
+      {{"/?"}, InstallAction::BadArguments},
+      {{"golded.cfg"}, InstallAction::BadArguments},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ParseInstallArguments(c.args), c.action) << ::testing::PrintToString(c.args);
+  EXPECT_EQ(InstallVersionLine(), "kestro-install 2.2\n");
+  EXPECT_EQ(InstallUsage().rfind("Use: kestro-install [--remove]\n", 0), 0u);
 }
 
 TEST(NotesLines, WrapInsideTheFrame) {
