@@ -2,8 +2,11 @@
 #include <limits.h>
 #include <stdlib.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "install/installer.h"
 #include "platform/terminal_machine.h"
@@ -28,11 +31,22 @@ std::string KestroBesideThisProgram(const char* argv0) {
 
 }  // namespace
 
-int main(int /*argc*/, char** argv) {
+int main(int argc, char** argv) {
+  std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const kestro::InstallAction action = kestro::ParseInstallArguments(args);
+  switch (action) {
+    case kestro::InstallAction::Help: std::fputs(kestro::InstallUsage().c_str(), stdout); return 0;
+    case kestro::InstallAction::Version: std::fputs(kestro::InstallVersionLine().c_str(), stdout); return 0;
+    case kestro::InstallAction::BadArguments: std::fputs(kestro::InstallUsage().c_str(), stderr); return 2;
+    case kestro::InstallAction::Install:
+    case kestro::InstallAction::Remove: break;
+  }
   kestro::TerminalOptions options;
   options.useAlternateScreen = false;  // the notes stay on the screen after the end
   kestro::TerminalMachine machine(options);
-  const int code = kestro::RunInstall(machine, KestroBesideThisProgram(argv[0]));
+  const std::string kestroPath = KestroBesideThisProgram(argc > 0 ? argv[0] : nullptr);
+  const int code = action == kestro::InstallAction::Remove ? kestro::RunRemove(machine, kestroPath)
+                                                           : kestro::RunInstall(machine, kestroPath);
   machine.RestoreTerminal();
   return code;
 }

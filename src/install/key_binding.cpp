@@ -2,12 +2,12 @@
 #include <string>
 
 #include "install/installer.h"
+#include "lines/upper_case.h"
 
 namespace kestro {
 
 namespace {
 
-constexpr size_t ConfigLineLength = 255;
 constexpr std::string_view FirstKeyCandidate = "@F1";
 
 }  // namespace
@@ -34,35 +34,36 @@ std::string NextKeyCandidate(std::string_view key) {
   }
 }
 
-SearchResult FindFreeKey(TextReader& goldkeys, std::string_view name, std::string& freeKey,
-                         IoFailure& failure) {
-  freeKey = FirstKeyCandidate;
-  std::string line;
-  for (;;) {
-    // A new pass for every candidate: a binding earlier in the file than the one just
-    // found still counts.
-    if (int e = goldkeys.Open(name)) {
-      failure = {e, FileOp::Open, goldkeys.hostPath()};
-      return SearchResult::Failed;
-    }
-    bool taken = false;
-    while (goldkeys.ReadLine(line, ConfigLineLength)) {
-      NormalizeConfigLine(line);
-      if (LineBindsKey(line, freeKey)) {
-        taken = true;
-        break;
-      }
-    }
-    if (!taken) {
-      if (goldkeys.error()) {
-        failure = {goldkeys.error(), FileOp::Read, goldkeys.hostPath()};
-        return SearchResult::Failed;
-      }
-      return SearchResult::Found;
-    }
-    freeKey = NextKeyCandidate(freeKey);
-    if (freeKey.empty()) return SearchResult::NoneFree;
-  }
+SearchResult FindFreeKey(const ConfigFile& goldkeys, std::string& freeKey) {
+  std::vector<std::string> candidates;
+  for (std::string key(FirstKeyCandidate); !key.empty(); key = NextKeyCandidate(key)) candidates.push_back(key);
+  const size_t first = FirstUntaken(goldkeys, candidates.size(), [&candidates](std::string_view line, std::vector<bool>& taken) {
+    for (size_t i = 0; i < candidates.size(); ++i)
+      if (!taken[i] && LineBindsKey(line, candidates[i])) taken[i] = true;
+  });
+  if (first == candidates.size()) return SearchResult::NoneFree;
+  freeKey = candidates[first];
+  return SearchResult::Found;
+}
+
+bool LineRunsUtil(std::string_view line, uint32_t number, std::string& key) {
+  // GoldED+ reads a binding as two words apart by blanks: the key, then the command.
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r' || c == '\n'; };
+  auto word = [&](size_t& p) {
+    while (p < line.size() && blank(line[p])) ++p;
+    const size_t start = p;
+    while (p < line.size() && !blank(line[p])) ++p;
+    return std::string(line.substr(start, p - start));
+  };
+  size_t p = 0;
+  std::string first = word(p);
+  if (first.empty() || first[0] == ';') return false;
+  std::string command = word(p);
+  UpperCase437(command);
+  if (command != "EXTERNUTIL" + TwoDigits(number)) return false;
+  UpperCase437(first);
+  key = first;
+  return true;
 }
 
 std::string KeyDisplayName(std::string_view key) {

@@ -8,59 +8,149 @@ namespace kestro {
 
 namespace {
 
-constexpr size_t ConfigLineLength = 255;
-constexpr std::string_view UtilKeyword = "EXTERNUTIL ";
+constexpr std::string_view UtilKeyword = "EXTERNUTIL";
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+// What GoldED+ skips between words (isspace).
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+size_t SkipBlanks(std::string_view s, size_t p) {
+  while (p < s.size() && IsBlank(s[p])) ++p;
+  return p;
+}
+// A word as GoldED+ splits its lines: up to a blank or a comma; the character that ends
+// it is taken with it.
+std::string_view NextWord(std::string_view s, size_t& p) {
+  const size_t start = p;
+  while (p < s.size() && !IsBlank(s[p]) && s[p] != ',') ++p;
+  const std::string_view word = s.substr(start, p - start);
+  if (p < s.size()) ++p;
+  p = SkipBlanks(s, p);
+  return word;
+}
+
+bool SameLetters(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+    if (up(a[i]) != up(b[i])) return false;
+  }
+  return true;
+}
+
+// An EXTERNUTIL line cut where GoldED+ cuts it: after the keyword, a comment (";" outside
+// double quotes) and the blanks at the end left off. False when the line is no entry.
+bool EntryValue(std::string_view line, std::string_view& value) {
+  size_t p = SkipBlanks(line, 0);
+  if (p >= line.size() || !IsLetter(line[p])) return false;
+  if (!SameLetters(NextWord(line, p), UtilKeyword)) return false;
+  size_t end = p;
+  for (bool quoted = false; end < line.size() && (quoted || line[end] != ';'); ++end)
+    if (line[end] == '"' && line[end - 1] != '\\') quoted = !quoted;
+  while (end > p && IsBlank(line[end - 1])) --end;
+  value = line.substr(p, end - p);
+  return true;
+}
+
+// atoi's reading: an optional sign, then digits. Negative numbers count as none.
+uint32_t NumberOf(std::string_view word) {
+  if (!word.empty() && (word[0] == '"' || word[0] == '\'' || word[0] == '(')) word.remove_prefix(1);
+  size_t i = 0;
+  bool negative = false;
+  if (i < word.size() && (word[i] == '+' || word[i] == '-')) negative = word[i++] == '-';
+  uint32_t value = 0;
+  for (; i < word.size() && IsDigit(word[i]); ++i) {
+    // Saturates: a run this long names no number a candidate could reach.
+    value = value * 10 + static_cast<uint32_t>(word[i] - '0');
+    if (value >= UnusableUtilNumber) return negative ? 0 : UnusableUtilNumber;
+  }
+  return negative ? 0 : value;
+}
 
 }  // namespace
 
 void NormalizeConfigLine(std::string& line) {
-  const size_t first = line.find_first_not_of(' ');
-  line.erase(0, first == std::string::npos ? line.size() : first);
+  size_t first = 0;
+  while (first < line.size() && IsBlank(line[first])) ++first;
+  line.erase(0, first);
   UpperCase437(line);
 }
 
-uint32_t UsedUtilNumber(std::string_view normalizedLine) {
-  if (normalizedLine.size() <= UtilKeyword.size() || !normalizedLine.starts_with(UtilKeyword)) return 0;
-  uint32_t value = 0;
-  for (size_t i = UtilKeyword.size(); i < normalizedLine.size() && IsDigit(normalizedLine[i]); ++i) {
-    // Saturates: a run this long names no number a 16-bit candidate could reach.
-    value = value * 10 + static_cast<uint32_t>(normalizedLine[i] - '0');
-    if (value >= UnusableUtilNumber) return UnusableUtilNumber;
+size_t FirstUntaken(const ConfigFile& file, size_t count,
+                    const std::function<void(std::string_view, std::vector<bool>&)>& mark) {
+  std::vector<bool> taken(count, false);
+  std::string line;
+  for (size_t i = 0; i < file.lines.size(); ++i) {
+    line.assign(file.Text(i));
+    NormalizeConfigLine(line);
+    mark(line, taken);
   }
-  return value;
+  size_t first = 0;
+  while (first < count && taken[first]) ++first;
+  return first;
 }
 
-SearchResult FindFreeUtilNumber(TextReader& golded, std::string_view name, uint16_t& utilNumber,
-                                IoFailure& failure) {
-  utilNumber = 1;
-  std::string line;
-  for (;;) {
-    // Every increase starts a full new pass, so numbers standing earlier in the file
-    // than the one just found still count.
-    if (int e = golded.Open(name)) {
-      failure = {e, FileOp::Open, golded.hostPath()};
-      return SearchResult::Failed;
-    }
-    bool taken = false;
-    while (golded.ReadLine(line, ConfigLineLength)) {
-      NormalizeConfigLine(line);
-      if (UsedUtilNumber(line) == utilNumber) {
-        taken = true;
-        break;
+uint32_t UsedUtilNumber(std::string_view line) {
+  std::string_view value;
+  if (!EntryValue(line, value)) return 0;
+  size_t p = 0;
+  return NumberOf(NextWord(value, p));
+}
+
+SearchResult FindFreeUtilNumber(const ConfigFile& golded, uint16_t& utilNumber) {
+  // Candidate i is the number i + 1.
+  const size_t first = FirstUntaken(golded, LastBindableUtil, [](std::string_view line, std::vector<bool>& taken) {
+    const uint32_t used = UsedUtilNumber(line);
+    if (used >= 1 && used <= LastBindableUtil) taken[used - 1] = true;
+  });
+  if (first == LastBindableUtil) return SearchResult::NoneFree;
+  utilNumber = static_cast<uint16_t>(first + 1);
+  return SearchResult::Found;
+}
+
+bool UtilEntryCommand(std::string_view line, std::string& command) {
+  std::string_view value;
+  if (!EntryValue(line, value)) return false;
+  size_t p = 0;
+  NextWord(value, p);                                         // the number
+  while (p < value.size() && value[p] == '-') NextWord(value, p);  // its options
+  command = std::string(value.substr(p));
+  return true;
+}
+
+std::string FirstShellWord(std::string_view command) {
+  std::string word;
+  size_t i = 0;
+  while (i < command.size() && (command[i] == ' ' || command[i] == '\t')) ++i;
+  for (; i < command.size() && command[i] != ' ' && command[i] != '\t'; ++i) {
+    const char c = command[i];
+    if (c == '\'') {
+      for (++i; i < command.size() && command[i] != '\''; ++i) word += command[i];
+    } else if (c == '"') {
+      for (++i; i < command.size() && command[i] != '"'; ++i) {
+        if (command[i] == '\\' && i + 1 < command.size() && std::string_view("\\\"$`").find(command[i + 1]) != std::string_view::npos)
+          ++i;
+        word += command[i];
       }
+    } else if (c == '\\' && i + 1 < command.size()) {
+      word += command[++i];
+    } else {
+      word += c;
     }
-    if (!taken) {
-      if (golded.error()) {
-        failure = {golded.error(), FileOp::Read, golded.hostPath()};
-        return SearchResult::Failed;
-      }
-      return SearchResult::Found;
-    }
-    if (utilNumber == UINT16_MAX) return SearchResult::NoneFree;
-    ++utilNumber;
   }
+  return word;
+}
+
+std::vector<HookedEntry> EntriesRunning(const ConfigFile& golded, std::string_view program) {
+  std::vector<HookedEntry> entries;
+  std::string command;
+  for (size_t i = 0; i < golded.lines.size(); ++i) {
+    const std::string_view text = golded.Text(i);
+    if (UtilEntryCommand(text, command) && FirstShellWord(command) == program)
+      entries.push_back({i, UsedUtilNumber(text)});
+  }
+  return entries;
 }
 
 std::string ShellWord(std::string_view path) {
@@ -86,8 +176,24 @@ std::vector<std::string> UtilEntryLines(uint16_t utilNumber, std::string_view ke
       "",
       "; Call for the Tagline thief \"Kestro\".",
       ";",
-      std::string(UtilKeyword) + std::to_string(utilNumber) + " " + ShellWord(kestroPath) + " @path @file",
+      std::string(UtilKeyword) + " " + std::to_string(utilNumber) + " " + ShellWord(kestroPath) + " @path @file",
   };
+}
+
+ByteRange WrittenBlock(const ConfigFile& file, size_t line, std::string_view comment) {
+  ByteRange block{file.lines[line].begin, file.lines[line].end};
+  if (line < 2 || file.Text(line - 1) != ";" || file.Text(line - 2) != comment) return block;
+  const size_t first = line - 2;
+  block.begin = file.lines[first].begin;
+  if (first == 0) return block;
+  if (file.Text(first - 1).empty()) {
+    block.begin = file.lines[first - 1].begin;
+  } else if (block.end == file.bytes.size()) {
+    // Written after a last line without a line end, the empty line became that line's
+    // end: it goes too, which only an end of the file makes safe.
+    block.begin = file.lines[first - 1].textEnd;
+  }
+  return block;
 }
 
 std::string GoldedConfigName(const DosFiles& files) {

@@ -321,19 +321,21 @@ int TextWriter::OpenAppend(std::string_view dosPath) {
   off_t end = st.st_size;
   char lastByte = '\n';
   if (S_ISREG(st.st_mode) && st.st_size > 0) {
-    const off_t tail = std::min<off_t>(st.st_size, 128);
-    // One byte more than the window: the one in front of a Ctrl-Z at the window's start.
-    const off_t span = std::min<off_t>(st.st_size, tail + 1);
+    // One byte more than the window: the one in front of an end mark filling all of it.
+    const off_t span = std::min<off_t>(st.st_size, 129);
     char last[129];
     const ssize_t n = ::pread(fd_, last, static_cast<size_t>(span), st.st_size - span);
     if (n < 0) return errno;
     if (n != span) return EIO;
-    const char* window = last + (span - tail);
-    if (const void* z = std::memchr(window, CtrlZ, static_cast<size_t>(tail))) {
-      end = st.st_size - span + (static_cast<const char*>(z) - last);
+    // Only an end-of-file mark goes: the Ctrl-Z run that nothing follows. Bytes after
+    // a Ctrl-Z are someone's text and stay.
+    off_t keep = span;
+    while (keep > 0 && span - keep < 128 && last[keep - 1] == CtrlZ) --keep;
+    if (keep < span) {
+      end = st.st_size - span + keep;
       if (::ftruncate(fd_, end) != 0) return errno;
     }
-    if (end > 0) lastByte = last[end - (st.st_size - span) - 1];
+    if (keep > 0) lastByte = last[keep - 1];
   }
   const off_t pos = ::lseek(fd_, 0, SEEK_END);
   if (pos < 0) return errno;

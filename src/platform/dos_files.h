@@ -94,7 +94,8 @@ class TextWriter {
 
   // Creates the file empty (truncating one that exists).
   int Create(std::string_view dosPath);
-  // Opens for appending; a Ctrl-Z within the last 128 bytes cuts the file there first.
+  // Opens for appending; an end-of-file mark (a run of Ctrl-Z that ends the file, within
+  // its last 128 bytes) is cut off first. A Ctrl-Z with bytes after it stays.
   int OpenAppend(std::string_view dosPath);
   // After OpenAppend: the content's last line has no line end.
   bool endsMidLine() const { return endsMidLine_; }

@@ -19,12 +19,13 @@ std::string Lines(const std::vector<std::string>& lines, std::string_view end = 
   return s;
 }
 
-TEST(NormalizeConfigLine, TrimsBlanksOnlyAndUpperCases) {
+TEST(NormalizeConfigLine, TrimsBlanksAndTabsAndUpperCases) {
   struct Case { std::string in, out; };
   const Case cases[] = {
       {"   externUtil 1 x", "EXTERNUTIL 1 X"},
-      {"\tExternUtil 1", "\tEXTERNUTIL 1"},
-      {" \t @f1", "\t @F1"},
+      {"\tExternUtil 1", "EXTERNUTIL 1"},
+      {" \t @f1", "@F1"},
+      {"\t\t@f1\tx", "@F1\tX"},
       {"    ", ""},
       {"", ""},
       {"a  b ", "A  B "},
@@ -37,25 +38,39 @@ TEST(NormalizeConfigLine, TrimsBlanksOnlyAndUpperCases) {
   }
 }
 
-TEST(UsedUtilNumber, ReadsTheDigitRunAfterTheKeyword) {
+TEST(UsedUtilNumber, ReadsTheNumberAsGoldedPlusDoes) {
   struct Case { std::string line; uint32_t used; };
   const Case cases[] = {
       {"EXTERNUTIL 7 KESTRO.EXE", 7},
+      {"externutil 7 kestro", 7},
       {"EXTERNUTIL 01", 1},
       {"EXTERNUTIL 2X", 2},
       {"EXTERNUTIL 12 3", 12},
-      {"EXTERNUTIL  1", 0},
+      {"EXTERNUTIL  1", 1},
+      {"EXTERNUTIL\t2 x", 2},
+      {"\t EXTERNUTIL \t 3", 3},
+      {"EXTERNUTIL,4 x", 4},
       {"EXTERNUTIL ", 0},
       {"EXTERNUTIL X1", 0},
-      {"EXTERNUTIL\t1", 0},
+      {"EXTERNUTIL -1", 0},
+      {"EXTERNUTIL ;1", 0},
       {"EXTERNUTILS 1", 0},
       {";EXTERNUTIL 1", 0},
+      {"\x1A" "EXTERNUTIL 1", 0},
       {"EXTERNUTIL 65535", 65535},
       {"EXTERNUTIL 65536", UnusableUtilNumber},
-      {"EXTERNUTIL 65537", UnusableUtilNumber},
       {"EXTERNUTIL 18446744073709551617", UnusableUtilNumber},
   };
   for (const Case& c : cases) EXPECT_EQ(UsedUtilNumber(c.line), c.used) << c.line;
+}
+
+ConfigFile Config(const std::string& content) {
+  WriteFile("golded.cfg", content);
+  DosFiles files;
+  ConfigFile file;
+  IoFailure failure;
+  EXPECT_TRUE(LoadConfigFile(files, "golded.cfg", file, failure));
+  return file;
 }
 
 TEST(FindFreeUtilNumber, SmallestNumberNoLineUses) {
@@ -71,49 +86,52 @@ TEST(FindFreeUtilNumber, SmallestNumberNoLineUses) {
       {"2 before 1, a gap at 3", Lines({"EXTERNUTIL 2 A", "EXTERNUTIL 4 B", "EXTERNUTIL 1 C"}), 3},
       {"mixed case", Lines({"ExternUtil 1 A"}), 2},
       {"indented with blanks", Lines({"    externutil 1 A"}), 2},
-      {"indented with a tab", Lines({"\tEXTERNUTIL 1 A"}), 1},
+      {"indented with a tab", Lines({"\tEXTERNUTIL 1 A"}), 2},
+      {"tab before the number", Lines({"EXTERNUTIL\t1 A"}), 2},
       {"commented out", Lines({";EXTERNUTIL 1 A", "; EXTERNUTIL 2 B"}), 1},
-      {"two blanks", Lines({"EXTERNUTIL  1 A"}), 1},
+      {"two blanks", Lines({"EXTERNUTIL  1 A"}), 2},
       {"leading zero", Lines({"EXTERNUTIL 01 A"}), 2},
       {"number followed by letters", Lines({"EXTERNUTIL 2X", "EXTERNUTIL 1"}), 3},
       {"keyword alone", Lines({"EXTERNUTIL "}), 1},
       {"keyword and 1", Lines({"EXTERNUTIL 1"}), 2},
       {"zero", Lines({"EXTERNUTIL 0 A"}), 1},
-      {"1 to 99", Lines(oneTo99), 100},
-      {"1 to 99 backwards", Lines(std::vector<std::string>(oneTo99.rbegin(), oneTo99.rend())), 100},
+      {"1 to 23", Lines(std::vector<std::string>(oneTo99.begin(), oneTo99.begin() + 23)), 24},
+      {"2 to 99 backwards", Lines(std::vector<std::string>(oneTo99.rbegin(), oneTo99.rend() - 1)), 1},
+      {"numbers past 24 do not matter", Lines({"EXTERNUTIL 25 A", "EXTERNUTIL 1 B"}), 2},
       {"LF line ends", Lines({"EXTERNUTIL 1 A", "EXTERNUTIL 2 B"}, "\n"), 3},
       {"CR line ends", Lines({"EXTERNUTIL 1 A", "EXTERNUTIL 2 B"}, "\r"), 3},
       {"last line without end", "EXTERNUTIL 1 A", 2},
       {"over 65535 never wraps onto 1", Lines({"EXTERNUTIL 65537 A", "EXTERNUTIL 99999999999999999999"}), 1},
       {"after a long line", Lines({longLine, "EXTERNUTIL 1 A"}), 2},
       {"long entry line", Lines({"EXTERNUTIL 1 " + longLine}), 2},
-      {"after a Ctrl-Z nothing counts", "EXTERNUTIL 1 A\r\n\x1A" "EXTERNUTIL 2 B\r\n", 2},
+      {"lines after a Ctrl-Z count, as GoldED+ reads them", "EXTERNUTIL 1 A\r\n\x1A\r\nEXTERNUTIL 2 B\r\n", 3},
   };
   for (const Case& c : cases) {
     TempDir dir;
-    WriteFile("golded.cfg", c.content);
-    DosFiles files;
-    TextReader reader(files);
     uint16_t number = 0;
-    IoFailure failure;
-    EXPECT_EQ(FindFreeUtilNumber(reader, "golded.cfg", number, failure), SearchResult::Found) << c.what;
+    EXPECT_EQ(FindFreeUtilNumber(Config(c.content), number), SearchResult::Found) << c.what;
     EXPECT_EQ(number, c.expected) << c.what;
   }
 }
 
-TEST(FindFreeUtilNumber, ReportsAReadErrorOnALaterPass) {
+TEST(FindFreeUtilNumber, NoneFreeWithOneTo24Taken) {
+  // GoldED+ names keys up to ExternUtil24: a 25th entry could not be bound.
   TempDir dir;
-  WriteFile("golded.cfg", Lines({"EXTERNUTIL 1 A"}));
-  DosFiles files;
-  int reads = 0;
-  files.inject = [&reads](FileOp op, const std::string&) { return op == FileOp::Read && ++reads == 2 ? EIO : 0; };
-  TextReader reader(files);
+  std::vector<std::string> taken;
+  for (int i = 24; i >= 1; --i) taken.push_back("EXTERNUTIL " + std::to_string(i) + " X");
   uint16_t number = 0;
-  IoFailure failure;
-  EXPECT_EQ(FindFreeUtilNumber(reader, "golded.cfg", number, failure), SearchResult::Failed);
-  EXPECT_EQ(failure.error, EIO);
-  EXPECT_EQ(failure.op, FileOp::Read);
-  EXPECT_EQ(failure.hostPath, "golded.cfg");
+  EXPECT_EQ(FindFreeUtilNumber(Config(Lines(taken)), number), SearchResult::NoneFree);
+}
+
+TEST(FindFreeUtilNumber, LargeFilesInOnePass) {
+  TempDir dir;
+  for (int count : {20000, 65535}) {
+    std::vector<std::string> entries;
+    for (int i = count; i >= 1; --i) entries.push_back("EXTERNUTIL " + std::to_string(i == 7 ? 70000 : i) + " X");
+    uint16_t number = 0;
+    EXPECT_EQ(FindFreeUtilNumber(Config(Lines(entries)), number), SearchResult::Found) << count;
+    EXPECT_EQ(number, 7) << count;
+  }
 }
 
 TEST(UtilEntryLines, NameTheProgramAsOneShellWord) {
@@ -167,7 +185,8 @@ TEST(FindFreeKey, FirstCandidateNoLineBinds) {
       {"Alt-F10 blocks Alt-F1", Lines({"@F10 A"}), "@F2"},
       {"lower case", Lines({"@f1 a"}), "@F2"},
       {"indented with blanks", Lines({"   @F1 A"}), "@F2"},
-      {"indented with a tab", Lines({"\t@F1 A"}), "@F1"},
+      {"indented with a tab", Lines({"\t@F1 A"}), "@F2"},
+      {"indented with tabs and blanks", Lines({" \t\t @F1 A", "\t@F2\tB"}), "@F3"},
       {"commented out", Lines({";@F1 A", "; @F2 B"}), "@F1"},
       {"shorter than the key", Lines({"@1"}), "@F1"},
       {"no digit", Lines({"@F A"}), "@F1"},
@@ -181,24 +200,72 @@ TEST(FindFreeKey, FirstCandidateNoLineBinds) {
   };
   for (const Case& c : cases) {
     TempDir dir;
-    WriteFile("goldkeys.cfg", c.content);
-    DosFiles files;
-    TextReader reader(files);
     std::string key;
-    IoFailure failure;
-    EXPECT_EQ(FindFreeKey(reader, "goldkeys.cfg", key, failure), SearchResult::Found) << c.what;
+    EXPECT_EQ(FindFreeKey(Config(c.content), key), SearchResult::Found) << c.what;
     EXPECT_EQ(key, c.expected) << c.what;
   }
 }
 
 TEST(FindFreeKey, AllThirtySixBound) {
   TempDir dir;
-  WriteFile("goldkeys.cfg", AllCandidates());
-  DosFiles files;
-  TextReader reader(files);
   std::string key;
-  IoFailure failure;
-  EXPECT_EQ(FindFreeKey(reader, "goldkeys.cfg", key, failure), SearchResult::NoneFree);
+  EXPECT_EQ(FindFreeKey(Config(AllCandidates()), key), SearchResult::NoneFree);
+}
+
+TEST(UtilEntryCommand, TheProgramAnEntryRuns) {
+  struct Case { std::string line; bool entry; std::string program; };
+  const Case cases[] = {
+      {"EXTERNUTIL 2 /usr/local/bin/kestro @path @file", true, "/usr/local/bin/kestro"},
+      {"  externutil\t2\t/usr/local/bin/kestro @path @file /NS", true, "/usr/local/bin/kestro"},
+      {"EXTERNUTIL 2 -NoPause -NoReloadMsg /usr/bin/kestro @path @file", true, "/usr/bin/kestro"},
+      {"EXTERNUTIL 7 '/home/fido sysop/bin/kestro' @path @file", true, "/home/fido sysop/bin/kestro"},
+      {"EXTERNUTIL 7 '/home/o'\\''neil/kestro' @path @file", true, "/home/o'neil/kestro"},
+      {"EXTERNUTIL 7 \"/a b/kestro\" @path", true, "/a b/kestro"},
+      {"EXTERNUTIL 7 /a\\ b/kestro @path", true, "/a b/kestro"},
+      {"EXTERNUTIL 3 ;/usr/bin/kestro", true, ""},
+      {"; EXTERNUTIL 2 /usr/local/bin/kestro @path @file", false, ""},
+      {"EDITOR /usr/local/bin/kestro", false, ""},
+  };
+  for (const Case& c : cases) {
+    std::string command;
+    EXPECT_EQ(UtilEntryCommand(c.line, command), c.entry) << c.line;
+    if (c.entry) {
+      EXPECT_EQ(FirstShellWord(command), c.program) << c.line;
+    }
+  }
+}
+
+TEST(LineRunsUtil, KeyAndCommandAsGoldedPlusReadsThem) {
+  struct Case { std::string line; uint32_t number; bool runs; std::string key; };
+  const Case cases[] = {
+      {"@F2 ExternUtil02", 2, true, "@F2"},
+      {"\t#f5\t\texternutil12", 12, true, "#F5"},
+      {"@F2 ExternUtil2", 2, false, ""},
+      {"@F2 ExternUtil03", 2, false, ""},
+      {";@F2 ExternUtil02", 2, false, ""},
+      {"ExternUtil02", 2, false, ""},
+  };
+  for (const Case& c : cases) {
+    std::string key;
+    EXPECT_EQ(LineRunsUtil(c.line, c.number, key), c.runs) << c.line;
+    if (c.runs) {
+      EXPECT_EQ(key, c.key) << c.line;
+    }
+  }
+}
+
+TEST(ConfigFile, LinesAndTheirOwnLineEnd) {
+  struct Case { std::string bytes; size_t lines; std::string end; };
+  const Case cases[] = {
+      {"", 0, "\n"},        {"a", 1, "\n"},          {"a\nb\r\n", 2, "\n"},
+      {"a\r\nb\n", 2, "\r\n"}, {"a\rb", 2, "\r\n"}, {"a\r\n\x1A" "b\r\n", 2, "\r\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const ConfigFile file = Config(c.bytes);
+    EXPECT_EQ(file.lines.size(), c.lines) << ::testing::PrintToString(c.bytes);
+    EXPECT_EQ(file.LineEnd(), c.end) << ::testing::PrintToString(c.bytes);
+  }
 }
 
 TEST(KeyDisplayName, NamesTheModifier) {

@@ -99,27 +99,39 @@ TEST(DosFiles, BackslashesAndCaseInsensitiveFallback) {
   EXPECT_TRUE(files.Exists("fido/GOLDED.cfg"));
 }
 
-TEST(TextWriter, AppendCutsAtCtrlZInTheLast128Bytes) {
+TEST(TextWriter, AppendDropsOnlyAnEndOfFileMark) {
   TempDir dir;
   DosFiles files;
   struct Case {
     std::string before, after;
+    bool endsMidLine;
   };
   const std::string early = "old\x1A" + std::string(200, 'y');
+  const std::string longMark(200, '\x1A');
   const Case cases[] = {
-      {"", "new\r\n"},
-      {"old\r\n", "old\r\nnew\r\n"},
-      {"old\r\n\x1A", "old\r\nnew\r\n"},
-      {"old\r\n\x1A\x1A junk", "old\r\nnew\r\n"},
-      {early, early + "new\r\n"},  // too far from the end: left alone
+      {"", "new\r\n", false},
+      {"old\r\n", "old\r\nnew\r\n", false},
+      {"old\r\n\x1A", "old\r\nnew\r\n", false},
+      {"abc\r\n\x1A\x1A", "abc\r\nnew\r\n", false},
+      {"\x1A", "new\r\n", false},
+      {"abc\x1A", "abcnew\r\n", true},
+      // Text after a Ctrl-Z is kept, whatever stands between.
+      {"keep me\r\n\x1AIMPORTANT LINE\r\n", "keep me\r\n\x1AIMPORTANT LINE\r\nnew\r\n", false},
+      {"old\r\n\x1A\x1A junk", "old\r\n\x1A\x1A junknew\r\n", true},
+      {"a\x1A" "b\x1A", "a\x1A" "bnew\r\n", true},
+      {"a\r\n\x1A\r\n", "a\r\n\x1A\r\nnew\r\n", false},
+      {early, early + "new\r\n", true},
+      // A mark longer than the window loses only its last 128 bytes.
+      {"a\r\n" + longMark, "a\r\n" + std::string(72, '\x1A') + "new\r\n", true},
   };
   for (const auto& c : cases) {
     WriteFile("out.txt", c.before);
     TextWriter w(files);
     ASSERT_EQ(w.OpenAppend("out.txt"), 0);
+    EXPECT_EQ(w.endsMidLine(), c.endsMidLine) << ::testing::PrintToString(c.before);
     ASSERT_EQ(w.WriteLine("new"), 0);
     ASSERT_EQ(w.Close(), 0);
-    EXPECT_EQ(ReadFile("out.txt"), c.after);
+    EXPECT_EQ(ReadFile("out.txt"), c.after) << ::testing::PrintToString(c.before);
   }
 }
 

@@ -64,10 +64,10 @@ TEST_F(ProgramsSmoke, InstallHooksKestroIntoGoldedAndLeavesTheNotesOnScreen) {
   EXPECT_NE(t.Capture().find("Found: ALT-F2 (@F2)"), std::string::npos) << t.Capture();
   t.SendKeys({"Enter"});
   ASSERT_TRUE(t.WaitForText("EXIT-0")) << t.Capture();
-  EXPECT_NE(t.Capture().find("\"EXTERNUTIL 2\" en el GOLDED.CFG"), std::string::npos) << t.Capture();
+  EXPECT_NE(t.Capture().find("\"EXTERNUTIL 2\" en el golded.conf"), std::string::npos) << t.Capture();
   EXPECT_EQ(ReadFile(dir.path() / "goldkeys.cfg"),
-            "@F1 ExternUtil01\n\r\n; ALT-F2 : Run Kestro on actual message\r\n;\r\n@F2 ExternUtil02\r\n");
-  EXPECT_NE(ReadFile(dir.path() / "golded.conf").find("\r\nEXTERNUTIL 2 " + Bin + "/kestro @path @file\r\n"),
+            "@F1 ExternUtil01\n\n; ALT-F2 : Run Kestro on actual message\n;\n@F2 ExternUtil02\n");
+  EXPECT_NE(ReadFile(dir.path() / "golded.conf").find("\nEXTERNUTIL 2 " + Bin + "/kestro @path @file\n"),
             std::string::npos);
 }
 
