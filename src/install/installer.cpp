@@ -128,7 +128,7 @@ bool LoadBoth(Machine& m, ConfigFile& keys, ConfigFile& golded, int& code) {
     if (LoadConfigFile(m.files, name, *file, failure)) continue;
     if (failure.op == FileOp::Open) {
       DirectoryErrorReport(m);
-      code = 0;
+      code = 1;
     } else {
       code = IoErrorReport(m, failure, false);
     }
@@ -348,7 +348,7 @@ int RunInstall(Machine& m, const std::string& kestroPath) {
   uint16_t utilNumber = 1;
   if (FindFreeUtilNumber(golded, utilNumber) == SearchResult::NoneFree) {
     NoneFreeReport(m, "    No free ExternUtil number was found !!!", 54);
-    return 0;
+    return 1;
   }
   DrawMessageBox(m, 6, std::string(SearchingUtil) + "  Found: " + std::to_string(utilNumber), InstallTextAttr);
 
@@ -357,7 +357,7 @@ int RunInstall(Machine& m, const std::string& kestroPath) {
   std::string freeKey;
   if (FindFreeKey(keys, freeKey) == SearchResult::NoneFree) {
     NoneFreeReport(m, "    No free key was found !!!", 31);
-    return 0;
+    return 1;
   }
   DrawMessageBox(m, 11, std::string(SearchingKey) + " Found: " + KeyShown(freeKey), InstallTextAttr);
 

@@ -332,7 +332,7 @@ TEST_F(InstallRun, NotInGoldedsDirectory) {
     TempDir caseDir;
     for (const std::string& name : c.present) WriteFile(name, "EXTERNUTIL 1 A\r\n");
     HeadlessMachine m;
-    EXPECT_EQ(RunInstall(m, KestroPath), 0) << c.what;
+    EXPECT_EQ(RunInstall(m, KestroPath), 1) << c.what;
     EXPECT_EQ(m.stdoutBytes, ToCp437(report)) << c.what;
     EXPECT_EQ(m.setTextModeCalls, 0) << c.what;
     for (const std::string& name : c.present) EXPECT_EQ(ReadFile(name), "EXTERNUTIL 1 A\r\n") << c.what;
@@ -354,7 +354,7 @@ TEST_F(InstallRun, NoneFreeReportsStandOnACleanScreen) {
     WriteConfig(c.golded, c.keys);
     HeadlessMachine m;
     m.Key('x');
-    EXPECT_EQ(RunInstall(m, KestroPath), 0) << c.what;
+    EXPECT_EQ(RunInstall(m, KestroPath), 1) << c.what;
     EXPECT_EQ(ReadFile("golded.cfg"), c.golded) << c.what;
     EXPECT_EQ(ReadFile("goldkeys.cfg"), c.keys) << c.what;
     EXPECT_FALSE(m.ScriptDone()) << c.what << ": no key is waited for";
