@@ -7,14 +7,14 @@
 #include <vector>
 
 #include "platform/version.h"
+#include "screen/frame.h"
 #include "screen/primitives.h"
 
 namespace kestro {
 
 namespace {
 
-constexpr uint8_t Horizontal = 0xC4, Vertical = 0xB3, TopLeft = 0xDA, TopRight = 0xBF,
-                  BottomLeft = 0xC0, BottomRight = 0xD9;
+using glyph::Horizontal, glyph::Vertical, glyph::TopLeft, glyph::TopRight, glyph::BottomLeft, glyph::BottomRight;
 constexpr uint8_t ClearedAttr = 0x07;
 
 constexpr std::string_view SearchingUtil = "Searching first ExternUtil free...";
@@ -194,6 +194,8 @@ bool Update(DosFiles& files, const ConfigFile& keys, const ConfigFile& golded, u
   return !failed(goldedOut.Close(), FileOp::Close, goldedOut.hostPath());
 }
 
+// "Actualizating", "writting" and "en el" are the program's own words, kept as its users
+// have always read them.
 std::string Updating(const ConfigFile* first, const ConfigFile* second) {
   std::string text = "Actualizating " + first->ShownName();
   if (second) text += " and " + second->ShownName();

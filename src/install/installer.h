@@ -35,7 +35,7 @@ constexpr uint8_t InstallTitleAttr = 0x1E;  // yellow on blue
 constexpr uint8_t InstallPressAttr = 0x9B;  // light cyan on blue, blinking
 constexpr uint8_t InstallShadowAttr = 0x17;
 constexpr uint8_t InstallNotesAttr = 0x1A;  // the word NOTES in the top frame
-constexpr uint8_t InstallBackground = 0xB1; // shaded block
+constexpr uint8_t InstallBackground = 0xB1;  // the medium shade
 
 // A framed one-line message with a shadow, centred, its frame on rows row to row + 2
 // (row 0 to 21).
