@@ -155,6 +155,14 @@ void EndWithNotes(Machine& m, std::string_view title, const std::vector<std::str
   m.Present();
 }
 
+// GoldED+ hands over the message in the set XLATLOCALSET names.
+std::string CharsetNote(const ConfigFile& golded) {
+  const std::string charset = LocalCharset(golded);
+  if (!charset.empty())
+    return "The messages come in " + charset + ", as XLATLOCALSET says: the line ends with /CS:" + charset + ".";
+  return "Messages that are neither UTF-8 nor CP437 need /CS:name on that line, as in /CS:CP866.";
+}
+
 // What the notes say of an entry that stands in GoldED's files.
 std::vector<std::string> HookNotes(uint32_t number, std::string_view key, const ConfigFile& golded,
                                    const ConfigFile& keys, std::string_view program) {
@@ -166,6 +174,7 @@ std::vector<std::string> HookNotes(uint32_t number, std::string_view key, const 
           " If you move it, you shall modify that line by writting the right path.",
       "You may also add all the parameters you want by editing the line " + entry +
           ": write them after @path @file, as /NS.",
+      CharsetNote(golded),
   };
 }
 
@@ -188,7 +197,7 @@ bool Update(DosFiles& files, const ConfigFile& keys, const ConfigFile& golded, u
   };
   if (failed(keysOut.OpenAppend(keys.name), FileOp::Open, keysOut.hostPath())) return false;
   if (failed(goldedOut.OpenAppend(golded.name), FileOp::Open, goldedOut.hostPath())) return false;
-  if (!write(goldedOut, UtilEntryLines(utilNumber, program), golded.LineEnd())) return false;
+  if (!write(goldedOut, UtilEntryLines(utilNumber, program, LocalCharset(golded)), golded.LineEnd())) return false;
   if (!write(keysOut, KeyBindingLines(freeKey, utilNumber), keys.LineEnd())) return false;
   if (failed(keysOut.Close(), FileOp::Close, keysOut.hostPath())) return false;
   return !failed(goldedOut.Close(), FileOp::Close, goldedOut.hostPath());

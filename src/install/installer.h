@@ -85,8 +85,12 @@ std::vector<HookedEntry> EntriesRunning(const ConfigFile& golded, std::string_vi
 // Does a goldkeys.cfg line bind a key to ExternUtil<number>? `key` gets the key, upper-cased.
 bool LineRunsUtil(std::string_view line, uint32_t number, std::string& key);
 
-// The four lines appended to GoldED's main configuration.
-std::vector<std::string> UtilEntryLines(uint16_t utilNumber, std::string_view kestroPath);
+// The character set XLATLOCALSET names (the last such line counts); empty without one.
+std::string LocalCharset(const ConfigFile& golded);
+// The four lines appended to GoldED's main configuration; with a character set the
+// entry names it to Kestro with /CS:.
+std::vector<std::string> UtilEntryLines(uint16_t utilNumber, std::string_view kestroPath,
+                                        std::string_view charset = {});
 // The path as one word for sh.
 std::string ShellWord(std::string_view path);
 

@@ -39,17 +39,27 @@ bool SameLetters(std::string_view a, std::string_view b) {
   return true;
 }
 
-// An EXTERNUTIL line cut where GoldED+ cuts it: after the keyword, a comment (";" outside
-// double quotes) and the blanks at the end left off. False when the line is no entry.
-bool EntryValue(std::string_view line, std::string_view& value) {
+// A line of `keyword` cut where GoldED+ cuts it: after the keyword, a comment (";" outside
+// double quotes) and the blanks at the end left off. False when the line is no such line.
+bool KeywordValue(std::string_view line, std::string_view keyword, std::string_view& value) {
   size_t p = SkipBlanks(line, 0);
   if (p >= line.size() || !IsLetter(line[p])) return false;
-  if (!SameLetters(NextWord(line, p), UtilKeyword)) return false;
+  if (!SameLetters(NextWord(line, p), keyword)) return false;
   size_t end = p;
   for (bool quoted = false; end < line.size() && (quoted || line[end] != ';'); ++end)
     if (line[end] == '"' && line[end - 1] != '\\') quoted = !quoted;
   while (end > p && IsBlank(line[end - 1])) --end;
   value = line.substr(p, end - p);
+  return true;
+}
+
+bool EntryValue(std::string_view line, std::string_view& value) { return KeywordValue(line, UtilKeyword, value); }
+
+// A character set's name as GoldED+ and Kestro's /CS: spell them: letters, digits, '-' and '_'.
+bool IsCharsetName(std::string_view name) {
+  if (name.empty() || name.size() > 32) return false;
+  for (char c : name)
+    if (!IsLetter(c) && !IsDigit(c) && c != '-' && c != '_') return false;
   return true;
 }
 
@@ -169,14 +179,29 @@ std::string ShellWord(std::string_view path) {
   return word + "'";
 }
 
-std::vector<std::string> UtilEntryLines(uint16_t utilNumber, std::string_view kestroPath) {
+std::string LocalCharset(const ConfigFile& golded) {
+  std::string charset;
+  std::string_view value;
+  for (size_t i = 0; i < golded.lines.size(); ++i) {
+    if (!KeywordValue(golded.Text(i), "XLATLOCALSET", value)) continue;
+    size_t p = 0;
+    charset = std::string(NextWord(value, p));
+  }
+  // The name goes into a line that sh runs: anything but a plain name stays out.
+  return IsCharsetName(charset) ? charset : std::string();
+}
+
+std::vector<std::string> UtilEntryLines(uint16_t utilNumber, std::string_view kestroPath, std::string_view charset) {
   // GoldED+ runs the line through sh from its own start directory, so the program is
   // named by its absolute path; a bare name would not be found there.
+  std::string entry = std::string(UtilKeyword) + " " + std::to_string(utilNumber) + " " + ShellWord(kestroPath) + " @path @file";
+  // GoldED+ hands over the message in its local character set and says so nowhere else.
+  if (!charset.empty()) entry += " /CS:" + std::string(charset);
   return {
       "",
       "; Call for the Tagline thief \"Kestro\".",
       ";",
-      std::string(UtilKeyword) + " " + std::to_string(utilNumber) + " " + ShellWord(kestroPath) + " @path @file",
+      entry,
   };
 }
 

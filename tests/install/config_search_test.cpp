@@ -151,6 +151,22 @@ TEST(UtilEntryLines, NameTheProgramAsOneShellWord) {
   EXPECT_EQ(UtilEntryLines(1, "/x")[1].size(), 38u);
 }
 
+TEST(LocalCharset, TheLastXlatLocalSetNamesTheMessagesSet) {
+  struct Case { const char* what; std::string config, charset; };
+  const Case cases[] = {
+      {"none", "EXTERNUTIL 1 X\n#xlatlocalset KOI8-R\n", ""},
+      {"plain", "XLATLOCALSET KOI8-R\n", "KOI8-R"},
+      {"any case, tabs, comment", "\t xlatlocalset\tcp866 ; the local set\n", "cp866"},
+      {"the last counts", "XLATLOCALSET CP866\nXLATLOCALSET LATIN-1\n", "LATIN-1"},
+      {"no value", "XLATLOCALSET\n", ""},
+      // The value lands in a line that sh runs.
+      {"not a name", "XLATLOCALSET $(reboot)\n", ""},
+      {"quoted", "XLATLOCALSET 'KOI8'\n", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(LocalCharset(Config(c.config)), c.charset) << c.what;
+  EXPECT_EQ(UtilEntryLines(3, "/usr/bin/kestro", "KOI8-R")[3], "EXTERNUTIL 3 /usr/bin/kestro @path @file /CS:KOI8-R");
+}
+
 TEST(KeyCandidates, ComeInAltShiftCtrlPlainOrder) {
   std::vector<std::string> order;
   for (std::string key = "@F1"; !key.empty(); key = NextKeyCandidate(key)) order.push_back(key);

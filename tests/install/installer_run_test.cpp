@@ -151,15 +151,18 @@ TEST_F(InstallRun, NotesScreenAtTheEnd) {
       Framed("      \"EXTERNUTIL 2\" en el golded.cfg: write them after @path"),
       Framed("      @file, as /NS."),
       Framed(""),
+      Framed("  Messages that are neither UTF-8 nor CP437 need /CS:name on that"),
+      Framed("      line, as in /CS:CP866."),
+      Framed(""),
       " └" + H(68) + "┘ ",
   };
-  for (int k = 0; k < 12; ++k) EXPECT_EQ(m.Row(7 + k), Sh(4) + notes[k] + Sh(4)) << "row " << 7 + k;
-  for (int r : {20, 21, 22, 23}) EXPECT_EQ(m.Row(r), Sh(80)) << "row " << r;
+  for (int k = 0; k < 15; ++k) EXPECT_EQ(m.Row(7 + k), Sh(4) + notes[k] + Sh(4)) << "row " << 7 + k;
+  for (int r : {23}) EXPECT_EQ(m.Row(r), Sh(80)) << "row " << r;
   EXPECT_EQ(m.Row(24), std::string(80, ' '));
 
   EXPECT_EQ(m.Attrs(7, 0, 80), AttrRow({{8, 12, 0x1A}}));
-  for (int r = 8; r <= 18; ++r) EXPECT_EQ(m.Attrs(r, 0, 80), AttrRow({{76, 77, 0x17}})) << "row " << r;
-  EXPECT_EQ(m.Attrs(19, 0, 80), AttrRow({{6, 77, 0x17}}));
+  for (int r = 8; r <= 21; ++r) EXPECT_EQ(m.Attrs(r, 0, 80), AttrRow({{76, 77, 0x17}})) << "row " << r;
+  EXPECT_EQ(m.Attrs(22, 0, 80), AttrRow({{6, 77, 0x17}}));
   EXPECT_EQ(m.Attrs(23, 0, 80), AttrRow({}));
   EXPECT_EQ(m.Attrs(24, 0, 80), AttrRow({}, 0x07));
   EXPECT_EQ(m.cursorRow, 23);
@@ -180,6 +183,21 @@ TEST_F(InstallRun, AppendsTheEntryAndTheBindingByteForByte) {
                                           "; ALT-F2 : Run Kestro on actual message\r\n"
                                           ";\r\n"
                                           "@F2 ExternUtil02\r\n");
+}
+
+TEST_F(InstallRun, TheEntryNamesGoldedsLocalCharacterSet) {
+  const std::string golded = Golded + "XLATLOCALSET KOI8-R\r\n";
+  WriteConfig(golded, Keys);
+  machine.Key('x');
+  ASSERT_EQ(Install(), 0);
+  EXPECT_EQ(ReadFile("golded.cfg"), golded +
+                                        "\r\n"
+                                        "; Call for the Tagline thief \"Kestro\".\r\n"
+                                        ";\r\n"
+                                        "EXTERNUTIL 2 /usr/local/bin/kestro @path @file /CS:KOI8-R\r\n");
+  bool noted = false;
+  for (int r = 8; r <= 22; ++r) noted = noted || machine.Row(r).find("as XLATLOCALSET says") != std::string::npos;
+  EXPECT_TRUE(noted);
 }
 
 TEST_F(InstallRun, AlreadyHookedChangesNothing) {
