@@ -374,6 +374,8 @@ void TerminalMachine::ReadInput(int timeoutMillis) {
       LostTerminal();
     }
   }
+  // Keys that came with a resize were typed on the old size: dropped before it counts.
+  DropUnseenKeys();
   if ((r > 0 && pipeSlot >= 0 && fds[pipeSlot].revents != 0) || (r < 0 && errno == EINTR)) HandleSignals();
   decoder_.TimePassed(MonotonicNanos());
   DropUnseenKeys();
