@@ -145,10 +145,7 @@ int RunSequence(Run& run, const std::vector<std::string>& args) {
     return UsageErrorExit;
   }
   // Before any file is touched: without cursor addressing there is nothing to browse on.
-  if (const std::string why = m.FullScreenUnavailable(); !why.empty()) {
-    m.WriteStderr("kestro: needs a terminal with cursor addressing: " + why + "\r\n");
-    return StartupErrorExit;
-  }
+  if (!CheckFullScreen(m, "kestro")) return StartupErrorExit;
 
   run.output.outputFiles.push_back(NewOutputFileEntry(args[0]));
   run.output.Select(1);

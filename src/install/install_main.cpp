@@ -32,6 +32,7 @@ int main(int /*argc*/, char** argv) {
   kestro::TerminalOptions options;
   options.useAlternateScreen = false;  // the notes stay on the screen after the end
   kestro::TerminalMachine machine(options);
+  if (!kestro::CheckFullScreen(machine, "kestro-install")) return 1;
   const int code = kestro::RunInstall(machine, KestroBesideThisProgram(argv[0]));
   machine.RestoreTerminal();
   return code;

@@ -88,4 +88,8 @@ class Machine {
   uint64_t ticksRun_ = 0;
 };
 
+// For a program's start: false, after a line on standard error naming `program`, when
+// the machine cannot show a full screen.
+bool CheckFullScreen(Machine& m, std::string_view program);
+
 }  // namespace kestro

@@ -82,6 +82,17 @@ TEST_F(ProgramsSmoke, KestroStreamsAndExitCodes) {
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "tags.txt"));  // no run went as far as the files
 }
 
+TEST_F(ProgramsSmoke, InstallNeedsCursorAddressingToo) {
+  WriteFile(dir.path() / "golded.conf", "EXTERNUTIL 1 /usr/bin/true\n");
+  WriteFile(dir.path() / "goldkeys.cfg", "@F1 ExternUtil01\n");
+  TmuxSession t(InDir("TERM=dumb " + Bin + "/kestro-install 2>err.txt"));
+  ASSERT_TRUE(t.started());
+  ASSERT_TRUE(t.WaitForText("EXIT-1")) << t.Capture();
+  EXPECT_EQ(ReadFile(dir.path() / "err.txt"),
+            "kestro-install: needs a terminal with cursor addressing: TERM=dumb has none (no cup in its terminfo entry)\n");
+  EXPECT_EQ(ReadFile(dir.path() / "golded.conf"), "EXTERNUTIL 1 /usr/bin/true\n");
+}
+
 TEST_F(ProgramsSmoke, InstallHooksKestroIntoGoldedAndLeavesTheNotesOnScreen) {
   WriteFile(dir.path() / "golded.conf", "EXTERNUTIL 1 /usr/bin/true\n");
   WriteFile(dir.path() / "goldkeys.cfg", "@F1 ExternUtil01\n");
