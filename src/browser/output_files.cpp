@@ -1,36 +1,29 @@
 #include "browser/output_files.h"
 
-#include "lines/upper_case.h"
 #include "platform/fatal.h"
 
 namespace kestro {
 
 namespace {
-constexpr size_t MaxShownFileName = 13;
 constexpr std::string_view DefaultFileName = "KESTRO.TXT";
-constexpr std::string_view CurrentDirectory = ".\\";
 }  // namespace
 
 OutputFileEntry NewOutputFileEntry(std::string_view path) {
-  std::string upper(path);
-  UpperCase437(upper);
   OutputFileEntry entry;
   entry.path = std::string(path);
   // Either separator counts: GoldED+ on POSIX hands over its directory with a '/'.
-  const size_t separator = upper.find_last_of("\\/");
-  if (separator == std::string::npos) {
+  const size_t separator = path.find_last_of("\\/");
+  if (separator == std::string_view::npos) {
     // A drive letter alone ("C:TAGS.TXT") is no directory.
-    entry.directory = CurrentDirectory;
-    entry.fileName = upper;
-  } else if (separator + 1 == upper.size()) {
-    entry.directory = upper;
+    entry.fileName = entry.path;
+  } else if (separator + 1 == path.size()) {
+    entry.directory = entry.path;
     entry.fileName = DefaultFileName;
     entry.path += DefaultFileName;
   } else {
-    entry.directory = upper.substr(0, separator + 1);
-    entry.fileName = upper.substr(separator + 1);
+    entry.directory = entry.path.substr(0, separator + 1);
+    entry.fileName = entry.path.substr(separator + 1);
   }
-  if (entry.fileName.size() > MaxShownFileName) entry.fileName.resize(MaxShownFileName);
   return entry;
 }
 

@@ -12,10 +12,11 @@
 namespace kestro {
 
 struct OutputFileEntry {
-  std::string directory;  // upper-cased, ends with its separator; ".\" when none was given
-  std::string fileName;   // upper-cased, at most 13 characters: what the user is shown
-  // The file as the user named it: what is opened and created. The shown name may be
-  // cut to 13 characters, and POSIX names are case-sensitive.
+  // As the user gave them, since POSIX names have a case: the directory ends with its
+  // separator and is empty when none was given.
+  std::string directory;
+  std::string fileName;
+  // What is opened and created: the two together.
   std::string path;
 
   std::string FullName() const { return directory + fileName; }

@@ -10,6 +10,7 @@
 #include "timer/marquee.h"
 #include "driver/switches.h"
 #include "lines/upper_case.h"
+#include "platform/version.h"
 #include "browser/keyboard.h"
 #include "screen/frame.h"
 #include "screen/primitives.h"
@@ -35,7 +36,7 @@ constexpr std::string_view UsageLines[] = {
     "\xFE Kestro v2.2 \xFE",
     "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4",
     "",
-    " Use:  Kestro.EXE  <output>  <source>  [<parameters>]",
+    " Use:  kestro  <output>  <source>  [<parameters>]",
     "",
     " Parameters:    /S    /SORT",
     "                /ST   /SORT_TAG",
@@ -56,14 +57,20 @@ constexpr std::string_view UsageLines[] = {
     "",
 };
 
-void PrintUsage(Machine& m) {
+constexpr int StartupErrorExit = 1;
+constexpr int UsageErrorExit = 2;
+
+std::string UsageText() {
   std::string text;
   for (std::string_view line : UsageLines) {
     text.append(line);
     text.append("\r\n");
   }
-  WriteText(m, text);
+  return text;
 }
+
+bool IsHelp(const std::string& arg) { return arg == "--help" || arg == "-h" || arg == "/?"; }
+bool IsVersion(const std::string& arg) { return arg == "--version" || arg == "-V"; }
 
 void StartValues(Run& run) {
   run.settings = Settings{};
@@ -125,10 +132,20 @@ void ScanMessage(Run& run, TextReader& reader) {
 int RunSequence(Run& run, const std::vector<std::string>& args) {
   Machine& m = run.machine;
   StartValues(run);
-  if (args.size() < 2) {
-    PrintUsage(m);
+  if (!args.empty() && IsHelp(args[0])) {
+    m.WriteStdout(UsageText());
     return 0;
   }
+  if (!args.empty() && IsVersion(args[0])) {
+    m.WriteStdout("kestro " + std::string(KestroVersion) + "\r\n");
+    return 0;
+  }
+  if (args.size() < 2) {
+    m.WriteStderr(UsageText());
+    return UsageErrorExit;
+  }
+  // Before any file is touched: without cursor addressing there is nothing to browse on.
+  if (!CheckFullScreen(m, "kestro")) return StartupErrorExit;
 
   run.output.outputFiles.push_back(NewOutputFileEntry(args[0]));
   run.output.Select(1);
@@ -136,18 +153,18 @@ int RunSequence(Run& run, const std::vector<std::string>& args) {
   for (size_t i = 2; i < args.size(); ++i) {
     std::string s = args[i];
     UpperCase437(s);
-    if (!HandleSwitch(run, s, args[i])) return 0;
+    if (!HandleSwitch(run, s, args[i])) return StartupErrorExit;
   }
 
   run.sourceFileName = args[1];
   TextReader source(m.files);
   if (source.Open(run.sourceFileName) != 0) {
     ReportAndWait(run, {"", "", "ERROR:    File not found " + run.sourceFileName, "", "<press any key to finish>", ""});
-    return 0;
+    return StartupErrorExit;
   }
   if (!CheckOutputFile(m.files, run.output.outputPath())) {
     ReportAndWait(run, {"", "", "ERROR in path: " + run.output.outputFileName(), "", "<press any key to finish>", ""});
-    return 0;
+    return StartupErrorExit;
   }
 
   ShowReadingBox(m);
@@ -180,9 +197,9 @@ int FatalEnd(Run& run, int code, const std::string& place) {
   run.machine.RestoreTerminal();
   char line[64];
   std::snprintf(line, sizeof line, "Runtime error %03d at ", code);
-  run.machine.WriteStdout(line);
-  run.machine.WriteStdout(place);
-  run.machine.WriteStdout("\r\n");
+  run.machine.WriteStderr(line);
+  run.machine.WriteStderr(place);
+  run.machine.WriteStderr("\r\n");
   return code;
 }
 
@@ -206,7 +223,7 @@ int RunKestro(Machine& machine, const std::vector<std::string>& args) {
     return RunKestro(run, args);
   } catch (const std::bad_alloc&) {
     machine.RestoreTerminal();
-    machine.WriteStdout("Runtime error 203 at memory allocation\r\n");
+    machine.WriteStderr("Runtime error 203 at memory allocation\r\n");
     return OutOfMemoryError;
   }
 }

@@ -23,7 +23,7 @@ enum class Outcome { Applied, Unknown, Conflict, InvalidPath };
 // Where a switch came from decides two rules and how its errors are told.
 struct Origin {
   bool configFile = false;
-  std::string configName;  // upper-cased, as shown
+  std::string configName;  // as the user gave it
   int lineNumber = 0;
 };
 
@@ -81,9 +81,9 @@ Outcome Apply(Run& run, const std::string& s, std::string_view asTyped, const Or
       shownPath = run.output.outputFiles.back().FullName();
       return Outcome::InvalidPath;
     }
-  } else if (Equals(s, "NO_SOUND", "/NS")) {
+  } else if (Equals(s, "/NO_SOUND", "/NS") || s == "NO_SOUND") {
     set.sound = false;
-  } else if (Equals(s, "DELETE_SOURCE", "/DS")) {
+  } else if (Equals(s, "/DELETE_SOURCE", "/DS") || s == "DELETE_SOURCE") {
     set.deleteSource = true;
   } else if (Equals(s, "/ONLY_TAG", "/OT")) {
     if (set.onlyOrigin) return Outcome::Conflict;
@@ -160,7 +160,7 @@ void ReportAndWait(Run& run, std::initializer_list<std::string_view> lines) {
     text.append(line);
     text.append("\r\n");
   }
-  WriteText(run.machine, text);
+  WriteErrorText(run.machine, text);
   ReadKey(run);
 }
 
@@ -180,11 +180,11 @@ bool HandleSwitch(Run& run, const std::string& s) { return HandleSwitch(run, s, 
 void ReadConfigFile(Run& run, const std::string& fileName, std::string_view asTyped) {
   if (asTyped.size() != fileName.size()) asTyped = fileName;
   run.configError = false;
-  Origin origin{true, fileName, 0};
+  Origin origin{true, std::string(asTyped), 0};
 
   TextReader reader(run.machine.files);
   if (reader.Open(asTyped) != 0) {
-    ReportAndWait(run, {"", "", "ERROR: File not found: \"" + fileName + "\"", "", "<press any key to finish>", ""});
+    ReportAndWait(run, {"", "", "ERROR: File not found: \"" + std::string(asTyped) + "\"", "", "<press any key to finish>", ""});
     run.configError = true;
     return;
   }

@@ -16,7 +16,7 @@ struct Run;
 bool HandleSwitch(Run& run, const std::string& s, std::string_view asTyped);
 bool HandleSwitch(Run& run, const std::string& s);
 // Applies every switch line of the file; sets run.configError when it reported one.
-// `fileName` is shown (upper-cased); `asTyped` is the name that is opened.
+// `asTyped` is the name that is opened and shown; `fileName` is the same upper-cased.
 void ReadConfigFile(Run& run, const std::string& fileName, std::string_view asTyped);
 void ReadConfigFile(Run& run, const std::string& fileName);
 

@@ -44,6 +44,7 @@ int main(int argc, char** argv) {
   kestro::TerminalOptions options;
   options.useAlternateScreen = false;  // the notes stay on the screen after the end
   kestro::TerminalMachine machine(options);
+  if (!kestro::CheckFullScreen(machine, "kestro-install")) return 1;
   const std::string kestroPath = KestroBesideThisProgram(argc > 0 ? argv[0] : nullptr);
   const int code = action == kestro::InstallAction::Remove ? kestro::RunRemove(machine, kestroPath)
                                                            : kestro::RunInstall(machine, kestroPath);

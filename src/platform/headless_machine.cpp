@@ -90,6 +90,8 @@ void HeadlessMachine::RestoreTerminal() {
 
 void HeadlessMachine::WriteStdout(std::string_view cp437) { stdoutBytes.append(cp437); }
 
+void HeadlessMachine::WriteStderr(std::string_view cp437) { stderrBytes.append(cp437); }
+
 TimeOfDay HeadlessMachine::LocalTime() {
   const uint64_t secs = static_cast<uint64_t>(static_cast<double>(ticks_) / TickHz);
   const uint64_t start = static_cast<uint64_t>(startTime.hours * 3600 + startTime.minutes * 60 + startTime.seconds);

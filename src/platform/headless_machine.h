@@ -28,6 +28,7 @@ class HeadlessMachine : public Machine {
 
   // --- what the program did ----------------------------------------------------
   std::string stdoutBytes;      // everything written to standard output (CP437)
+  std::string stderrBytes;      // everything written to standard error (CP437)
   std::vector<uint64_t> bells;  // tick number of each bell
   uint64_t presents = 0;
   int setTextModeCalls = 0;
@@ -43,6 +44,8 @@ class HeadlessMachine : public Machine {
   // --- configuration -----------------------------------------------------------
   TimeOfDay startTime{12, 0, 0};
   uint64_t seed = 1;
+  // What FullScreenUnavailable answers: a terminal without cursor addressing.
+  std::string fullScreenUnavailable;
   // Fails a test instead of hanging when a program waits forever.
   uint64_t maxTicks = 10'000'000;
 
@@ -50,6 +53,8 @@ class HeadlessMachine : public Machine {
   void SetTextMode() override;
   void RestoreTerminal() override;
   void WriteStdout(std::string_view cp437) override;
+  void WriteStderr(std::string_view cp437) override;
+  std::string FullScreenUnavailable() override { return fullScreenUnavailable; }
   bool PollKey(uint8_t& key) override;
   bool KeyQueued() override;
   void Present() override { ++presents; }

@@ -78,6 +78,19 @@ void KeyDecoder::EndOfInput() {
   ended_ = true;
 }
 
+void KeyDecoder::DropKeysExcept(uint8_t kept) {
+  std::deque<uint8_t> left;
+  size_t i = 0;
+  if (scanNext_ && !keys_.empty()) left.push_back(keys_[i++]);  // the rest of a key half taken
+  for (; i < keys_.size(); ++i) {
+    if (keys_[i] == 0)
+      ++i;  // and its scan code
+    else if (keys_[i] == kept)
+      left.push_back(kept);
+  }
+  keys_.swap(left);
+}
+
 std::optional<int64_t> KeyDecoder::Deadline() const {
   if (pending_.empty()) return std::nullopt;
   return lastInput_ + EscTimeoutNanos;
@@ -87,6 +100,7 @@ bool KeyDecoder::TakeKey(uint8_t& key) {
   if (!keys_.empty()) {
     key = keys_.front();
     keys_.pop_front();
+    scanNext_ = !scanNext_ && key == 0;
     return true;
   }
   if (ended_) {

@@ -33,6 +33,9 @@ class KeyDecoder {
 
   bool KeyQueued() const { return !keys_.empty() || ended_; }
   bool TakeKey(uint8_t& key);
+  // Drops every queued key but the plain byte `kept`; an extended key goes whole, even
+  // when its first byte was already taken.
+  void DropKeysExcept(uint8_t kept);
   bool ended() const { return ended_; }
 
  private:
@@ -62,6 +65,7 @@ class KeyDecoder {
   int64_t lastInput_ = 0;
   std::deque<uint8_t> keys_;
   bool ended_ = false;
+  bool scanNext_ = false;  // the 0 of an extended key was taken; its scan code is next
   bool pasting_ = false;
   bool pasteSpace_ = false;   // a line end inside a paste, shown as one blank if text follows
   bool pasteStarted_ = false;

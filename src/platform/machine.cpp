@@ -31,4 +31,11 @@ void Machine::RunDueTicks() {
   }
 }
 
+bool CheckFullScreen(Machine& m, std::string_view program) {
+  const std::string why = m.FullScreenUnavailable();
+  if (why.empty()) return true;
+  m.WriteStderr(std::string(program) + ": needs a terminal with cursor addressing: " + why + "\r\n");
+  return false;
+}
+
 }  // namespace kestro

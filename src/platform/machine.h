@@ -48,6 +48,12 @@ class Machine {
 
   // Plain standard output (CP437 bytes; the terminal shows them as UTF-8).
   virtual void WriteStdout(std::string_view cp437) = 0;
+  // Plain standard error, the same way: where error messages go.
+  virtual void WriteStderr(std::string_view cp437) = 0;
+
+  // Empty while the full-screen phase can be drawn; otherwise why not, as the end of
+  // "needs a terminal with cursor addressing: ...".
+  virtual std::string FullScreenUnavailable() { return {}; }
 
   // Keys: DOS key bytes (a plain byte, or 0 followed by a scan code).
   // PollKey never blocks. At end of input every poll yields Esc (27).
@@ -81,5 +87,9 @@ class Machine {
   std::function<void()> tickHandler_;
   uint64_t ticksRun_ = 0;
 };
+
+// For a program's start: false, after a line on standard error naming `program`, when
+// the machine cannot show a full screen.
+bool CheckFullScreen(Machine& m, std::string_view program);
 
 }  // namespace kestro

@@ -28,6 +28,9 @@ namespace {
 constexpr int64_t FrameNanos = 1'000'000'000 / 60;
 constexpr int64_t NanosPerMilli = 1'000'000;
 
+// What the keys do while the picture cannot be shown.
+const char* const TooSmallKeysNote = "Until it is larger, keys are ignored; Esc still works.";
+
 const char* const ClearScreen = "\x1b[0m\x1b[H\x1b[2J";
 // Bracketed paste, modifyOtherKeys (so Ctrl-Enter is told from Enter) and the kitty
 // keyboard protocol's first level (the same, and an Esc key without the wait).
@@ -71,10 +74,14 @@ TerminalMachine::TerminalMachine(TerminalOptions options) : options_(std::move(o
   }
   // /dev/tty is a device of its own; standard output is the same terminal when it is
   // the controlling terminal of this session.
-  struct stat ttyStat {}, outStat {};
-  stdoutIsTty_ = ::isatty(1) && ((::fstat(tty_, &ttyStat) == 0 && ::fstat(1, &outStat) == 0 &&
-                                  outStat.st_rdev == ttyStat.st_rdev) ||
-                                 (options_.ttyPath == "/dev/tty" && ::tcgetsid(1) == ::getsid(0)));
+  const auto sameTerminal = [this](int fd) {
+    struct stat ttyStat {}, outStat {};
+    return ::isatty(fd) && ((::fstat(tty_, &ttyStat) == 0 && ::fstat(fd, &outStat) == 0 &&
+                             outStat.st_rdev == ttyStat.st_rdev) ||
+                            (options_.ttyPath == "/dev/tty" && ::tcgetsid(fd) == ::getsid(0)));
+  };
+  stdoutIsTty_ = sameTerminal(1);
+  stderrIsTty_ = sameTerminal(2);
   haveSaved_ = ::tcgetattr(tty_, &saved_) == 0;
   ReadCapabilities();
   QuerySize();
@@ -83,7 +90,8 @@ TerminalMachine::TerminalMachine(TerminalOptions options) : options_(std::move(o
 
 TerminalMachine::~TerminalMachine() {
   RestoreTerminal();
-  if (pendingCr_) WriteFd1("\r");
+  if (pendingCr_) WriteFd(1, "\r");
+  if (pendingCrErr_) WriteFd(2, "\r");
   if (options_.handleSignals && tty_ >= 0) terminal_signals::Uninstall();
   if (tty_ >= 0) ::close(tty_);
 }
@@ -95,6 +103,11 @@ void TerminalMachine::ReadCapabilities() {
   int err = 0;
   const bool known = term != nullptr && *term != '\0' && ::setupterm(term, tty_, &err) == OK;
   linux_ = StartsWith(term, "linux");
+  if (term == nullptr || *term == '\0') {
+    noCursorAddressing_ = "TERM is not set";
+  } else if (std::string_view(term) == "dumb" || (known && StringCap("cup").empty())) {
+    noCursorAddressing_ = "TERM=" + std::string(term) + " has none (no cup in its terminfo entry)";
+  }
   if (!known) {
     // An unknown terminal is most likely a modern xterm-alike.
     smcup_ = "\x1b[?1049h";
@@ -245,17 +258,24 @@ void TerminalMachine::RestoreTerminal() {
   LeaveRawMode();
   PublishRestore();
   if (!heldStdout_.empty()) {
-    WriteFd1(heldStdout_);
+    WriteFd(1, heldStdout_);
     heldStdout_.clear();
+  }
+  if (!heldStderr_.empty()) {
+    WriteFd(2, heldStderr_);
+    heldStderr_.clear();
   }
 }
 
-void TerminalMachine::WriteStdout(std::string_view cp437) {
+namespace {
+
+// CP437 with DOS line ends as UTF-8 with LF; a CR at the end waits for the next call.
+std::string PlainText(std::string_view cp437, bool& pendingCr) {
   std::string out;
   out.reserve(cp437.size());
   for (unsigned char c : cp437) {
-    if (pendingCr_) {
-      pendingCr_ = false;
+    if (pendingCr) {
+      pendingCr = false;
       if (c == '\n') {
         out += '\n';
         continue;
@@ -263,28 +283,44 @@ void TerminalMachine::WriteStdout(std::string_view cp437) {
       out += '\r';
     }
     switch (c) {
-      case '\r': pendingCr_ = true; break;
+      case '\r': pendingCr = true; break;
       // The console's controls act as controls; every other byte is its glyph.
       case 7: case 8: case 9: case '\n': out += static_cast<char>(c); break;
       default: AppendUtf8(out, Cp437Glyph(c)); break;
     }
   }
+  return out;
+}
+
+}  // namespace
+
+void TerminalMachine::WriteStdout(std::string_view cp437) {
+  const std::string out = PlainText(cp437, pendingCr_);
   if (fullScreen && stdoutIsTty_) {
     heldStdout_ += out;
   } else {
-    WriteFd1(out);
+    WriteFd(1, out);
   }
 }
 
-void TerminalMachine::WriteFd1(std::string_view bytes) {
+void TerminalMachine::WriteStderr(std::string_view cp437) {
+  const std::string out = PlainText(cp437, pendingCrErr_);
+  if (fullScreen && stderrIsTty_) {
+    heldStderr_ += out;
+  } else {
+    WriteFd(2, out);
+  }
+}
+
+void TerminalMachine::WriteFd(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t n = ::write(1, bytes.data(), bytes.size());
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n > 0) {
       bytes.remove_prefix(static_cast<size_t>(n));
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else if (n < 0 && errno == EAGAIN) {
-      pollfd p{1, POLLOUT, 0};
+      pollfd p{fd, POLLOUT, 0};
       ::poll(&p, 1, 100);
     } else {
       return;
@@ -338,8 +374,15 @@ void TerminalMachine::ReadInput(int timeoutMillis) {
       LostTerminal();
     }
   }
+  // Keys that came with a resize were typed on the old size: dropped before it counts.
+  DropUnseenKeys();
   if ((r > 0 && pipeSlot >= 0 && fds[pipeSlot].revents != 0) || (r < 0 && errno == EINTR)) HandleSignals();
   decoder_.TimePassed(MonotonicNanos());
+  DropUnseenKeys();
+}
+
+void TerminalMachine::DropUnseenKeys() {
+  if (fullScreen && TooSmall()) decoder_.DropKeysExcept(KeyEsc);
 }
 
 void TerminalMachine::HandleSignals() {
@@ -407,6 +450,8 @@ void TerminalMachine::PresentNow() {
       frameBytes_ += first;
       frameBytes_ += static_cast<int>(first.size() + 1 + second.size()) <= width_ ? " " : "\r\n";
       frameBytes_ += second;
+      frameBytes_ += "\r\n";
+      frameBytes_ += TooSmallKeysNote;
       frameBytes_ += writer_.caps().hideCursor;
       tooSmallShown_ = true;
       clearNeeded_ = true;

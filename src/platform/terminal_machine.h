@@ -38,6 +38,10 @@ class TerminalMachine : public Machine {
   // While the full-screen phase owns the same terminal it is held back and written
   // once the terminal is restored, so that it neither breaks the picture nor is lost.
   void WriteStdout(std::string_view cp437) override;
+  // Standard error, the same way and held back the same way.
+  void WriteStderr(std::string_view cp437) override;
+  // A terminal without cursor addressing (TERM unset, dumb, or no cup) gets no picture.
+  std::string FullScreenUnavailable() override { return noCursorAddressing_; }
   bool PollKey(uint8_t& key) override;
   bool KeyQueued() override;
   void Present() override;
@@ -71,7 +75,10 @@ class TerminalMachine : public Machine {
   bool FrameWaiting() const;
   void PresentNow();
   void WriteTty(std::string_view bytes);
-  void WriteFd1(std::string_view bytes);
+  void WriteFd(int fd, std::string_view bytes);
+  // Keys that would act on a picture the terminal is too small to show are dropped;
+  // Esc stays, as it leaves, cancels or aborts and loses nothing.
+  void DropUnseenKeys();
   void LostTerminal();
   std::string EnterSequence() const;
   // atMachineCursor: the normal end, which leaves the shell at the program's cursor;
@@ -85,6 +92,8 @@ class TerminalMachine : public Machine {
   int signalPipe_ = -1;
   bool linux_ = false;
   bool stdoutIsTty_ = false;  // fd 1 is the very terminal the screen is drawn on
+  bool stderrIsTty_ = false;  // and fd 2
+  std::string noCursorAddressing_;
   termios saved_{};
   bool haveSaved_ = false;
   bool raw_ = false;
@@ -100,8 +109,8 @@ class TerminalMachine : public Machine {
   int64_t lastPresent_ = 0;  // when the last frame that sent anything went out
   bool framePending_ = false;
 
-  std::string heldStdout_;
-  bool pendingCr_ = false;
+  std::string heldStdout_, heldStderr_;
+  bool pendingCr_ = false, pendingCrErr_ = false;
   std::string frameBytes_;
 };
 

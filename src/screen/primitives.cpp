@@ -50,13 +50,7 @@ void NewLine(Machine& m) {
   if (m.cursorRow == ScreenRows - 1) ScrollUp(m); else ++m.cursorRow;
 }
 
-}  // namespace
-
-void WriteText(Machine& m, std::string_view text) {
-  if (!m.fullScreen) {
-    m.WriteStdout(text);
-    return;
-  }
+void WriteOnCells(Machine& m, std::string_view text) {
   for (unsigned char c : text) {
     switch (c) {
       case 7: m.Bell(); break;
@@ -81,6 +75,16 @@ void WriteText(Machine& m, std::string_view text) {
         }
     }
   }
+}
+
+}  // namespace
+
+void WriteText(Machine& m, std::string_view text) {
+  if (m.fullScreen) WriteOnCells(m, text); else m.WriteStdout(text);
+}
+
+void WriteErrorText(Machine& m, std::string_view text) {
+  if (m.fullScreen) WriteOnCells(m, text); else m.WriteStderr(text);
 }
 
 uint16_t KeyWaiting(Machine& m) {

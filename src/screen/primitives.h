@@ -21,6 +21,8 @@ std::string RepeatChar(int count, uint8_t ch);
 // Console output at the cursor: on the cells (keeping their attributes) in the
 // full-screen phase, plain standard output before it.
 void WriteText(Machine& m, std::string_view text);
+// The same for error messages: before the full-screen phase they go to standard error.
+void WriteErrorText(Machine& m, std::string_view text);
 // Nonzero while a key is queued. With none queued it waits for one tick or key first,
 // so loops that poll it stay cheap.
 uint16_t KeyWaiting(Machine& m);

@@ -21,23 +21,23 @@ TEST(NewOutputFileEntry, SplitsAtTheLastSeparator) {
     std::string path, directory, fileName, opened;
   };
   const Case cases[] = {
-      {"tags.txt", ".\\", "TAGS.TXT", "tags.txt"},
-      {"c:\\fido\\", "C:\\FIDO\\", "KESTRO.TXT", "c:\\fido\\KESTRO.TXT"},
+      {"tags.txt", "", "tags.txt", "tags.txt"},
+      {"c:\\fido\\", "c:\\fido\\", "KESTRO.TXT", "c:\\fido\\KESTRO.TXT"},
       {"C:\\FIDO\\TAGS.TXT", "C:\\FIDO\\", "TAGS.TXT", "C:\\FIDO\\TAGS.TXT"},
       {"\\", "\\", "KESTRO.TXT", "\\KESTRO.TXT"},
-      {"C:TAGS.TXT", ".\\", "C:TAGS.TXT", "C:TAGS.TXT"},
-      {"abcdefghijklmnop", ".\\", "ABCDEFGHIJKLM", "abcdefghijklmnop"},
-      {"/home/sysop/golded/", "/HOME/SYSOP/GOLDED/", "KESTRO.TXT", "/home/sysop/golded/KESTRO.TXT"},
-      {"dir\\sub/tags.txt", "DIR\\SUB/", "TAGS.TXT", "dir\\sub/tags.txt"},
-      {"dir/sub\\tags.txt", "DIR/SUB\\", "TAGS.TXT", "dir/sub\\tags.txt"},
-      {"caf\x82.txt", ".\\", "CAFE.TXT", "caf\x82.txt"},
-      {"", ".\\", "", ""},
+      {"C:TAGS.TXT", "", "C:TAGS.TXT", "C:TAGS.TXT"},
+      {"abcdefghijklmnop", "", "abcdefghijklmnop", "abcdefghijklmnop"},
+      {"/home/sysop/golded/", "/home/sysop/golded/", "KESTRO.TXT", "/home/sysop/golded/KESTRO.TXT"},
+      {"dir\\sub/tags.txt", "dir\\sub/", "tags.txt", "dir\\sub/tags.txt"},
+      {"dir/sub\\Tags.txt", "dir/sub\\", "Tags.txt", "dir/sub\\Tags.txt"},
+      {"caf\x82.txt", "", "caf\x82.txt", "caf\x82.txt"},
+      {"", "", "", ""},
   };
   for (const Case& c : cases) {
     const OutputFileEntry e = NewOutputFileEntry(c.path);
     EXPECT_EQ(e.directory, c.directory) << c.path;
     EXPECT_EQ(e.fileName, c.fileName) << c.path;
-    EXPECT_EQ(e.FullName(), c.directory + c.fileName) << c.path;
+    EXPECT_EQ(e.FullName(), c.opened) << c.path;  // shown as given
     EXPECT_EQ(e.path, c.opened) << c.path;
   }
 }
@@ -90,14 +90,14 @@ TEST(AddOutputFile, AppendsInOrderAndKeepsTheSelection) {
   EXPECT_TRUE(AddOutputFile(out, files, "third.txt"));
   EXPECT_FALSE(AddOutputFile(out, files, "nowhere/fourth.txt"));
   ASSERT_EQ(out.outputFiles.size(), 4u);
-  EXPECT_EQ(out.outputFiles[3].FullName(), "NOWHERE/FOURTH.TXT");
+  EXPECT_EQ(out.outputFiles[3].FullName(), "nowhere/fourth.txt");
   EXPECT_TRUE(fs::exists("Second.txt"));  // created under the name as given
   EXPECT_EQ(out.selectedOutputFile, 1);
-  EXPECT_EQ(out.outputFileName(), ".\\FIRST.TXT");
+  EXPECT_EQ(out.outputFileName(), "first.txt");
 
   out.Select(2);
   EXPECT_EQ(out.selectedOutputFile, 2);
-  EXPECT_EQ(out.outputFileName(), ".\\SECOND.TXT");
+  EXPECT_EQ(out.outputFileName(), "Second.txt");
   EXPECT_EQ(out.outputPath(), "Second.txt");
   out.Select(9);  // no such entry: nothing changes
   EXPECT_EQ(out.selectedOutputFile, 2);

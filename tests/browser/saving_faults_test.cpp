@@ -201,7 +201,7 @@ TEST(SavingFatalRun, FullDiskDuringASaveEndsTheRun) {
   EXPECT_EQ(RunKestro(machine, {"tags.txt", "msg.txt"}), 101);
   EXPECT_TRUE(machine.restored);
   EXPECT_FALSE(machine.fullScreen);
-  EXPECT_NE(machine.stdoutBytes.find("Runtime error 101 at write tags.txt"), std::string::npos) << machine.stdoutBytes;
+  EXPECT_NE(machine.stderrBytes.find("Runtime error 101 at write tags.txt"), std::string::npos) << machine.stderrBytes;
   EXPECT_EQ(ReadFile(dir.path() / "tags.txt"), "kept\r\n");
 }
 

@@ -42,45 +42,93 @@ std::vector<std::string> PrintedLines(const std::string& cp437) {
   return lines;
 }
 
-TEST(Usage, PrintedWithFewerThanTwoArguments) {
-  const std::vector<std::string> usage{
-      "",
-      "",
-      "",
-      "■ Kestro v2.2 ■",
-      "───────────────",
-      "",
-      " Use:  Kestro.EXE  <output>  <source>  [<parameters>]",
-      "",
-      " Parameters:    /S    /SORT",
-      "                /ST   /SORT_TAG",
-      "                /SO   /SORT_ORIGIN",
-      "                /DM   /DEDUPE_MEM",
-      "                /DD   /DEDUPE_DISK",
-      "                /NS   /NO_SOUND",
-      "                /DS   /DELETE_SOURCE",
-      "                /OT   /ONLY_TAG",
-      "                /OO   /ONLY_ORIGIN",
-      "                /IT:  /INITAG:\"<···>\"",
-      "                /IO:  /INIORI:\"<···>\"",
-      "                /F:   /FILE:\"<···>\"",
-      "                /C:   /CONFIG:\"<···>\"",
-      "                /SS:  /SCREENSAVER:<···>",
-      "",
-      " ( See Kestro.DOC for further information )",
-      "",
+const std::vector<std::string> UsageText{
+    "",
+    "",
+    "",
+    "■ Kestro v2.2 ■",
+    "───────────────",
+    "",
+    " Use:  kestro  <output>  <source>  [<parameters>]",
+    "",
+    " Parameters:    /S    /SORT",
+    "                /ST   /SORT_TAG",
+    "                /SO   /SORT_ORIGIN",
+    "                /DM   /DEDUPE_MEM",
+    "                /DD   /DEDUPE_DISK",
+    "                /NS   /NO_SOUND",
+    "                /DS   /DELETE_SOURCE",
+    "                /OT   /ONLY_TAG",
+    "                /OO   /ONLY_ORIGIN",
+    "                /IT:  /INITAG:\"<···>\"",
+    "                /IO:  /INIORI:\"<···>\"",
+    "                /F:   /FILE:\"<···>\"",
+    "                /C:   /CONFIG:\"<···>\"",
+    "                /SS:  /SCREENSAVER:<···>",
+    "",
+    " ( See Kestro.DOC for further information )",
+    "",
+};
+
+// The runs that end before any file is looked at: nothing waits for a key, nothing is
+// drawn, nothing is created.
+TEST(Arguments, HelpVersionAndUsage) {
+  const std::vector<std::string> none;
+  const std::vector<std::string> version{"kestro 2.2"};
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    const std::vector<std::string>& out;
+    const std::vector<std::string>& err;
   };
-  for (const std::vector<std::string>& args : {std::vector<std::string>{}, std::vector<std::string>{"out.txt"}}) {
+  const Case cases[] = {
+      {{}, 2, none, UsageText},
+      {{"out.txt"}, 2, none, UsageText},
+      {{"--help"}, 0, UsageText, none},
+      {{"-h"}, 0, UsageText, none},
+      {{"/?"}, 0, UsageText, none},
+      {{"--help", "msg.txt", "/x"}, 0, UsageText, none},
+      {{"--version"}, 0, version, none},
+      {{"-V"}, 0, version, none},
+      {{"-v"}, 2, none, UsageText},      // the short form is a capital
+      {{"--HELP"}, 2, none, UsageText},  // options are not switches: no case folding
+  };
+  for (const Case& c : cases) {
+    const std::string name = c.args.empty() ? "(none)" : c.args[0];
     TempDir dir;
     HeadlessMachine m;
     m.Key('x');
-    EXPECT_EQ(RunKestro(m, args), 0);
-    EXPECT_EQ(PrintedLines(m.stdoutBytes), usage);
-    EXPECT_EQ(m.stdoutBytes.find('\xFA'), m.stdoutBytes.find("\xFA\xFA\xFA"));  // · is FAh
-    EXPECT_FALSE(m.ScriptDone());  // no key is waited for
+    EXPECT_EQ(RunKestro(m, c.args), c.code) << name;
+    EXPECT_EQ(PrintedLines(m.stdoutBytes), c.out) << name;
+    EXPECT_EQ(PrintedLines(m.stderrBytes), c.err) << name;
+    EXPECT_FALSE(m.ScriptDone()) << name;  // no key is waited for
     EXPECT_EQ(m.setTextModeCalls, 0);
-    EXPECT_TRUE(fs::is_empty(dir.path()));
+    EXPECT_TRUE(fs::is_empty(dir.path())) << name;
   }
+  HeadlessMachine m;
+  RunKestro(m, {"--help"});
+  EXPECT_EQ(m.stdoutBytes.find('\xFA'), m.stdoutBytes.find("\xFA\xFA\xFA"));  // · is FAh
+}
+
+// Without cursor addressing the run ends before any file is touched; help and version
+// still work there.
+TEST(Arguments, NoCursorAddressing) {
+  TempDir dir;
+  WriteFile("msg.txt", "... tag\n");
+  HeadlessMachine m;
+  m.fullScreenUnavailable = "TERM=dumb has none (no cup in its terminfo entry)";
+  m.Key('x');
+  EXPECT_EQ(RunKestro(m, {"out.txt", "msg.txt", "/DS", "/x"}), 1);
+  EXPECT_EQ(m.stderrBytes,
+            "kestro: needs a terminal with cursor addressing: TERM=dumb has none (no cup in its terminfo entry)\r\n");
+  EXPECT_EQ(m.stdoutBytes, "");
+  EXPECT_FALSE(m.ScriptDone());
+  EXPECT_EQ(m.setTextModeCalls, 0);
+  EXPECT_TRUE(fs::exists("msg.txt"));
+  EXPECT_FALSE(fs::exists("out.txt"));
+
+  EXPECT_EQ(RunKestro(m, {"-V"}), 0);
+  EXPECT_EQ(m.stdoutBytes, "kestro 2.2\r\n");
 }
 
 TEST(StartupErrors, LayoutAndOrderOfChecks) {
@@ -93,9 +141,10 @@ TEST(StartupErrors, LayoutAndOrderOfChecks) {
       {{"out.txt", "Some Dir"}, "\r\n\r\nERROR:    File not found Some Dir\r\n" + Finish},
       {{"nodir/out.txt", "missing.msg"}, "\r\n\r\nERROR:    File not found missing.msg\r\n" + Finish},
       {{"nodir/out.txt", "missing.msg", "/x"}, "\r\n\r\nERROR:    Unknown parameter: /X\r\n" + Finish},
-      {{"nodir/out.txt", "msg.txt"}, "\r\n\r\nERROR in path: NODIR/OUT.TXT\r\n" + Finish},
-      {{"nodir\\out.txt", "msg.txt", "/ds"}, "\r\n\r\nERROR in path: NODIR\\OUT.TXT\r\n" + Finish},
-      {{"Some Dir", "msg.txt"}, "\r\n\r\nERROR in path: .\\SOME DIR\r\n" + Finish},
+      {{"nodir/out.txt", "msg.txt"}, "\r\n\r\nERROR in path: nodir/out.txt\r\n" + Finish},
+      {{"nodir\\Out.txt", "msg.txt", "/ds"}, "\r\n\r\nERROR in path: nodir\\Out.txt\r\n" + Finish},
+      {{"Some Dir", "msg.txt"}, "\r\n\r\nERROR in path: Some Dir\r\n" + Finish},
+      {{"/tmp/nodir-for-kestro/", "msg.txt"}, "\r\n\r\nERROR in path: /tmp/nodir-for-kestro/KESTRO.TXT\r\n" + Finish},
       {{"/S", "/DS"}, "\r\n\r\nERROR:    File not found /DS\r\n" + Finish},
   };
   for (const Case& c : cases) {
@@ -104,8 +153,9 @@ TEST(StartupErrors, LayoutAndOrderOfChecks) {
     fs::create_directory("Some Dir");
     HeadlessMachine m;
     m.Extended(scan::F1);
-    EXPECT_EQ(RunKestro(m, c.args), 0) << c.args[1];
-    EXPECT_EQ(m.stdoutBytes, c.printed) << c.args[1];
+    EXPECT_EQ(RunKestro(m, c.args), 1) << c.args[1];
+    EXPECT_EQ(m.stderrBytes, c.printed) << c.args[1];
+    EXPECT_EQ(m.stdoutBytes, "") << c.args[1];
     EXPECT_EQ(m.setTextModeCalls, 0);
     EXPECT_TRUE(fs::exists("msg.txt"));
     EXPECT_FALSE(fs::exists("out.txt"));
@@ -139,12 +189,29 @@ TEST_F(DriverTest, ExactlyTwoArgumentsKeepTheDefaults) {
     EXPECT_EQ(run->lines.originPrefixes, PrefixList{" * ORIGIN:"});
     EXPECT_EQ(run->output.outputFiles.size(), 1u);
     EXPECT_EQ(run->output.selectedOutputFile, 1);
-    EXPECT_EQ(run->output.outputFileName(), ".\\OUT.TXT");
+    EXPECT_EQ(run->output.outputFileName(), "out.txt");
     EXPECT_EQ(run->undo.undoCount(), 0);
     checked = true;
   });
   EXPECT_EQ(Start({"out.txt", "msg.txt"}), 0);
   EXPECT_TRUE(checked);
+}
+
+TEST_F(DriverTest, TheOptionsPaneShowsFileNamesAsGiven) {
+  WriteFile("msg.txt", "... one\n... two\n");
+  fs::create_directory("Fido");
+  bool checked = false;
+  machine.Extended(scan::F2);
+  machine.Then([&] {
+    EXPECT_NE(machine.Row(13).find("    tags.txt"), std::string::npos) << machine.Row(13);
+    EXPECT_NE(machine.Row(13).find("  KESTRO.TXT"), std::string::npos) << machine.Row(13);  // Fido/ as a directory
+    EXPECT_NE(machine.Row(14).find("Fun-Tagline»"), std::string::npos) << machine.Row(14);
+    checked = true;
+  });
+  machine.Keys({27, 27});
+  EXPECT_EQ(Start({"tags.txt", "msg.txt", "/F:\"Fido/\"", "/FILE:\"Fun-Taglines.txt\""}), 0);
+  EXPECT_TRUE(checked);
+  EXPECT_TRUE(fs::exists("Fun-Taglines.txt"));
 }
 
 TEST_F(DriverTest, ReadingBoxWhileScanning) {
@@ -320,7 +387,7 @@ class RecordingMachine : public HeadlessMachine {
  public:
   void RestoreTerminal() override {
     if (!restoreSeen) {
-      printedBeforeRestore = stdoutBytes;
+      printedBeforeRestore = stdoutBytes + stderrBytes;
       tickInstalledAtRestore = tick && tick->installed;
       restoreSeen = true;
     }
@@ -356,7 +423,8 @@ TEST(FatalPath, FailedFileOperations) {
     m.files.inject = [&](FileOp op, const std::string& path) { return op == c.op && path == "msg.txt" ? c.err : 0; };
     m.Key(27);
     EXPECT_EQ(RunKestro(run, c.args), c.code) << c.name;
-    EXPECT_EQ(m.stdoutBytes, c.printed) << c.name;
+    EXPECT_EQ(m.stderrBytes, c.printed) << c.name;
+    EXPECT_EQ(m.stdoutBytes, "") << c.name;
     EXPECT_TRUE(m.restoreSeen);
     EXPECT_EQ(m.printedBeforeRestore, "") << c.name;  // the terminal is back before the line
     EXPECT_FALSE(m.tickInstalledAtRestore);
@@ -374,7 +442,7 @@ TEST(FatalPath, DuringBrowsingTheTickHandlerGoesFirst) {
   m.Then([] { Fatal(101, "write .\\OUT.TXT"); });
   m.Key(27);
   EXPECT_EQ(RunKestro(run, {"out.txt", "msg.txt", "/DS"}), 101);
-  EXPECT_EQ(m.stdoutBytes, "Runtime error 101 at write .\\OUT.TXT\r\n");
+  EXPECT_EQ(m.stderrBytes, "Runtime error 101 at write .\\OUT.TXT\r\n");
   EXPECT_FALSE(m.tickInstalledAtRestore);
   EXPECT_FALSE(run.tick.installed);
   EXPECT_EQ(m.printedBeforeRestore, "");
@@ -390,7 +458,7 @@ TEST(FatalPath, ExhaustedMemory) {
     return 0;
   };
   EXPECT_EQ(RunKestro(m, {"out.txt", "msg.txt"}), 203);
-  EXPECT_EQ(m.stdoutBytes, "Runtime error 203 at memory allocation\r\n");
+  EXPECT_EQ(m.stderrBytes, "Runtime error 203 at memory allocation\r\n");
   EXPECT_TRUE(m.restored);
 }
 

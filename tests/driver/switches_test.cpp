@@ -99,11 +99,16 @@ TEST_F(SwitchTest, TheSwitchTable) {
       {{"/FILE:\"more.txt"}, Unknown},
       {{"NO_SOUND"}, Expect([](kestro::Run& r) { r.settings.sound = false; })},
       {{"/NS"}, Expect([](kestro::Run& r) { r.settings.sound = false; })},
-      {{"/no_sound"}, Unknown},
-      {{"/NO_SOUND"}, Unknown},
+      {{"/no_sound"}, Expect([](kestro::Run& r) { r.settings.sound = false; })},
+      {{"/NO_SOUND"}, Expect([](kestro::Run& r) { r.settings.sound = false; })},
+      {{"no_sound"}, Expect([](kestro::Run& r) { r.settings.sound = false; })},
+      {{"NS"}, Unknown},
+      {{"/NO_SOUNDS"}, Unknown},
       {{"DELETE_SOURCE"}, Expect([](kestro::Run& r) { r.settings.deleteSource = true; })},
       {{"/DS"}, Expect([](kestro::Run& r) { r.settings.deleteSource = true; })},
-      {{"/DELETE_SOURCE"}, Unknown},
+      {{"/DELETE_SOURCE"}, Expect([](kestro::Run& r) { r.settings.deleteSource = true; })},
+      {{"/delete_source"}, Expect([](kestro::Run& r) { r.settings.deleteSource = true; })},
+      {{"DS"}, Unknown},
       {{"/ONLY_TAG"}, Expect([](kestro::Run& r) { r.settings.onlyTag = true; })},
       {{"/OT", "/OT"}, Expect([](kestro::Run& r) { r.settings.onlyTag = true; })},
       {{"/ONLY_ORIGIN"}, Expect([](kestro::Run& r) { r.settings.onlyOrigin = true; })},
@@ -153,8 +158,8 @@ TEST(ScreenSaverTicksFrom, SecondsToTicks) {
   for (const Case& c : cases) EXPECT_EQ(ScreenSaverTicksFrom(c.text), c.ticks) << '"' << c.text << '"';
 }
 
-// Every switch error: its exact lines, one key waited for, exit code 0, and the message
-// file neither read nor deleted.
+// Every switch error: its exact lines on standard error, one key waited for, exit code 1,
+// and the message file neither read nor deleted.
 TEST_F(SwitchTest, CommandLineErrors) {
   struct Case {
     std::vector<std::string> switches;
@@ -163,11 +168,13 @@ TEST_F(SwitchTest, CommandLineErrors) {
   const std::string finish = "\r\n<press any key to finish>\r\n\r\n";
   const Case cases[] = {
       {{"/x"}, "\r\n\r\nERROR:    Unknown parameter: /X\r\n" + finish},
-      {{"/ds", "/no_sound"}, "\r\n\r\nERROR:    Unknown parameter: /NO_SOUND\r\n" + finish},
+      {{"/ds", "/no_sounds"}, "\r\n\r\nERROR:    Unknown parameter: /NO_SOUNDS\r\n" + finish},
       {{"/ot", "/oo"}, "\r\nERROR: Can't use /ONLY_TAG and /ONLY_ORIGIN at the same time\r\n" + finish},
       {{"/DS", "/OO", "/OT"}, "\r\nERROR: Can't use /ONLY_TAG and /ONLY_ORIGIN at the same time\r\n" + finish},
-      {{"/DS", "/f:\"nodir/x.txt\""}, "\r\n\r\nERROR: Invalid path: NODIR/X.TXT\r\n" + finish},
-      {{"/FILE:\"nodir\\deeper\\\""}, "\r\n\r\nERROR: Invalid path: NODIR\\DEEPER\\KESTRO.TXT\r\n" + finish},
+      {{"/DS", "/f:\"nodir/x.txt\""}, "\r\n\r\nERROR: Invalid path: nodir/x.txt\r\n" + finish},
+      {{"/FILE:\"nodir\\Deeper\\\""}, "\r\n\r\nERROR: Invalid path: nodir\\Deeper\\KESTRO.TXT\r\n" + finish},
+      {{"/f:\"Missing/a-long-tagline-file.txt\""},
+       "\r\n\r\nERROR: Invalid path: Missing/a-long-tagline-file.txt\r\n" + finish},
   };
   for (const Case& c : cases) {
     HeadlessMachine m;
@@ -175,8 +182,9 @@ TEST_F(SwitchTest, CommandLineErrors) {
     WriteFile("msg.txt", "... a tag\n");
     std::vector<std::string> args{"out.txt", "msg.txt"};
     args.insert(args.end(), c.switches.begin(), c.switches.end());
-    EXPECT_EQ(RunKestro(m, args), 0);
-    EXPECT_EQ(m.stdoutBytes, c.printed) << c.switches.back();
+    EXPECT_EQ(RunKestro(m, args), 1);
+    EXPECT_EQ(m.stderrBytes, c.printed) << c.switches.back();
+    EXPECT_EQ(m.stdoutBytes, "");
     EXPECT_TRUE(m.ScriptDone());
     EXPECT_EQ(m.setTextModeCalls, 0);
     EXPECT_TRUE(fs::exists("msg.txt"));
@@ -197,12 +205,13 @@ class ConfigTest : public RunTest {
     args.insert(args.end(), after.begin(), after.end());
     machine.Key(' ');
     exitCode = RunKestro(*run, args);
-    return machine.stdoutBytes;
+    EXPECT_EQ(machine.stdoutBytes, "");
+    return machine.stderrBytes;
   }
   int exitCode = -1;
 };
 
-const std::string Heading = "ERROR in \"KESTRO.CFG\", at line ";
+const std::string Heading = "ERROR in \"kestro.cfg\", at line ";
 
 TEST_F(ConfigTest, AppliesEveryLineInOrder) {
   EXPECT_EQ(RunConfig("; my setup\r\n\r\n/sort_tag\r\n/SS:120\r\n/IT:\"-- \"\r\n/io:\"\"\r\n/ds\r\n",
@@ -252,15 +261,15 @@ TEST_F(ConfigTest, UnknownLinesReportTheirLineNumber) {
       {"/ST\n/CONFIG:\"other.cfg\"\n", "\r\n\r\n" + Heading + "2 :\r\n\r\n    Unknown parameter: /CONFIG:\"OTHER.CFG\"\r\n" + ket},
       {"/C:\"x\"\n", "\r\n\r\n" + Heading + "1 :\r\n\r\n    Unknown parameter: /C:\"X\"\r\n" + ket},
       {"/ST\r/DM\r/SS:\r/oops", "\r\n\r\n" + Heading + "4 :\r\n\r\n    Unknown parameter: /OOPS\r\n" + ket},
-      {"/NO_SOUND\n", "\r\n\r\n" + Heading + "1 :\r\n\r\n    Unknown parameter: /NO_SOUND\r\n" + ket},
+      {"/NO_SOUNDS\n", "\r\n\r\n" + Heading + "1 :\r\n\r\n    Unknown parameter: /NO_SOUNDS\r\n" + ket},
       {"\x7F" "elf\x02\x01\x01\x00\x00\x1B[2j\xFF\n"s,
        "\r\n\r\n" + Heading + "1 :\r\n\r\n    Unknown parameter: \x7F" "ELF\x02\x01\x01\x00\x00\x1B[2J\xFF\r\n"s + ket},
   };
   for (const Case& c : cases) {
-    machine.stdoutBytes.clear();
+    machine.stderrBytes.clear();
     run = std::make_unique<kestro::Run>(machine);
     EXPECT_EQ(RunConfig(c.content), c.printed) << c.content;
-    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(exitCode, 1);
     EXPECT_TRUE(run->configError);
     EXPECT_TRUE(machine.ScriptDone());
     EXPECT_EQ(machine.setTextModeCalls, 0);
@@ -271,27 +280,28 @@ TEST_F(ConfigTest, ConflictAndInvalidPathLayouts) {
   EXPECT_EQ(RunConfig("/ST\n/OO\n", {"/OT"}),
             "\r\n" + Heading + "2 :\r\n\r\n    Can't use /ONLY_TAG and /ONLY_ORIGIN at the same time\r\n"
             "\r\n<press any key to finsh>\r\n\r\n");
-  machine.stdoutBytes.clear();
+  EXPECT_EQ(exitCode, 1);
+  machine.stderrBytes.clear();
   run = std::make_unique<kestro::Run>(machine);
-  EXPECT_EQ(RunConfig("/file:\"nodir/tags.txt\"\n"),
-            "\r\n\r\n" + Heading + "1 :\r\n\r\n    Invalid path: NODIR/TAGS.TXT\r\n"
+  EXPECT_EQ(RunConfig("/file:\"nodir/Tags.txt\"\n"),
+            "\r\n\r\n" + Heading + "1 :\r\n\r\n    Invalid path: nodir/Tags.txt\r\n"
             "\r\n<press any key to finish>\r\n\r\n");
   EXPECT_TRUE(fs::exists("msg.txt"));
 }
 
 TEST_F(ConfigTest, MissingFileOrDirectory) {
-  const std::string printed = "\r\n\r\nERROR: File not found: \"NOPE.CFG\"\r\n\r\n<press any key to finish>\r\n\r\n";
+  const std::string printed = "\r\n\r\nERROR: File not found: \"Nope.cfg\"\r\n\r\n<press any key to finish>\r\n\r\n";
   WriteFile("msg.txt", "");
   machine.Key(' ');
-  EXPECT_EQ(RunKestro(*run, {"out.txt", "msg.txt", "/C:\"nope.cfg\""}), 0);
-  EXPECT_EQ(machine.stdoutBytes, printed);
+  EXPECT_EQ(RunKestro(*run, {"out.txt", "msg.txt", "/C:\"Nope.cfg\""}), 1);
+  EXPECT_EQ(machine.stderrBytes, printed);
 
   fs::create_directory("dir.cfg");
-  machine.stdoutBytes.clear();
+  machine.stderrBytes.clear();
   run = std::make_unique<kestro::Run>(machine);
   ReadConfigFile(*run, "DIR.CFG", "dir.cfg");
   EXPECT_TRUE(run->configError);
-  EXPECT_EQ(machine.stdoutBytes, "\r\n\r\nERROR: File not found: \"DIR.CFG\"\r\n\r\n<press any key to finish>\r\n\r\n");
+  EXPECT_EQ(machine.stderrBytes, "\r\n\r\nERROR: File not found: \"dir.cfg\"\r\n\r\n<press any key to finish>\r\n\r\n");
 }
 
 TEST_F(ConfigTest, LinesKeepTheirFirst255Characters) {
@@ -318,7 +328,7 @@ TEST_F(ConfigTest, OutputFilesKeepTheCaseTheyWereGiven) {
   EXPECT_FALSE(run->configError);
   EXPECT_TRUE(fs::exists("More.txt"));
   ASSERT_EQ(run->output.outputFiles.size(), 1u);
-  EXPECT_EQ(run->output.outputFiles[0].FullName(), ".\\MORE.TXT");
+  EXPECT_EQ(run->output.outputFiles[0].FullName(), "More.txt");
 }
 
 TEST_F(ConfigTest, SeveralFilesAreReadOneAfterTheOther) {
@@ -328,6 +338,7 @@ TEST_F(ConfigTest, SeveralFilesAreReadOneAfterTheOther) {
   machine.Key(' ');
   EXPECT_EQ(RunKestro(*run, {"out.txt", "msg.txt", "/C:\"a.cfg\"", "/CONFIG:\"B.CFG\""}), 0);
   EXPECT_EQ(machine.stdoutBytes, "");
+  EXPECT_EQ(machine.stderrBytes, "");
   EXPECT_TRUE(run->settings.sortTag);
   EXPECT_TRUE(run->settings.sortOrigin);
 }
@@ -339,7 +350,7 @@ TEST_F(ConfigTest, AReadErrorIsFatal) {
     return op == FileOp::Read && path.ends_with("c.cfg") ? EIO : 0;
   };
   EXPECT_EQ(RunKestro(*run, {"out.txt", "msg.txt", "/C:\"c.cfg\""}), 100);
-  EXPECT_EQ(machine.stdoutBytes, "Runtime error 100 at read c.cfg\r\n");
+  EXPECT_EQ(machine.stderrBytes, "Runtime error 100 at read c.cfg\r\n");
   EXPECT_TRUE(machine.restored);
   EXPECT_TRUE(fs::exists("msg.txt"));
 }

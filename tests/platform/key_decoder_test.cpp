@@ -189,6 +189,30 @@ TEST(KeyDecoder, EndOfInputGivesEscForEver) {
   EXPECT_EQ(k, 27);
 }
 
+// Extended keys go whole: a scan code that looks like Esc is no Esc, and the scan code
+// of a key whose 0 was already taken stays for its reader.
+TEST(KeyDecoder, DroppingKeysKeepsOnlyWholeEscKeys) {
+  KeyDecoder d;
+  d.Feed("a\r\x1b[3~", 1000 * Ms);
+  d.TimePassed(2000 * Ms);
+  d.Feed("\x1b", 2000 * Ms);
+  d.TimePassed(3000 * Ms);
+  d.Feed("\x1b\x1b[A\n", 3000 * Ms);  // Alt-[ would be 0 then scan 1Ah; Esc, Up, Ctrl-J here
+  d.TimePassed(4000 * Ms);
+  d.DropKeysExcept(27);
+  EXPECT_EQ(Drain(d), (Bytes{27, 27}));
+
+  d.Feed("\x1b[B\x1b[3~", 5000 * Ms);  // Down, Del
+  uint8_t k = 9;
+  ASSERT_TRUE(d.TakeKey(k));
+  EXPECT_EQ(k, 0);
+  d.DropKeysExcept(27);
+  EXPECT_EQ(Drain(d), (Bytes{0x50}));  // Down's scan code; Del is gone
+  d.Feed("\x1b[3~", 6000 * Ms);
+  d.DropKeysExcept(27);
+  EXPECT_EQ(Drain(d), Bytes{});
+}
+
 TEST(KeyDecoder, TerminalDescriptionKeysComeFirst) {
   KeyDecoder d;
   d.AddKeyString("\x1bo", {0, 0x47});   // would be Alt-O otherwise

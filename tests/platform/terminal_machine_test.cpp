@@ -221,6 +221,46 @@ TEST_F(Pty, ScrollRegionsWhereTheTerminalHasThem) {
   }
 }
 
+// While the picture cannot be shown, a key would act unseen: only Esc gets through.
+TEST_F(Pty, TooSmallDropsEveryKeyButEsc) {
+  winsize ws{};
+  ws.ws_col = 70;
+  ws.ws_row = 20;
+  ::ioctl(master_, TIOCSWINSZ, &ws);
+  TerminalMachine m(Options());
+  EXPECT_FALSE(m.KeyQueued());
+  Type("\r");
+  EXPECT_EQ(Keys(m, 1), (std::vector<uint8_t>{13}));  // before the picture every key counts
+
+  m.SetTextMode();
+  m.Present();
+  const std::string shown = Output();
+  EXPECT_TRUE(Has(shown, "Kestro needs a terminal of at least 80x25 (this one is 70x20)")) << shown;
+  EXPECT_TRUE(Has(shown, "Until it is larger, keys are ignored; Esc still works.")) << shown;
+
+  // Enter, Ctrl-J, Del, x, Ctrl-Z, Ctrl-Enter, Down, then Esc
+  Type("\r\n\x1b[3~x\x1a\x1b[27;5;13~\x1b[B\x1b");
+  EXPECT_EQ(Keys(m, 1), (std::vector<uint8_t>{27}));
+  EXPECT_FALSE(m.KeyQueued());
+  m.RestoreTerminal();
+}
+
+TEST_F(Pty, CursorAddressingIsNeededForThePicture) {
+  const std::pair<const char*, std::string> terms[] = {
+      {"xterm-256color", ""},
+      {"vt100", ""},
+      {"no-such-terminal-kestro", ""},  // unknown: taken for an xterm-alike
+      {"dumb", "TERM=dumb has none (no cup in its terminfo entry)"},
+      {"", "TERM is not set"},
+      {nullptr, "TERM is not set"},
+  };
+  for (const auto& [term, why] : terms) {
+    if (term) ::setenv("TERM", term, 1); else ::unsetenv("TERM");
+    TerminalMachine m(Options());
+    EXPECT_EQ(m.FullScreenUnavailable(), why) << (term ? term : "(unset)");
+  }
+}
+
 TEST_F(Pty, HangUpEndsTheInputWithEsc) {
   TerminalMachine m(Options());
   m.SetTextMode();

@@ -118,10 +118,13 @@ TEST_F(TerminalSmoke, SmallTerminalGetsAMessageUntilItGrows) {
   ASSERT_TRUE(t.started());
   ASSERT_TRUE(t.WaitForText("needs a terminal of at least 80x25")) << t.Capture();
   EXPECT_NE(t.Capture().find("60x20"), std::string::npos);
+  EXPECT_NE(t.Capture().find("Esc still works"), std::string::npos);
+  t.SendKeys({"Enter", "Up", "x"});  // unseen: dropped
   t.Resize(80, 25);
   ASSERT_TRUE(t.WaitForText("PROBE READY")) << t.Capture();
   t.SendKeys({"Down"});
   EXPECT_TRUE(t.WaitForText("KEYS: 00 50")) << t.Capture();
+  EXPECT_EQ(t.Capture().find("KEYS: 0D"), std::string::npos) << t.Capture();
 }
 
 }  // namespace

@@ -46,13 +46,51 @@ TEST_F(ProgramsSmoke, KestroSavesALineAndGivesTheScreenBack) {
 }
 
 TEST_F(ProgramsSmoke, KestroReportsAMissingMessageAndWaitsForAKey) {
-  TmuxSession t(InDir(Bin + "/kestro tags.txt nothing.msg"));
+  TmuxSession t(InDir(Bin + "/kestro tags.txt nothing.msg 2>err.txt; echo EXIT-$?; cat err.txt"));
   ASSERT_TRUE(t.started());
-  ASSERT_TRUE(t.WaitForText("<press any key to finish>")) << t.Capture();
-  EXPECT_NE(t.Capture().find("ERROR:    File not found nothing.msg"), std::string::npos);
-  EXPECT_EQ(t.Capture().find("EXIT-"), std::string::npos);
+  ASSERT_TRUE(TmuxSession::WaitFor([&] { return ReadFile(dir.path() / "err.txt").find("finish>") != std::string::npos; }));
+  EXPECT_EQ(ReadFile(dir.path() / "err.txt"), "\n\nERROR:    File not found nothing.msg\n\n<press any key to finish>\n\n");
+  EXPECT_EQ(t.Capture().find("EXIT-"), std::string::npos);  // the key is read from the terminal
   t.SendKeys({"x"});
-  ASSERT_TRUE(t.WaitForText("EXIT-0")) << t.Capture();
+  ASSERT_TRUE(t.WaitForText("EXIT-1")) << t.Capture();
+}
+
+// What goes where, and the exit codes, as a shell sees them.
+TEST_F(ProgramsSmoke, KestroStreamsAndExitCodes) {
+  WriteFile(dir.path() / "golded.msg", "... A tagline\n... Another\n");
+  struct Case {
+    std::string environment, args, status, out, err;
+  };
+  const Case cases[] = {
+      {"", "--help", "0", "Use:  kestro  <output>  <source>", ""},
+      {"", "-V", "0", "kestro 2.2\n", ""},
+      {"", "tags.txt", "2", "", "Use:  kestro  <output>  <source>"},
+      {"TERM=dumb ", "tags.txt golded.msg", "1", "",
+       "kestro: needs a terminal with cursor addressing: TERM=dumb has none (no cup in its terminfo entry)\n"},
+      {"env -u TERM ", "tags.txt golded.msg", "1", "", "kestro: needs a terminal with cursor addressing: TERM is not set\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string command = c.environment + Bin + "/kestro " + c.args;
+    TmuxSession t(InDir(command + " >out.txt 2>err.txt"));
+    ASSERT_TRUE(t.started());
+    ASSERT_TRUE(t.WaitForText("EXIT-")) << command << "\n" << t.Capture();
+    EXPECT_NE(t.Capture().find("EXIT-" + c.status), std::string::npos) << command << "\n" << t.Capture();
+    const std::string out = ReadFile(dir.path() / "out.txt"), err = ReadFile(dir.path() / "err.txt");
+    if (c.out.empty()) EXPECT_EQ(out, "") << command; else EXPECT_NE(out.find(c.out), std::string::npos) << out;
+    if (c.err.starts_with("Use")) EXPECT_NE(err.find(c.err), std::string::npos) << err; else EXPECT_EQ(err, c.err) << command;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "tags.txt"));  // no run went as far as the files
+}
+
+TEST_F(ProgramsSmoke, InstallNeedsCursorAddressingToo) {
+  WriteFile(dir.path() / "golded.conf", "EXTERNUTIL 1 /usr/bin/true\n");
+  WriteFile(dir.path() / "goldkeys.cfg", "@F1 ExternUtil01\n");
+  TmuxSession t(InDir("TERM=dumb " + Bin + "/kestro-install 2>err.txt"));
+  ASSERT_TRUE(t.started());
+  ASSERT_TRUE(t.WaitForText("EXIT-1")) << t.Capture();
+  EXPECT_EQ(ReadFile(dir.path() / "err.txt"),
+            "kestro-install: needs a terminal with cursor addressing: TERM=dumb has none (no cup in its terminfo entry)\n");
+  EXPECT_EQ(ReadFile(dir.path() / "golded.conf"), "EXTERNUTIL 1 /usr/bin/true\n");
 }
 
 TEST_F(ProgramsSmoke, InstallHooksKestroIntoGoldedAndLeavesTheNotesOnScreen) {
