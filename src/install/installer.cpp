@@ -79,8 +79,8 @@ void ClearForReport(Machine& m, bool screenDrawn) {
 }
 
 void DirectoryErrorReport(Machine& m) {
-  WriteText(m, ErrorReport({"    You must run kestro-install from GoldED's directory",
-                            "    It looks there for golded.conf or golded.cfg, and goldkeys.cfg"}));
+  WriteErrorText(m, ErrorReport({"    You must run kestro-install from GoldED's directory",
+                                 "    It looks there for golded.conf or golded.cfg, and goldkeys.cfg"}));
 }
 
 void NoneFreeReport(Machine& m, std::string_view message, int ruleWidth) {
@@ -106,8 +106,8 @@ const char* Doing(FileOp op) {
 int IoErrorReport(Machine& m, const IoFailure& failure, bool screenDrawn) {
   ClearForReport(m, screenDrawn);
   const int code = DosErrorNumber(failure.error, failure.op);
-  WriteText(m, ErrorReport({"    Input/output error " + std::to_string(code) + " " + Doing(failure.op) + " " +
-                            failure.hostPath}));
+  WriteErrorText(m, ErrorReport({"    Input/output error " + std::to_string(code) + " " + Doing(failure.op) + " " +
+                                 failure.hostPath}));
   SetCursorShape(m, 1);
   m.Present();
   return code;

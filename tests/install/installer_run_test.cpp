@@ -351,7 +351,8 @@ TEST_F(InstallRun, NotInGoldedsDirectory) {
     for (const std::string& name : c.present) WriteFile(name, "EXTERNUTIL 1 A\r\n");
     HeadlessMachine m;
     EXPECT_EQ(RunInstall(m, KestroPath), 1) << c.what;
-    EXPECT_EQ(m.stdoutBytes, ToCp437(report)) << c.what;
+    EXPECT_EQ(m.stderrBytes, ToCp437(report)) << c.what;
+    EXPECT_EQ(m.stdoutBytes, "") << c.what;
     EXPECT_EQ(m.setTextModeCalls, 0) << c.what;
     for (const std::string& name : c.present) EXPECT_EQ(ReadFile(name), "EXTERNUTIL 1 A\r\n") << c.what;
   }
@@ -423,7 +424,7 @@ TEST_F(InstallRun, InputOutputErrorsAfterTheChecks) {
     EXPECT_EQ(ReadFile("goldkeys.cfg"), Keys) << c.what;
     EXPECT_FALSE(m.ScriptDone()) << c.what << ": the run ends at once";
     const std::string report =
-        c.onScreen ? Cp437ToUtf8(m.Text(2, 0, 80)) + "\n\n" + m.Text(4, 0, 80) : Cp437ToUtf8(m.stdoutBytes);
+        c.onScreen ? Cp437ToUtf8(m.Text(2, 0, 80)) + "\n\n" + m.Text(4, 0, 80) : Cp437ToUtf8(m.stderrBytes);
     EXPECT_NE(report.find("  ─── ERROR " + H(42)), std::string::npos) << c.what;
     EXPECT_NE(report.find("    Input/output error " + std::to_string(c.exitCode) + " "), std::string::npos) << c.what;
     EXPECT_NE(report.find(c.file), std::string::npos) << c.what;
