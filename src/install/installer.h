@@ -77,7 +77,8 @@ std::string TwoDigits(unsigned number);             // 7 -> "07", 123 -> "123"
 // The four lines appended to goldkeys.cfg.
 std::vector<std::string> KeyBindingLines(std::string_view freeKey, uint16_t utilNumber);
 
-// GoldED+ on POSIX looks for golded.conf first, then golded.cfg.
+// GoldED+ looks for its system's own name first (golded.conf on POSIX, gedw32.cfg on
+// Windows), then golded.cfg.
 std::string GoldedConfigName(const DosFiles& files);
 constexpr std::string_view GoldkeysConfigName = "goldkeys.cfg";
 

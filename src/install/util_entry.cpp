@@ -2,6 +2,7 @@
 #include <string>
 
 #include "install/installer.h"
+#include "install/program_path.h"
 #include "lines/upper_case.h"
 
 namespace kestro {
@@ -80,18 +81,27 @@ std::string ShellWord(std::string_view path) {
 }
 
 std::vector<std::string> UtilEntryLines(uint16_t utilNumber, std::string_view kestroPath) {
-  // GoldED+ runs the line through sh from its own start directory, so the program is
-  // named by its absolute path; a bare name would not be found there.
+  // GoldED+ runs the line through sh (cmd on Windows) from its own start directory, so
+  // the program is named by its absolute path; a bare name would not be found there.
+#ifdef _WIN32
+  const std::string command = CmdCommandLine(kestroPath, "@path @file");
+#else
+  const std::string command = ShellWord(kestroPath) + " @path @file";
+#endif
   return {
       "",
       "; Call for the Tagline thief \"Kestro\".",
       ";",
-      std::string(UtilKeyword) + std::to_string(utilNumber) + " " + ShellWord(kestroPath) + " @path @file",
+      std::string(UtilKeyword) + std::to_string(utilNumber) + " " + command,
   };
 }
 
 std::string GoldedConfigName(const DosFiles& files) {
+#ifdef _WIN32
+  return files.Exists("gedw32.cfg") ? "gedw32.cfg" : "golded.cfg";
+#else
   return files.Exists("golded.conf") ? "golded.conf" : "golded.cfg";
+#endif
 }
 
 }  // namespace kestro

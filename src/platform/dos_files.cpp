@@ -45,7 +45,10 @@ int DosErrorNumber(int err, FileOp op) {
     case EEXIST: return 5;   // file access denied
     case EXDEV: return 17;   // not same device
     case ENOSPC:
-    case EDQUOT: return 101; // disk write error
+#ifdef EDQUOT
+    case EDQUOT:
+#endif
+      return 101;            // disk write error
     default: break;
   }
   switch (op) {
