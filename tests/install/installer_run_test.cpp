@@ -172,12 +172,17 @@ TEST_F(InstallRun, AppendsTheEntryAndTheBindingByteForByte) {
 
 TEST_F(InstallRun, ASecondRunAppendsTheNextNumberAndKey) {
   WriteConfig("", "");
-  ASSERT_EQ(Install("/opt/fido tools/kestro"), 0);
+#ifdef _WIN32
+  const std::string program = "C:\\Fido Tools\\kestro.exe", word = "\"\"C:\\Fido Tools\\kestro.exe\" @path @file\"";
+#else
+  const std::string program = "/opt/fido tools/kestro", word = "'/opt/fido tools/kestro' @path @file";
+#endif
+  ASSERT_EQ(Install(program), 0);
   HeadlessMachine second;
-  ASSERT_EQ(RunInstall(second, "/opt/fido tools/kestro"), 0);
+  ASSERT_EQ(RunInstall(second, program), 0);
   EXPECT_EQ(ReadFile("golded.cfg"),
-            "\r\n; Call for the Tagline thief \"Kestro\".\r\n;\r\nEXTERNUTIL 1 '/opt/fido tools/kestro' @path @file\r\n"
-            "\r\n; Call for the Tagline thief \"Kestro\".\r\n;\r\nEXTERNUTIL 2 '/opt/fido tools/kestro' @path @file\r\n");
+            "\r\n; Call for the Tagline thief \"Kestro\".\r\n;\r\nEXTERNUTIL 1 " + word + "\r\n"
+            "\r\n; Call for the Tagline thief \"Kestro\".\r\n;\r\nEXTERNUTIL 2 " + word + "\r\n");
   EXPECT_EQ(ReadFile("goldkeys.cfg"),
             "\r\n; ALT-F1 : Run Kestro on actual message\r\n;\r\n@F1 ExternUtil01\r\n"
             "\r\n; ALT-F2 : Run Kestro on actual message\r\n;\r\n@F2 ExternUtil02\r\n");
@@ -206,11 +211,16 @@ TEST_F(InstallRun, EndOfFileMarksAndUnendedLastLines) {
 
 TEST_F(InstallRun, FindsGoldedsFilesAsGoldedPlusNamesThem) {
   struct Case { std::vector<std::pair<std::string, std::string>> files; std::string updated, keys; uint16_t number; };
+#ifdef _WIN32
+  const std::string own = "gedw32.cfg", ownMixed = "GedW32.Cfg";
+#else
+  const std::string own = "golded.conf", ownMixed = "Golded.Conf";
+#endif
   const Case cases[] = {
-      {{{"golded.conf", "EXTERNUTIL 1 A\r\n"}, {"golded.cfg", ""}, {"goldkeys.cfg", ""}}, "golded.conf", "goldkeys.cfg", 2},
+      {{{own, "EXTERNUTIL 1 A\r\n"}, {"golded.cfg", ""}, {"goldkeys.cfg", ""}}, own, "goldkeys.cfg", 2},
       {{{"golded.cfg", "EXTERNUTIL 1 A\r\n"}, {"goldkeys.cfg", ""}}, "golded.cfg", "goldkeys.cfg", 2},
       {{{"GOLDED.CFG", ""}, {"GOLDKEYS.CFG", ""}}, "GOLDED.CFG", "GOLDKEYS.CFG", 1},
-      {{{"Golded.Conf", ""}, {"GoldKeys.Cfg", ""}}, "Golded.Conf", "GoldKeys.Cfg", 1},
+      {{{ownMixed, ""}, {"GoldKeys.Cfg", ""}}, ownMixed, "GoldKeys.Cfg", 1},
   };
   for (const Case& c : cases) {
     TempDir caseDir;
