@@ -3,11 +3,11 @@
 #include <vector>
 
 #include "driver/driver.h"
-#include "platform/terminal_machine.h"
+#include "platform/native_machine.h"
 
 int main(int argc, char** argv) {
-  kestro::TerminalMachine machine;
-  const std::vector<std::string> args(argv + 1, argv + argc);
+  kestro::NativeMachine machine(kestro::NativeOptions(true));
+  const std::vector<std::string> args = kestro::ProgramArguments(argc, argv);
   const int code = kestro::RunKestro(machine, args);
   machine.RestoreTerminal();
   return code;

@@ -1,11 +1,9 @@
 #include "install/config_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
+
+#include "platform/host_files.h"
 
 namespace kestro {
 
@@ -13,24 +11,10 @@ namespace {
 
 constexpr size_t ReadChunk = 1 << 16;
 
-std::string DirectoryOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// The rename is on disk only once the directory is.
-void SyncDirectory(const std::string& dir) {
-  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  (void)::fsync(fd);
-  ::close(fd);
-}
-
 }  // namespace
 
 std::string ConfigFile::ShownName() const {
-  const size_t slash = hostPath.rfind('/');
+  const size_t slash = hostPath.find_last_of("/\\");
   return slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
 }
 
@@ -65,35 +49,26 @@ bool LoadConfigFile(DosFiles& files, std::string_view name, ConfigFile& file, Io
     return false;
   };
   if (int e = files.Injected(FileOp::Open, file.hostPath)) return failed(e, FileOp::Open);
-  const int fd = ::open(file.hostPath.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return failed(errno, FileOp::Open);
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    const int e = S_ISDIR(st.st_mode) ? EISDIR : errno;
-    ::close(fd);
-    return failed(e, FileOp::Open);
-  }
+  int fd = -1;
+  if (int e = host::Open(file.hostPath, host::OpenMode::Read, fd)) return failed(e, FileOp::Open);
+  const auto closeAnd = [&](int e, FileOp op) {
+    host::Close(fd);
+    return failed(e, op);
+  };
+  long long size = 0;
+  bool regular = false, directory = false;
+  if (int e = host::Size(fd, size, regular, directory)) return closeAnd(e, FileOp::Open);
+  if (directory) return closeAnd(EISDIR, FileOp::Open);
   std::string chunk(ReadChunk, '\0');
   for (;;) {
-    if (int e = files.Injected(FileOp::Read, file.hostPath)) {
-      ::close(fd);
-      return failed(e, FileOp::Read);
-    }
-    const ssize_t got = ::read(fd, chunk.data(), chunk.size());
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      const int e = errno;
-      ::close(fd);
-      return failed(e, FileOp::Read);
-    }
+    if (int e = files.Injected(FileOp::Read, file.hostPath)) return closeAnd(e, FileOp::Read);
+    size_t got = 0;
+    if (int e = host::Read(fd, chunk.data(), chunk.size(), got)) return closeAnd(e, FileOp::Read);
     if (got == 0) break;
-    file.bytes.append(chunk, 0, static_cast<size_t>(got));
+    file.bytes.append(chunk, 0, got);
   }
-  if (int e = files.Injected(FileOp::Close, file.hostPath)) {
-    ::close(fd);
-    return failed(e, FileOp::Close);
-  }
-  if (::close(fd) != 0) return failed(errno, FileOp::Close);
+  if (int e = files.Injected(FileOp::Close, file.hostPath)) return closeAnd(e, FileOp::Close);
+  if (int e = host::Close(fd)) return failed(e, FileOp::Close);
   file.lines = SplitLines(file.bytes);
   return true;
 }
@@ -123,13 +98,12 @@ bool RewriteWithout(DosFiles& files, const ConfigFile& file, const std::vector<B
     return false;
   };
   // GoldED's files are often the sysop's while this runs as root: keep them the sysop's.
-  struct stat old {};
-  if (::stat(files.RealTarget(file.name).c_str(), &old) == 0) (void)::chown(temp.hostPath().c_str(), old.st_uid, old.st_gid);
+  host::CopyOwner(files.RealTarget(file.name), temp.hostPath());
   if (int e = temp.Write(kept)) return failed(e, FileOp::Write, temp.hostPath());
   if (int e = temp.Sync()) return failed(e, FileOp::Flush, temp.hostPath());
   if (int e = temp.Close()) return failed(e, FileOp::Close, temp.hostPath());
   if (int e = files.Rename(temp.hostPath(), file.name)) return failed(e, FileOp::Rename, file.hostPath);
-  SyncDirectory(DirectoryOf(temp.hostPath()));
+  host::SyncDirectory(host::DirectoryOf(temp.hostPath()));
   return true;
 }
 

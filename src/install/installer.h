@@ -110,7 +110,8 @@ std::vector<std::string> KeyBindingLines(std::string_view freeKey, uint16_t util
 // lines written with it when they still stand right above it.
 ByteRange WrittenBlock(const ConfigFile& file, size_t line, std::string_view comment);
 
-// GoldED+ on POSIX looks for golded.conf first, then golded.cfg.
+// GoldED+ looks for its system's own name first (golded.conf on POSIX, gedw32.cfg on
+// Windows), then golded.cfg.
 std::string GoldedConfigName(const DosFiles& files);
 constexpr std::string_view GoldkeysConfigName = "goldkeys.cfg";
 

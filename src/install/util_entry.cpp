@@ -2,6 +2,7 @@
 #include <string>
 
 #include "install/installer.h"
+#include "install/program_path.h"
 #include "lines/upper_case.h"
 
 namespace kestro {
@@ -152,12 +153,38 @@ std::string FirstShellWord(std::string_view command) {
   return word;
 }
 
+namespace {
+
+#ifdef _WIN32
+// The program a line for cmd /c runs: an outer pair of quotes that cmd takes off goes
+// first, then the name, quoted or up to a blank. Names are compared without regard to
+// case, as the file system finds them.
+bool RunsProgram(std::string_view command, std::string_view program) {
+  size_t i = 0;
+  while (i < command.size() && (command[i] == ' ' || command[i] == '\t')) ++i;
+  if (command.substr(i).starts_with("\"\"")) ++i;
+  std::string_view word;
+  if (i < command.size() && command[i] == '"') {
+    const size_t close = command.find('"', i + 1);
+    word = command.substr(i + 1, close == std::string_view::npos ? std::string_view::npos : close - i - 1);
+  } else {
+    const size_t end = command.find_first_of(" \t", i);
+    word = command.substr(i, end == std::string_view::npos ? std::string_view::npos : end - i);
+  }
+  return SameLetters(word, program);
+}
+#else
+bool RunsProgram(std::string_view command, std::string_view program) { return FirstShellWord(command) == program; }
+#endif
+
+}  // namespace
+
 std::vector<HookedEntry> EntriesRunning(const ConfigFile& golded, std::string_view program) {
   std::vector<HookedEntry> entries;
   std::string command;
   for (size_t i = 0; i < golded.lines.size(); ++i) {
     const std::string_view text = golded.Text(i);
-    if (UtilEntryCommand(text, command) && FirstShellWord(command) == program)
+    if (UtilEntryCommand(text, command) && RunsProgram(command, program))
       entries.push_back({i, UsedUtilNumber(text)});
   }
   return entries;
@@ -187,16 +214,22 @@ std::string LocalCharset(const ConfigFile& golded) {
     size_t p = 0;
     charset = std::string(NextWord(value, p));
   }
-  // The name goes into a line that sh runs: anything but a plain name stays out.
+  // The name goes into a line that the shell runs: anything but a plain name stays out.
   return IsCharsetName(charset) ? charset : std::string();
 }
 
 std::vector<std::string> UtilEntryLines(uint16_t utilNumber, std::string_view kestroPath, std::string_view charset) {
-  // GoldED+ runs the line through sh from its own start directory, so the program is
-  // named by its absolute path; a bare name would not be found there.
-  std::string entry = std::string(UtilKeyword) + " " + std::to_string(utilNumber) + " " + ShellWord(kestroPath) + " @path @file";
+  std::string arguments = "@path @file";
   // GoldED+ hands over the message in its local character set and says so nowhere else.
-  if (!charset.empty()) entry += " /CS:" + std::string(charset);
+  if (!charset.empty()) arguments += " /CS:" + std::string(charset);
+  // GoldED+ runs the line through sh (cmd on Windows) from its own start directory, so
+  // the program is named by its absolute path; a bare name would not be found there.
+#ifdef _WIN32
+  const std::string command = CmdCommandLine(kestroPath, arguments);
+#else
+  const std::string command = ShellWord(kestroPath) + " " + arguments;
+#endif
+  const std::string entry = std::string(UtilKeyword) + " " + std::to_string(utilNumber) + " " + command;
   return {
       "",
       "; Call for the Tagline thief \"Kestro\".",
@@ -222,7 +255,11 @@ ByteRange WrittenBlock(const ConfigFile& file, size_t line, std::string_view com
 }
 
 std::string GoldedConfigName(const DosFiles& files) {
+#ifdef _WIN32
+  return files.Exists("gedw32.cfg") ? "gedw32.cfg" : "golded.cfg";
+#else
   return files.Exists("golded.conf") ? "golded.conf" : "golded.cfg";
+#endif
 }
 
 }  // namespace kestro

@@ -1,16 +1,12 @@
 #include "platform/dos_files.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <random>
+
+#include "platform/host_files.h"
 
 namespace kestro {
 
@@ -19,42 +15,6 @@ namespace {
 constexpr size_t ReadChunk = 1 << 16;
 constexpr size_t WriteChunk = 1 << 16;
 constexpr char CtrlZ = 0x1A;
-
-bool PathExists(const std::string& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0;
-}
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto fold = [](unsigned char c) { return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 32) : c; };
-    if (fold(static_cast<unsigned char>(a[i])) != fold(static_cast<unsigned char>(b[i]))) return false;
-  }
-  return true;
-}
-
-// The entry of `dir` whose name matches `name` without regard to case, or `name`.
-std::string MatchInDirectory(const std::string& dir, const std::string& name) {
-  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-  if (!d) return name;
-  std::string found = name;
-  while (dirent* e = ::readdir(d)) {
-    if (SameIgnoringCase(e->d_name, name)) {
-      found = e->d_name;
-      break;
-    }
-  }
-  ::closedir(d);
-  return found;
-}
-
-std::string DirectoryOf(const std::string& hostPath) {
-  const size_t slash = hostPath.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return hostPath.substr(0, slash);
-}
 
 }  // namespace
 
@@ -85,7 +45,10 @@ int DosErrorNumber(int err, FileOp op) {
     case EEXIST: return 5;   // file access denied
     case EXDEV: return 17;   // not same device
     case ENOSPC:
-    case EDQUOT: return 101; // disk write error
+#ifdef EDQUOT
+    case EDQUOT:
+#endif
+      return 101;            // disk write error
     default: break;
   }
   switch (op) {
@@ -95,50 +58,18 @@ int DosErrorNumber(int err, FileOp op) {
   }
 }
 
-std::string DosFiles::Resolve(std::string_view dosPath) const {
-  std::string path(dosPath);
-  std::replace(path.begin(), path.end(), '\\', '/');
-  if (path.empty() || PathExists(path)) return path;
+std::string DosFiles::Resolve(std::string_view dosPath) const { return host::Resolve(dosPath); }
 
-  std::string resolved;
-  size_t pos = 0;
-  if (path[0] == '/') {
-    resolved = "/";
-    pos = 1;
-  }
-  while (pos <= path.size()) {
-    size_t slash = path.find('/', pos);
-    if (slash == std::string::npos) slash = path.size();
-    std::string part = path.substr(pos, slash - pos);
-    const bool last = slash >= path.size();
-    if (!part.empty() && part != "." && part != "..") {
-      const std::string exact = resolved + part;
-      if (!PathExists(exact)) part = MatchInDirectory(resolved, part);
-    }
-    resolved += part;
-    if (!last) resolved += '/';
-    pos = slash + 1;
-  }
-  return resolved;
-}
-
-bool DosFiles::Exists(std::string_view dosPath) const { return PathExists(Resolve(dosPath)); }
+bool DosFiles::Exists(std::string_view dosPath) const { return host::PathExists(Resolve(dosPath)); }
 
 std::string DosFiles::RealTarget(std::string_view dosPath) const {
-  const std::string host = Resolve(dosPath);
-  struct stat st {};
-  if (::lstat(host.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return host;
-  char* real = ::realpath(host.c_str(), nullptr);
-  if (!real) return host;
-  std::string target(real);
-  std::free(real);
-  return target;
+  return host::RealTarget(Resolve(dosPath));
 }
 
 int DosFiles::Erase(std::string_view dosPath) {
-  const std::string host = Resolve(dosPath);
-  if (int e = Injected(FileOp::Erase, host)) return e;
-  return ::unlink(host.c_str()) == 0 ? 0 : errno;
+  const std::string path = Resolve(dosPath);
+  if (int e = Injected(FileOp::Erase, path)) return e;
+  return host::Erase(path);
 }
 
 int DosFiles::Rename(std::string_view fromDosPath, std::string_view toDosPath) {
@@ -146,13 +77,13 @@ int DosFiles::Rename(std::string_view fromDosPath, std::string_view toDosPath) {
   // Over a symbolic link the file it names is replaced, not the link.
   const std::string to = RealTarget(toDosPath);
   if (int e = Injected(FileOp::Rename, to)) return e;
-  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+  return host::Replace(from, to);
 }
 
 // ---------------------------------------------------------------------------------
 
 TextReader::~TextReader() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) host::Close(fd_);
 }
 
 int TextReader::Open(std::string_view dosPath) {
@@ -165,13 +96,13 @@ int TextReader::Open(std::string_view dosPath) {
   bytesRead_ = 0;
   ctrlZOffset_ = -1;
   if (int e = files_.Injected(FileOp::Open, hostPath_)) return e;
-  const int fd = ::open(hostPath_.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    const int e = S_ISDIR(st.st_mode) ? EISDIR : errno;
-    ::close(fd);
-    return e;
+  int fd = -1;
+  if (int e = host::Open(hostPath_, host::OpenMode::Read, fd)) return e;
+  long long size = 0;
+  bool regular = false, directory = false;
+  if (int e = host::Size(fd, size, regular, directory); e || directory) {
+    host::Close(fd);
+    return e ? e : EISDIR;
   }
   fd_ = fd;
   buffer_.resize(ReadChunk);
@@ -185,12 +116,9 @@ bool TextReader::Fill() {
     ended_ = true;
     return false;
   }
-  ssize_t got;
-  do {
-    got = ::read(fd_, buffer_.data(), buffer_.size());
-  } while (got < 0 && errno == EINTR);
-  if (got < 0) {
-    error_ = errno;
+  size_t got = 0;
+  if (int e = host::Read(fd_, buffer_.data(), buffer_.size(), got)) {
+    error_ = e;
     ended_ = true;
     return false;
   }
@@ -199,10 +127,10 @@ bool TextReader::Fill() {
     return false;
   }
   begin_ = 0;
-  end_ = static_cast<size_t>(got);
+  end_ = got;
   nextLf_ = nextCr_ = SIZE_MAX;
   const long long chunkStart = bytesRead_;
-  bytesRead_ += got;
+  bytesRead_ += static_cast<long long>(got);
   if (const void* z = std::memchr(buffer_.data(), CtrlZ, end_)) {
     end_ = static_cast<size_t>(static_cast<const char*>(z) - buffer_.data());
     ctrlZOffset_ = chunkStart + static_cast<long long>(end_);
@@ -268,14 +196,11 @@ int TextReader::CopyRawFrom(long long offset, TextWriter& out) {
   std::vector<char> chunk(ReadChunk);
   for (;;) {
     if (int e = files_.Injected(FileOp::Read, hostPath_)) return e;
-    const ssize_t got = ::pread(fd_, chunk.data(), chunk.size(), static_cast<off_t>(offset));
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
+    size_t got = 0;
+    if (int e = host::ReadAt(fd_, chunk.data(), chunk.size(), offset, got)) return e;
     if (got == 0) return 0;
-    if (int e = out.Write(std::string_view(chunk.data(), static_cast<size_t>(got)))) return e;
-    offset += got;
+    if (int e = out.Write(std::string_view(chunk.data(), got))) return e;
+    offset += static_cast<long long>(got);
   }
 }
 
@@ -284,61 +209,59 @@ int TextReader::Close() {
   const int fd = fd_;
   fd_ = -1;
   if (int e = files_.Injected(FileOp::Close, hostPath_)) {
-    ::close(fd);
+    host::Close(fd);
     return e;
   }
-  return ::close(fd) == 0 ? 0 : errno;
+  return host::Close(fd);
 }
 
 // ---------------------------------------------------------------------------------
 
 TextWriter::~TextWriter() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) host::Close(fd_);
 }
 
-int TextWriter::OpenWith(std::string_view dosPath, int flags, FileOp op) {
+int TextWriter::OpenWith(std::string_view dosPath, host::OpenMode mode, FileOp op) {
   if (fd_ >= 0) Close();
   buffer_.clear();
   appendStart_ = -1;
   endsMidLine_ = false;
   hostPath_ = files_.Resolve(dosPath);
   if (int e = files_.Injected(op, hostPath_)) return e;
-  const int fd = ::open(hostPath_.c_str(), flags | O_CLOEXEC, 0666);
-  if (fd < 0) return errno;
-  fd_ = fd;
-  return 0;
+  return host::Open(hostPath_, mode, fd_);
 }
 
 int TextWriter::Create(std::string_view dosPath) {
-  return OpenWith(dosPath, O_WRONLY | O_CREAT | O_TRUNC, FileOp::Create);
+  return OpenWith(dosPath, host::OpenMode::CreateTruncate, FileOp::Create);
 }
 
 int TextWriter::OpenAppend(std::string_view dosPath) {
   // Read and write: the file's last bytes are looked at before anything is written.
-  if (int e = OpenWith(dosPath, O_RDWR, FileOp::Open)) return e;
-  struct stat st {};
-  if (::fstat(fd_, &st) != 0) return errno;
-  off_t end = st.st_size;
+  if (int e = OpenWith(dosPath, host::OpenMode::ReadWrite, FileOp::Open)) return e;
+  long long size = 0;
+  bool regular = false, directory = false;
+  if (int e = host::Size(fd_, size, regular, directory)) return e;
+  long long end = size;
   char lastByte = '\n';
-  if (S_ISREG(st.st_mode) && st.st_size > 0) {
+  if (regular && size > 0) {
     // One byte more than the window: the one in front of an end mark filling all of it.
-    const off_t span = std::min<off_t>(st.st_size, 129);
+    const long long span = std::min<long long>(size, 129);
     char last[129];
-    const ssize_t n = ::pread(fd_, last, static_cast<size_t>(span), st.st_size - span);
-    if (n < 0) return errno;
-    if (n != span) return EIO;
+    size_t n = 0;
+    if (int e = host::ReadAt(fd_, last, static_cast<size_t>(span), size - span, n)) return e;
+    if (static_cast<long long>(n) != span) return EIO;
     // Only an end-of-file mark goes: the Ctrl-Z run that nothing follows. Bytes after
     // a Ctrl-Z are someone's text and stay.
-    off_t keep = span;
+    long long keep = span;
     while (keep > 0 && span - keep < 128 && last[keep - 1] == CtrlZ) --keep;
     if (keep < span) {
-      end = st.st_size - span + keep;
-      if (::ftruncate(fd_, end) != 0) return errno;
+      end = size - span + keep;
+      if (int e = host::Truncate(fd_, end)) return e;
     }
     if (keep > 0) lastByte = last[keep - 1];
   }
-  const off_t pos = ::lseek(fd_, 0, SEEK_END);
-  if (pos < 0) return errno;
+  long long pos = 0;
+  if (int e = host::SeekEnd(fd_, pos)) return e;
   appendStart_ = pos;
   endsMidLine_ = pos > 0 && lastByte != '\r' && lastByte != '\n';
   return 0;
@@ -350,23 +273,19 @@ int TextWriter::CreateTempBeside(std::string_view dosPath) {
   appendStart_ = -1;
   // Beside the file a link points to, so that the rename replaces that file.
   const std::string target = files_.RealTarget(dosPath);
-  const std::string dir = DirectoryOf(target);
-  struct stat old {};
-  const bool keepMode = ::stat(target.c_str(), &old) == 0;
+  const std::string dir = host::DirectoryOf(target);
   std::random_device rd;
   for (int attempt = 0; attempt < 100; ++attempt) {
     char name[32];
-    std::snprintf(name, sizeof name, "/.kestro-%08x.tmp", static_cast<unsigned>(rd()));
-    hostPath_ = dir + name;
+    std::snprintf(name, sizeof name, ".kestro-%08x.tmp", static_cast<unsigned>(rd()));
+    hostPath_ = dir + host::Separator + name;
     if (int e = files_.Injected(FileOp::Create, hostPath_)) return e;
-    const int fd = ::open(hostPath_.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      fd_ = fd;
-      // The rewritten file keeps the permissions of the one it replaces.
-      if (keepMode) (void)::fchmod(fd, old.st_mode & 07777);
+    const int e = host::Open(hostPath_, host::OpenMode::CreateExclusive, fd_);
+    if (e == 0) {
+      host::CopyPermissions(target, fd_);
       return 0;
     }
-    if (errno != EEXIST) return errno;
+    if (e != EEXIST) return e;
   }
   return EEXIST;
 }
@@ -375,15 +294,7 @@ int TextWriter::FlushBuffer() {
   if (fd_ < 0) return EBADF;
   if (buffer_.empty()) return 0;
   if (int e = files_.Injected(FileOp::Write, hostPath_)) return e;
-  size_t done = 0;
-  while (done < buffer_.size()) {
-    const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    done += static_cast<size_t>(n);
-  }
+  if (int e = host::WriteAll(fd_, buffer_.data(), buffer_.size())) return e;
   buffer_.clear();
   return 0;
 }
@@ -404,7 +315,7 @@ int TextWriter::Flush() { return FlushBuffer(); }
 int TextWriter::Sync() {
   if (int e = FlushBuffer()) return e;
   if (int e = files_.Injected(FileOp::Flush, hostPath_)) return e;
-  return ::fsync(fd_) == 0 ? 0 : errno;
+  return host::Sync(fd_);
 }
 
 int TextWriter::Close() {
@@ -413,20 +324,20 @@ int TextWriter::Close() {
   const int fd = fd_;
   fd_ = -1;
   if (!e) e = files_.Injected(FileOp::Close, hostPath_);
-  if (::close(fd) != 0 && !e) e = errno;
+  if (const int closed = host::Close(fd); closed && !e) e = closed;
   return e;
 }
 
 int TextWriter::UndoAppend() {
   buffer_.clear();
   if (fd_ >= 0) {
-    ::close(fd_);
+    host::Close(fd_);
     fd_ = -1;
   }
   if (appendStart_ < 0) return 0;
-  const off_t start = static_cast<off_t>(appendStart_);
+  const long long start = appendStart_;
   appendStart_ = -1;
-  return ::truncate(hostPath_.c_str(), start) == 0 ? 0 : errno;
+  return host::TruncatePath(hostPath_, start);
 }
 
 }  // namespace kestro

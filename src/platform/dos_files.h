@@ -1,6 +1,6 @@
-// DOS text files on POSIX: CR, LF or CR LF line ends, Ctrl-Z ends the content,
-// '\' or '/' as separator, names matched without regard to case when the exact
-// name does not exist. Lines are written with CR LF.
+// DOS text files on POSIX and Windows: CR, LF or CR LF line ends, Ctrl-Z ends the
+// content, '\' or '/' as separator, names matched without regard to case when the
+// exact name does not exist. Lines are written with CR LF.
 //
 // Every operation returns 0 or an errno value; callers decide whether a failure is
 // reported or fatal. Tests make any operation fail through `inject`.
@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/host_files.h"
 
 namespace kestro {
 
@@ -116,7 +118,7 @@ class TextWriter {
 
  private:
   int FlushBuffer();
-  int OpenWith(std::string_view dosPath, int flags, FileOp op);
+  int OpenWith(std::string_view dosPath, host::OpenMode mode, FileOp op);
 
   DosFiles& files_;
   std::string hostPath_;

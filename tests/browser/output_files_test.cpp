@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <iterator>
 #include <string>
 
 #include "support/run_fixture.h"
@@ -67,8 +68,10 @@ TEST(CheckOutputFile, FindsTheFileWithoutRegardToCase) {
   WriteFile("golded/kestro.txt", "mine\r\n");
   const OutputFileEntry e = NewOutputFileEntry("golded/");
   EXPECT_TRUE(CheckOutputFile(files, e.path));
-  EXPECT_FALSE(fs::exists("golded/KESTRO.TXT"));
   EXPECT_EQ(ReadFile("golded/kestro.txt"), "mine\r\n");
+  // No second file beside it (the check asks the file system, which on Windows does
+  // not tell the names apart either).
+  EXPECT_EQ(std::distance(fs::directory_iterator("golded"), fs::directory_iterator()), 1);
 }
 
 TEST(CheckOutputFile, AnUnreadableFileIsNotEmptied) {

@@ -1,11 +1,14 @@
 // A file that vanished, became read-only or sits on a full disk during the run: the save
 // ends the run on the fatal-error path and the output file keeps every byte it had.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "browser/saving.h"
@@ -19,7 +22,13 @@ namespace {
 using test::ReadFile;
 using test::WriteFile;
 
-bool IsTemp(const std::string& host) { return host.find("/.kestro-") != std::string::npos; }
+bool IsTemp(const std::string& host) { return host.find(".kestro-") != std::string::npos; }
+
+#ifdef _WIN32
+#define TEMP_BESIDE ".\\.kestro-"
+#else
+#define TEMP_BESIDE "./.kestro-"
+#endif
 
 struct Fault {
   const char* name;
@@ -59,13 +68,13 @@ TEST_F(SavingFaultTest, FailedRewriteLeavesTheOldFileWhole) {
   big += "the similar one\r\n" + std::string(300, 'L') + "\n";
   const Fault faults[] = {
       {"open", FileOp::Open, false, EACCES, 0, 5, "open tags.txt"},
-      {"create temp", FileOp::Create, true, ENOSPC, 0, 101, "create ./.kestro-"},
+      {"create temp", FileOp::Create, true, ENOSPC, 0, 101, "create " TEMP_BESIDE},
       {"read", FileOp::Read, false, EIO, 0, 100, "read tags.txt"},
       {"read later", FileOp::Read, false, EIO, 1, 100, "read tags.txt"},
-      {"write", FileOp::Write, true, ENOSPC, 0, 101, "write ./.kestro-"},
-      {"write later", FileOp::Write, true, ENOSPC, 2, 101, "write ./.kestro-"},
-      {"flush", FileOp::Flush, true, EIO, 0, 101, "flush ./.kestro-"},
-      {"close temp", FileOp::Close, true, EIO, 0, 103, "close ./.kestro-"},
+      {"write", FileOp::Write, true, ENOSPC, 0, 101, "write " TEMP_BESIDE},
+      {"write later", FileOp::Write, true, ENOSPC, 2, 101, "write " TEMP_BESIDE},
+      {"flush", FileOp::Flush, true, EIO, 0, 101, "flush " TEMP_BESIDE},
+      {"close temp", FileOp::Close, true, EIO, 0, 103, "close " TEMP_BESIDE},
       {"close output", FileOp::Close, false, EIO, 0, 103, "close tags.txt"},
       {"rename", FileOp::Rename, false, EXDEV, 0, 17, "rename tags.txt"},
   };
@@ -167,20 +176,31 @@ TEST_F(SavingFaultTest, HalfWrittenLineIsTakenBack) {
   List({"a line that does not fit"}, {});
   Show(1);
 
+#ifdef _WIN32
+  // Windows has no file size limit: the disk fills up after the first five bytes.
+  machine.files.inject = [](FileOp op, const std::string& host) {
+    if (op != FileOp::Write) return 0;
+    std::ofstream(host, std::ios::binary | std::ios::app) << "a lin";
+    return ENOSPC;
+  };
+#else
   rlimit saved{};
   ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
   rlimit tight = saved;
   tight.rlim_cur = old.size() + 5;
   auto previous = std::signal(SIGXFSZ, SIG_IGN);
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tight), 0);
+#endif
   int code = 0;
   try {
     SaveLine(*run);
   } catch (const FatalError& e) {
     code = e.code;
   }
+#ifndef _WIN32
   ::setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, previous);
+#endif
 
   EXPECT_EQ(code, 101);
   EXPECT_EQ(ReadFile(TagsPath()), old);

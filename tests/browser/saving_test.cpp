@@ -1,7 +1,6 @@
 #include "browser/saving.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <cerrno>

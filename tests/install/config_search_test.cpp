@@ -136,6 +136,17 @@ TEST(FindFreeUtilNumber, LargeFilesInOnePass) {
 
 TEST(UtilEntryLines, NameTheProgramAsOneShellWord) {
   struct Case { uint16_t number; std::string path, entry; };
+#ifdef _WIN32
+  // cmd /c: quotes around a path that needs them, and a pair around the line that cmd
+  // strips, so that the path's quotes survive whatever it holds.
+  const Case cases[] = {
+      {1, "C:\\Fido\\kestro.exe", "EXTERNUTIL 1 C:\\Fido\\kestro.exe @path @file"},
+      {7, "C:\\Program Files\\Kestro\\kestro.exe",
+       "EXTERNUTIL 7 \"\"C:\\Program Files\\Kestro\\kestro.exe\" @path @file\""},
+      {7, "D:\\Fido&Co (new)\\kestro.exe", "EXTERNUTIL 7 \"\"D:\\Fido&Co (new)\\kestro.exe\" @path @file\""},
+      {7, "\\\\server\\fido\\kestro.exe", "EXTERNUTIL 7 \\\\server\\fido\\kestro.exe @path @file"},
+  };
+#else
   const Case cases[] = {
       {1, "/usr/local/bin/kestro", "EXTERNUTIL 1 /usr/local/bin/kestro @path @file"},
       {100, "/opt/kestro-2.2/bin/kestro", "EXTERNUTIL 100 /opt/kestro-2.2/bin/kestro @path @file"},
@@ -144,6 +155,7 @@ TEST(UtilEntryLines, NameTheProgramAsOneShellWord) {
       {7, "/srv/$HOME/k*", "EXTERNUTIL 7 '/srv/$HOME/k*' @path @file"},
       {7, "/srv/a=b/kestro", "EXTERNUTIL 7 '/srv/a=b/kestro' @path @file"},
   };
+#endif
   for (const Case& c : cases) {
     const std::vector<std::string> expected = {"", "; Call for the Tagline thief \"Kestro\".", ";", c.entry};
     EXPECT_EQ(UtilEntryLines(c.number, c.path), expected) << c.path;
@@ -312,6 +324,16 @@ TEST(KeyBindingLines, BindTheKeyToTheUtility) {
 
 TEST(GoldedConfigName, PrefersGoldedConf) {
   struct Case { std::vector<std::string> present; std::string chosen; };
+#ifdef _WIN32
+  // GoldED+/Win32 reads gedw32.cfg before golded.cfg.
+  const Case cases[] = {
+      {{"gedw32.cfg", "golded.cfg"}, "gedw32.cfg"},
+      {{"golded.conf"}, "golded.cfg"},
+      {{"GEDW32.CFG"}, "gedw32.cfg"},
+      {{"GOLDED.CFG"}, "golded.cfg"},
+      {{}, "golded.cfg"},
+  };
+#else
   const Case cases[] = {
       {{"golded.conf", "golded.cfg"}, "golded.conf"},
       {{"golded.cfg"}, "golded.cfg"},
@@ -319,6 +341,7 @@ TEST(GoldedConfigName, PrefersGoldedConf) {
       {{"GOLDED.CFG"}, "golded.cfg"},
       {{}, "golded.cfg"},
   };
+#endif
   for (const Case& c : cases) {
     TempDir dir;
     for (const std::string& name : c.present) WriteFile(name, "");

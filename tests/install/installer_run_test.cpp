@@ -209,8 +209,15 @@ TEST_F(InstallRun, AlreadyHookedChangesNothing) {
       {"entry without a key", ours, "", "Kestro is already EXTERNUTIL 3", "No key runs EXTERNUTIL 3"},
       {"switches added, tabs and case", "\texternutil\t3  -NoPause /usr/local/bin/kestro @path @file /NS\r\n",
        "\t#f2\texternutil03\r\n", "Kestro is already EXTERNUTIL 3", "Kestro is already on SHIFT-F2 (#F2)"},
+#ifdef _WIN32  // cmd's quotes, and the outer pair it takes off
+      {"quoted path", "EXTERNUTIL 3 \"/usr/local/bin/kestro\" @path @file\n", "", "Kestro is already EXTERNUTIL 3",
+       "No key runs EXTERNUTIL 3"},
+      {"outer quotes, other case", "EXTERNUTIL 3 \"\"/USR/local/bin/kestro\" @path @file\"\n", "",
+       "Kestro is already EXTERNUTIL 3", "No key runs EXTERNUTIL 3"},
+#else
       {"quoted path", "EXTERNUTIL 3 '/usr/local/bin/kestro' @path @file\n", "", "Kestro is already EXTERNUTIL 3",
        "No key runs EXTERNUTIL 3"},
+#endif
   };
   for (const Case& c : cases) {
     TempDir caseDir;
@@ -242,12 +249,17 @@ TEST_F(InstallRun, AnotherKestroIsNotThisOne) {
 
 TEST_F(InstallRun, ASecondRunFindsItHooked) {
   WriteConfig("", "");
-  ASSERT_EQ(Install("/opt/fido tools/kestro"), 0);
+#ifdef _WIN32
+  const std::string program = "C:\\Fido Tools\\kestro.exe", word = "\"\"C:\\Fido Tools\\kestro.exe\" @path @file\"";
+#else
+  const std::string program = "/opt/fido tools/kestro", word = "'/opt/fido tools/kestro' @path @file";
+#endif
+  ASSERT_EQ(Install(program), 0);
   const std::string golded = ReadFile("golded.cfg"), keys = ReadFile("goldkeys.cfg");
-  EXPECT_EQ(golded, "\n; Call for the Tagline thief \"Kestro\".\n;\nEXTERNUTIL 1 '/opt/fido tools/kestro' @path @file\n");
+  EXPECT_EQ(golded, "\n; Call for the Tagline thief \"Kestro\".\n;\nEXTERNUTIL 1 " + word + "\n");
   EXPECT_EQ(keys, "\n; ALT-F1 : Run Kestro on actual message\n;\n@F1 ExternUtil01\n");
   HeadlessMachine second;
-  ASSERT_EQ(RunInstall(second, "/opt/fido tools/kestro"), 0);
+  ASSERT_EQ(RunInstall(second, program), 0);
   EXPECT_EQ(ReadFile("golded.cfg"), golded);
   EXPECT_EQ(ReadFile("goldkeys.cfg"), keys);
   EXPECT_NE(second.Screen().find("the key ALT-F1 (@F1)"), std::string::npos) << second.Screen();
@@ -302,11 +314,16 @@ TEST_F(InstallRun, EndOfFileMarksAndUnendedLastLines) {
 
 TEST_F(InstallRun, FindsGoldedsFilesAsGoldedPlusNamesThem) {
   struct Case { std::vector<std::pair<std::string, std::string>> files; std::string updated, keys; uint16_t number; };
+#ifdef _WIN32
+  const std::string own = "gedw32.cfg", ownMixed = "GedW32.Cfg";
+#else
+  const std::string own = "golded.conf", ownMixed = "Golded.Conf";
+#endif
   const Case cases[] = {
-      {{{"golded.conf", "EXTERNUTIL 1 A\r\n"}, {"golded.cfg", ""}, {"goldkeys.cfg", ""}}, "golded.conf", "goldkeys.cfg", 2},
+      {{{own, "EXTERNUTIL 1 A\r\n"}, {"golded.cfg", ""}, {"goldkeys.cfg", ""}}, own, "goldkeys.cfg", 2},
       {{{"golded.cfg", "EXTERNUTIL 1 A\r\n"}, {"goldkeys.cfg", ""}}, "golded.cfg", "goldkeys.cfg", 2},
       {{{"GOLDED.CFG", ""}, {"GOLDKEYS.CFG", ""}}, "GOLDED.CFG", "GOLDKEYS.CFG", 1},
-      {{{"Golded.Conf", ""}, {"GoldKeys.Cfg", ""}}, "Golded.Conf", "GoldKeys.Cfg", 1},
+      {{{ownMixed, ""}, {"GoldKeys.Cfg", ""}}, ownMixed, "GoldKeys.Cfg", 1},
   };
   for (const Case& c : cases) {
     TempDir caseDir;
@@ -504,9 +521,11 @@ TEST_F(InstallRun, RemoveTakesOutOnlyWhatItWrote) {
   EXPECT_TRUE(checked);
   EXPECT_EQ(ReadFile("golded.cfg"), GoldedLf + "editor vi\n");
   EXPECT_EQ(ReadFile("goldkeys.cfg"), KeysLf + "@F9\tREADmsgreply\n");
+#ifndef _WIN32  // a Windows file takes its folder's rights: there are no bits to keep
   struct stat st {};
   ASSERT_EQ(::stat("golded.cfg", &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
+#endif
   const std::string screen = m.Screen();
   EXPECT_NE(screen.find("Removed from goldkeys.cfg: the key ALT-F2 (@F2) that ran it,"), std::string::npos) << screen;
 }
@@ -554,22 +573,27 @@ TEST_F(InstallRun, AFailedRemoveLeavesTheOldFilesWhole) {
 
 TEST_F(InstallRun, TheSampleConfigurationRoundTrips) {
   // GoldED+'s own Linux sample files, when this machine has them.
-  const std::filesystem::path samples = "/work/shared/samples";
+  const std::filesystem::path samples = std::filesystem::path(KESTRO_SOURCE_DIR) / ".." / "shared" / "samples";
   if (!std::filesystem::exists(samples / "goldedplus-golded.conf")) GTEST_SKIP() << "no sample configuration here";
   const std::string golded = ReadFile(samples / "goldedplus-golded.conf");
   const std::string keys = ReadFile(samples / "goldedplus-goldkeys.cfg");
-  WriteFile("golded.conf", golded);
+#ifdef _WIN32
+  const std::string name = "golded.cfg";  // golded.conf is GoldED+'s name on POSIX only
+#else
+  const std::string name = "golded.conf";
+#endif
+  WriteFile(name, golded);
   WriteFile("goldkeys.cfg", keys);
   ASSERT_EQ(Install(), 0);
-  const std::string installed = ReadFile("golded.conf");
+  const std::string installed = ReadFile(name);
   EXPECT_EQ(installed.substr(golded.size()),
             "\n; Call for the Tagline thief \"Kestro\".\n;\nEXTERNUTIL 1 /usr/local/bin/kestro @path @file\n");
   HeadlessMachine again;
   ASSERT_EQ(RunInstall(again, KestroPath), 0);
-  EXPECT_EQ(ReadFile("golded.conf"), installed) << "the second run changes nothing";
+  EXPECT_EQ(ReadFile(name), installed) << "the second run changes nothing";
   HeadlessMachine remove;
   ASSERT_EQ(RunRemove(remove, KestroPath), 0);
-  EXPECT_EQ(ReadFile("golded.conf"), golded);
+  EXPECT_EQ(ReadFile(name), golded);
   EXPECT_EQ(ReadFile("goldkeys.cfg"), keys);
 }
 

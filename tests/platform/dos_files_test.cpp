@@ -1,7 +1,9 @@
 #include "platform/dos_files.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <cerrno>
 #include <filesystem>
@@ -94,8 +96,15 @@ TEST(DosFiles, BackslashesAndCaseInsensitiveFallback) {
   DosFiles files;
   std::filesystem::create_directory("Fido");
   WriteFile("Fido/golded.cfg", "x");
+#ifdef _WIN32
+  // The file system matches names without regard to case itself; separators become '\'.
+  EXPECT_EQ(files.Resolve("FIDO/GOLDED.CFG"), "FIDO\\GOLDED.CFG");
+  EXPECT_EQ(files.Resolve("./FIDO\\NEW.TXT"), ".\\FIDO\\NEW.TXT");
+  EXPECT_EQ(ReadFile(files.Resolve("fido/GOLDED.cfg")), "x");
+#else
   EXPECT_EQ(files.Resolve("FIDO\\GOLDED.CFG"), "Fido/golded.cfg");
   EXPECT_EQ(files.Resolve(".\\FIDO\\NEW.TXT"), "./Fido/NEW.TXT");
+#endif
   EXPECT_TRUE(files.Exists("fido/GOLDED.cfg"));
 }
 
@@ -151,6 +160,27 @@ TEST(TextWriter, TempBesideIsFreshAndFailuresAreReported) {
   EXPECT_EQ(DosErrorNumber(ENOSPC, FileOp::Write), 101);
 }
 
+#ifdef _WIN32
+// Windows: rename() fails over an existing file, so the rewrite's rename is a replace,
+// and the temporary file stands in the folder the path names.
+TEST(TextWriter, ARewriteReplacesTheFileInItsFolder) {
+  TempDir dir;
+  DosFiles files;
+  std::filesystem::create_directory("real");
+  WriteFile("real/tags.txt", "old\r\n");
+
+  TextWriter w(files);
+  ASSERT_EQ(w.CreateTempBeside("real/tags.txt"), 0);
+  EXPECT_EQ(std::filesystem::path(w.hostPath()).parent_path(), "real");
+  ASSERT_EQ(w.WriteLine("new"), 0);
+  ASSERT_EQ(w.Close(), 0);
+  ASSERT_EQ(files.Rename(w.hostPath(), "real/tags.txt"), 0);
+
+  EXPECT_EQ(ReadFile("real/tags.txt"), "new\r\n");
+  EXPECT_FALSE(std::filesystem::exists(w.hostPath()));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("real"), std::filesystem::directory_iterator()), 1);
+}
+#else
 TEST(TextWriter, ARewriteKeepsPermissionsAndReplacesTheFileALinkNames) {
   TempDir dir;
   DosFiles files;
@@ -172,6 +202,8 @@ TEST(TextWriter, ARewriteKeepsPermissionsAndReplacesTheFileALinkNames) {
   ASSERT_EQ(::stat("real/tags.txt", &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
+
+#endif
 
 }  // namespace
 }  // namespace kestro::test

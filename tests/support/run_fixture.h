@@ -3,12 +3,12 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <random>
 #include <string>
 
 #include "browser/run.h"
@@ -19,9 +19,13 @@ namespace kestro::test {
 class TempDir {
  public:
   TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "kestro-test-XXXXXX").string();
-    if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = tmpl;
+    // A fresh name, created exclusively: create_directory is false for one that exists.
+    std::random_device rd;
+    for (int attempt = 0;; ++attempt) {
+      if (attempt == 100) throw std::runtime_error("no fresh temporary directory");
+      path_ = std::filesystem::temp_directory_path() / ("kestro-test-" + std::to_string(rd()));
+      if (std::filesystem::create_directory(path_)) break;
+    }
     previous_ = std::filesystem::current_path();
     std::filesystem::current_path(path_);
   }

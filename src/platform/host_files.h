@@ -1,0 +1,54 @@
+// The few file-system calls the DOS file layer makes, one implementation per system:
+// host_files_posix.cpp and host_files_win32.cpp. Host paths are the system's own
+// (UTF-8 on Windows, turned into wide characters at the call). Every call that can
+// fail returns 0 or an errno value.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace kestro::host {
+
+// The separator a host path is built with.
+#ifdef _WIN32
+constexpr char Separator = '\\';
+#else
+constexpr char Separator = '/';
+#endif
+
+// The host path for a DOS-style path (see DosFiles::Resolve).
+std::string Resolve(std::string_view dosPath);
+// The folder a host path stands in: "." for a bare name.
+std::string DirectoryOf(const std::string& hostPath);
+// Something (a link counts itself) has that name.
+bool PathExists(const std::string& path);
+// The file a path finally names, symbolic links followed.
+std::string RealTarget(const std::string& path);
+int Erase(const std::string& path);
+// Renames `from` to `to`, replacing a file that has that name.
+int Replace(const std::string& from, const std::string& to);
+
+// Files are opened in binary mode, not inherited by child processes.
+enum class OpenMode { Read, ReadWrite, CreateTruncate, CreateExclusive };
+int Open(const std::string& path, OpenMode mode, int& fd);
+int Close(int fd);
+// got is 0 at the end of the file.
+int Read(int fd, char* data, size_t size, size_t& got);
+// Reads at an offset without moving the position the next Read starts from.
+int ReadAt(int fd, char* data, size_t size, long long offset, size_t& got);
+int WriteAll(int fd, const char* data, size_t size);
+int Sync(int fd);
+int Size(int fd, long long& size, bool& regular, bool& directory);
+int SeekEnd(int fd, long long& position);
+int Truncate(int fd, long long size);
+int TruncatePath(const std::string& path, long long size);
+// The new file of a rewrite takes the permissions of the one it replaces.
+void CopyPermissions(const std::string& from, int fd);
+// ... and its owner and group, where the system allows it (a user may not give a file
+// away; root rewriting a sysop's file keeps it the sysop's).
+void CopyOwner(const std::string& from, const std::string& to);
+// A rename is on the disk only once its folder is.
+void SyncDirectory(const std::string& dir);
+
+}  // namespace kestro::host

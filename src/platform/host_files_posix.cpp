@@ -1,0 +1,184 @@
+#include "platform/host_files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+
+namespace kestro::host {
+
+namespace {
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    auto fold = [](unsigned char c) { return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 32) : c; };
+    if (fold(static_cast<unsigned char>(a[i])) != fold(static_cast<unsigned char>(b[i]))) return false;
+  }
+  return true;
+}
+
+// The entry of `dir` whose name matches `name` without regard to case, or `name`.
+std::string MatchInDirectory(const std::string& dir, const std::string& name) {
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return name;
+  std::string found = name;
+  while (dirent* e = ::readdir(d)) {
+    if (SameIgnoringCase(e->d_name, name)) {
+      found = e->d_name;
+      break;
+    }
+  }
+  ::closedir(d);
+  return found;
+}
+
+}  // namespace
+
+// '\' read as '/', and each component that does not exist under its exact name matched
+// without regard to case; components that match nothing are kept as given.
+std::string Resolve(std::string_view dosPath) {
+  std::string path(dosPath);
+  std::replace(path.begin(), path.end(), '\\', '/');
+  if (path.empty() || PathExists(path)) return path;
+
+  std::string resolved;
+  size_t pos = 0;
+  if (path[0] == '/') {
+    resolved = "/";
+    pos = 1;
+  }
+  while (pos <= path.size()) {
+    size_t slash = path.find('/', pos);
+    if (slash == std::string::npos) slash = path.size();
+    std::string part = path.substr(pos, slash - pos);
+    const bool last = slash >= path.size();
+    if (!part.empty() && part != "." && part != "..") {
+      const std::string exact = resolved + part;
+      if (!PathExists(exact)) part = MatchInDirectory(resolved, part);
+    }
+    resolved += part;
+    if (!last) resolved += '/';
+    pos = slash + 1;
+  }
+  return resolved;
+}
+
+std::string DirectoryOf(const std::string& hostPath) {
+  const size_t slash = hostPath.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return hostPath.substr(0, slash);
+}
+
+bool PathExists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::string RealTarget(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (!real) return path;
+  std::string target(real);
+  std::free(real);
+  return target;
+}
+
+int Erase(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
+
+int Replace(const std::string& from, const std::string& to) {
+  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+int Open(const std::string& path, OpenMode mode, int& fd) {
+  int flags = O_CLOEXEC;
+  switch (mode) {
+    case OpenMode::Read: flags |= O_RDONLY; break;
+    case OpenMode::ReadWrite: flags |= O_RDWR; break;
+    case OpenMode::CreateTruncate: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
+    case OpenMode::CreateExclusive: flags |= O_WRONLY | O_CREAT | O_EXCL; break;
+  }
+  fd = ::open(path.c_str(), flags, 0666);
+  return fd >= 0 ? 0 : errno;
+}
+
+int Close(int fd) { return ::close(fd) == 0 ? 0 : errno; }
+
+int Read(int fd, char* data, size_t size, size_t& got) {
+  ssize_t n;
+  do n = ::read(fd, data, size);
+  while (n < 0 && errno == EINTR);
+  got = n > 0 ? static_cast<size_t>(n) : 0;
+  return n < 0 ? errno : 0;
+}
+
+int ReadAt(int fd, char* data, size_t size, long long offset, size_t& got) {
+  ssize_t n;
+  do n = ::pread(fd, data, size, static_cast<off_t>(offset));
+  while (n < 0 && errno == EINTR);
+  got = n > 0 ? static_cast<size_t>(n) : 0;
+  return n < 0 ? errno : 0;
+}
+
+int WriteAll(int fd, const char* data, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::write(fd, data + done, size - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return 0;
+}
+
+int Sync(int fd) { return ::fsync(fd) == 0 ? 0 : errno; }
+
+int Size(int fd, long long& size, bool& regular, bool& directory) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return errno;
+  size = st.st_size;
+  regular = S_ISREG(st.st_mode);
+  directory = S_ISDIR(st.st_mode);
+  return 0;
+}
+
+int SeekEnd(int fd, long long& position) {
+  const off_t pos = ::lseek(fd, 0, SEEK_END);
+  if (pos < 0) return errno;
+  position = pos;
+  return 0;
+}
+
+int Truncate(int fd, long long size) { return ::ftruncate(fd, static_cast<off_t>(size)) == 0 ? 0 : errno; }
+
+int TruncatePath(const std::string& path, long long size) {
+  return ::truncate(path.c_str(), static_cast<off_t>(size)) == 0 ? 0 : errno;
+}
+
+void CopyPermissions(const std::string& from, int fd) {
+  struct stat old {};
+  if (::stat(from.c_str(), &old) == 0) (void)::fchmod(fd, old.st_mode & 07777);
+}
+
+void CopyOwner(const std::string& from, const std::string& to) {
+  struct stat old {}, now {};
+  if (::stat(from.c_str(), &old) != 0 || ::lstat(to.c_str(), &now) != 0) return;
+  if (old.st_uid != now.st_uid || old.st_gid != now.st_gid) (void)::lchown(to.c_str(), old.st_uid, old.st_gid);
+}
+
+void SyncDirectory(const std::string& dir) {
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  (void)::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace kestro::host
