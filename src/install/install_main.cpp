@@ -7,6 +7,7 @@
 
 #include "install/installer.h"
 #include "platform/terminal_machine.h"
+#include "platform/terminal_signals.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ std::string KestroBesideThisProgram(const char* argv0) {
 }  // namespace
 
 int main(int /*argc*/, char** argv) {
+  kestro::terminal_signals::OpenStandardDescriptors();
   kestro::TerminalOptions options;
   options.useAlternateScreen = false;  // the notes stay on the screen after the end
   kestro::TerminalMachine machine(options);

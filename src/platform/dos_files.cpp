@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,8 @@
 #include <cstring>
 #include <random>
 
+#include "platform/terminal_signals.h"
+
 namespace kestro {
 
 namespace {
@@ -19,6 +22,12 @@ namespace {
 constexpr size_t ReadChunk = 1 << 16;
 constexpr size_t WriteChunk = 1 << 16;
 constexpr char CtrlZ = 0x1A;
+constexpr unsigned EndCr = 1;
+constexpr unsigned EndLf = 2;
+// Temporary files are ".kestro-<pid>-<random>.tmp": the process id tells a leftover of a
+// process that died (a SIGKILL, a power cut) from one of a rewrite still running.
+constexpr char TempPrefix[] = ".kestro-";
+constexpr char TempSuffix[] = ".tmp";
 
 bool PathExists(const std::string& path) {
   struct stat st {};
@@ -56,6 +65,28 @@ std::string DirectoryOf(const std::string& hostPath) {
   return hostPath.substr(0, slash);
 }
 
+// The process id in a temporary file's name, or 0 when the name is none of ours.
+long TempOwner(std::string_view name) {
+  const std::string_view prefix = TempPrefix, suffix = TempSuffix;
+  if (!name.starts_with(prefix) || !name.ends_with(suffix)) return 0;
+  name = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+  const size_t dash = name.find('-');
+  if (dash == 0 || dash == std::string_view::npos || dash > 9 || name.size() - dash - 1 != 8) return 0;
+  long pid = 0;
+  for (char c : name.substr(0, dash)) {
+    if (c < '0' || c > '9') return 0;
+    pid = pid * 10 + (c - '0');
+  }
+  for (char c : name.substr(dash + 1))
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return 0;
+  return pid;
+}
+
+bool SameFile(const struct stat& st, const FileIdentity& id) {
+  return static_cast<unsigned long long>(st.st_dev) == id.device &&
+         static_cast<unsigned long long>(st.st_ino) == id.inode;
+}
+
 }  // namespace
 
 const char* FileOpName(FileOp op) {
@@ -82,7 +113,8 @@ int DosErrorNumber(int err, FileOp op) {
     case EPERM:
     case EROFS:
     case EISDIR:
-    case EEXIST: return 5;   // file access denied
+    case EEXIST:
+    case ESTALE: return 5;   // file access denied (ESTALE: another file took its place)
     case EXDEV: return 17;   // not same device
     case ENOSPC:
     case EDQUOT: return 101; // disk write error
@@ -147,6 +179,58 @@ int DosFiles::Rename(std::string_view fromDosPath, std::string_view toDosPath) {
   const std::string to = RealTarget(toDosPath);
   if (int e = Injected(FileOp::Rename, to)) return e;
   return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+int DosFiles::ReplaceChecked(const std::string& tempHostPath, const FileIdentity& target) {
+  if (int e = Injected(FileOp::Rename, target.hostPath)) return e;
+  // rename() replaces a name and never follows a link there; the check before it makes
+  // sure the name still stands for the file that was read.
+  struct stat st {};
+  if (::lstat(target.hostPath.c_str(), &st) != 0) return errno;
+  if (!S_ISREG(st.st_mode) || !SameFile(st, target)) return ESTALE;
+  if (::rename(tempHostPath.c_str(), target.hostPath.c_str()) != 0) return errno;
+  // The new name is on disk only once the directory is; a file system that cannot sync
+  // a directory has nothing more to do.
+  const int dir = ::open(DirectoryOf(target.hostPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    (void)::fsync(dir);
+    ::close(dir);
+  }
+  return 0;
+}
+
+int DosFiles::CanWrite(std::string_view dosPath) {
+  const std::string host = Resolve(dosPath);
+  if (int e = Injected(FileOp::Open, host)) return e;
+  const int fd = ::open(host.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  ::close(fd);
+  return 0;
+}
+
+int DosFiles::CanMakeTempBeside(std::string_view dosPath) {
+  TextWriter probe(*this);
+  if (int e = probe.CreateTempBeside(dosPath)) return e;
+  const std::string temp = probe.hostPath();
+  probe.Close();
+  const int e = ::unlink(temp.c_str()) == 0 ? 0 : errno;
+  probe.ReleaseTemp();
+  return e;
+}
+
+void DosFiles::RemoveDeadLeftovers(const std::string& hostDirectory) {
+  DIR* d = ::opendir(hostDirectory.c_str());
+  if (!d) return;
+  const long self = static_cast<long>(::getpid());
+  while (dirent* e = ::readdir(d)) {
+    const long pid = TempOwner(e->d_name);
+    if (pid <= 0 || pid == self) continue;
+    // Only a process that is surely gone: one that exists, or that we may not signal,
+    // may still be writing it.
+    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    (void)::unlinkat(::dirfd(d), e->d_name, 0);
+  }
+  ::closedir(d);
 }
 
 // ---------------------------------------------------------------------------------
@@ -222,6 +306,7 @@ size_t TextReader::NextOf(size_t& cache, char c) const {
 bool TextReader::ReadLine(std::string& line, size_t maxLength, std::string* whole) {
   line.clear();
   if (whole) whole->clear();
+  lineEnd_ = 0;
   if (fd_ < 0) return false;
   bool any = false;  // something of this line was seen (content or its end)
   for (;;) {
@@ -252,15 +337,55 @@ bool TextReader::ReadLine(std::string& line, size_t maxLength, std::string* whol
       continue;
     }
     begin_ += len + 1;
+    lineEnd_ = stopAt == cr ? EndCr : EndLf;
     if (stopAt == cr) {
       if (begin_ < end_) {
-        if (data[begin_] == '\n') ++begin_;
+        if (data[begin_] == '\n') {
+          ++begin_;
+          lineEnd_ |= EndLf;
+        }
       } else {
         pendingLf_ = true;
       }
     }
     return true;
   }
+}
+
+bool TextReader::ReadRawLine(std::string& line, size_t maxLength, std::string& raw) {
+  if (!ReadLine(line, maxLength, &raw)) return false;
+  if (pendingLf_ && begin_ == end_ && Fill()) {
+    // The CR was the last byte read; whether an LF follows it decides its line end.
+    pendingLf_ = false;
+    if (begin_ < end_ && buffer_[begin_] == '\n') {
+      ++begin_;
+      lineEnd_ |= EndLf;
+    }
+  }
+  if (lineEnd_ & EndCr) raw += '\r';
+  if (lineEnd_ & EndLf) raw += '\n';
+  return true;
+}
+
+int TextReader::OpenIdentified(const FileIdentity& id) {
+  if (int e = Open(id.hostPath)) return e;
+  struct stat st {};
+  const int e = ::fstat(fd_, &st) != 0 ? errno : SameFile(st, id) ? 0 : ESTALE;
+  if (e) Close();
+  return e;
+}
+
+int TextReader::Identify(FileIdentity& id) const {
+  if (fd_ < 0) return EBADF;
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) return errno;
+  id.hostPath = files_.RealTarget(hostPath_);
+  id.device = static_cast<unsigned long long>(st.st_dev);
+  id.inode = static_cast<unsigned long long>(st.st_ino);
+  // The link may have been changed between the open and now.
+  struct stat there {};
+  if (::stat(id.hostPath.c_str(), &there) != 0 || !SameFile(there, id)) return ESTALE;
+  return 0;
 }
 
 int TextReader::CopyRawFrom(long long offset, TextWriter& out) {
@@ -294,6 +419,7 @@ int TextReader::Close() {
 
 TextWriter::~TextWriter() {
   if (fd_ >= 0) ::close(fd_);
+  if (guarded_) terminal_signals::GuardTempFile({});
 }
 
 int TextWriter::OpenWith(std::string_view dosPath, int flags, FileOp op) {
@@ -343,30 +469,57 @@ int TextWriter::OpenAppend(std::string_view dosPath) {
 }
 
 int TextWriter::CreateTempBeside(std::string_view dosPath) {
+  // Beside the file a link points to, so that the rename replaces that file.
+  FileIdentity target;
+  target.hostPath = files_.RealTarget(dosPath);
+  return CreateTempFor(target);
+}
+
+int TextWriter::CreateTempFor(const FileIdentity& target) {
   if (fd_ >= 0) Close();
+  ReleaseTemp();
   buffer_.clear();
   appendStart_ = -1;
-  // Beside the file a link points to, so that the rename replaces that file.
-  const std::string target = files_.RealTarget(dosPath);
-  const std::string dir = DirectoryOf(target);
+  const std::string dir = DirectoryOf(target.hostPath);
+  files_.RemoveDeadLeftovers(dir);
   struct stat old {};
-  const bool keepMode = ::stat(target.c_str(), &old) == 0;
+  const bool keep = ::stat(target.hostPath.c_str(), &old) == 0;
   std::random_device rd;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    char name[32];
-    std::snprintf(name, sizeof name, "/.kestro-%08x.tmp", static_cast<unsigned>(rd()));
+    char name[64];
+    std::snprintf(name, sizeof name, "/%s%ld-%08x%s", TempPrefix, static_cast<long>(::getpid()),
+                  static_cast<unsigned>(rd()), TempSuffix);
     hostPath_ = dir + name;
     if (int e = files_.Injected(FileOp::Create, hostPath_)) return e;
-    const int fd = ::open(hostPath_.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+    // Known to the handlers before it exists: a signal in between finds nothing to remove.
+    terminal_signals::GuardTempFile(hostPath_);
+    guarded_ = true;
+    const int fd = ::open(hostPath_.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
     if (fd >= 0) {
       fd_ = fd;
-      // The rewritten file keeps the permissions of the one it replaces.
-      if (keepMode) (void)::fchmod(fd, old.st_mode & 07777);
+      // The rewritten file keeps the owner, group and permissions of the one it replaces,
+      // as far as this user may give them: only root may give a file away.
+      if (keep) {
+        if (::fchown(fd, old.st_uid, old.st_gid) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+        (void)::fchmod(fd, old.st_mode & 07777);
+      } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        (void)::fchmod(fd, 0666 & ~mask);
+      }
       return 0;
     }
-    if (errno != EEXIST) return errno;
+    const int e = errno;
+    ReleaseTemp();
+    if (e != EEXIST) return e;
   }
   return EEXIST;
+}
+
+void TextWriter::ReleaseTemp() {
+  if (!guarded_) return;
+  terminal_signals::GuardTempFile({});
+  guarded_ = false;
 }
 
 int TextWriter::FlushBuffer() {

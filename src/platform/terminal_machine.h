@@ -71,6 +71,7 @@ class TerminalMachine : public Machine {
   bool FrameWaiting() const;
   void PresentNow();
   void WriteTty(std::string_view bytes);
+  void TryWriteTty(std::string_view bytes);  // one attempt whatever state the terminal is in
   void WriteFd1(std::string_view bytes);
   void LostTerminal();
   std::string EnterSequence() const;
