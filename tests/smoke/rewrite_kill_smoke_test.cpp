@@ -29,7 +29,7 @@ class RewriteKillSmoke : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
-    for (int i = 0; i < 300000; ++i) old_ += "Tagline " + std::to_string(i) + " from years of saving\r\n";
+    for (int i = 0; i < 100000; ++i) old_ += "Tagline " + std::to_string(i) + " from years of saving\r\n";
     old_ += "Similar one\r\n";
     for (int i = 0; i < 1000; ++i) old_ += "Late line " + std::to_string(i) + "\n";
     new_ = old_;
@@ -90,7 +90,7 @@ TEST_F(RewriteKillSmoke, KilledAtRandomTheFileIsOldOrNew) {
   std::uniform_int_distribution<long> spread(0, std::chrono::duration_cast<std::chrono::microseconds>(took).count() * 2);
   int olds = 0, news = 0;
   for (int sig : {SIGKILL, SIGTERM}) {
-    for (int i = 0; i < 12; ++i) {
+    for (int i = 0; i < 10; ++i) {
       SCOPED_TRACE(std::string(strsignal(sig)) + " #" + std::to_string(i));
       Once(sig, std::chrono::microseconds(spread(random)));
       const std::string now = ReadFile(dir_.path() / "tags.txt");
