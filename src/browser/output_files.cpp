@@ -43,6 +43,12 @@ bool CheckOutputFile(DosFiles& files, std::string_view path) {
   return true;
 }
 
+SavingNeed CheckSavingNeeds(DosFiles& files, std::string_view path, bool rewrites) {
+  if (files.CanWrite(path) != 0) return SavingNeed::NotWritable;
+  if (rewrites && files.CanMakeTempBeside(path) != 0) return SavingNeed::NoTemporaryFile;
+  return SavingNeed::Met;
+}
+
 bool AddOutputFile(OutputFiles& out, DosFiles& files, std::string_view path) {
   out.outputFiles.push_back(NewOutputFileEntry(path));
   return CheckOutputFile(files, out.outputFiles.back().path);

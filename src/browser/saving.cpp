@@ -17,11 +17,13 @@ namespace {
 constexpr uint8_t AbortedTicks = 35;
 
 // The first line of the output file whose key is `key`, read as the comparison reads it
-// (its first 77 characters). Read-only: the file is rewritten only if the user asks.
-bool FindSimilarLine(Run& run, const std::string& key, std::string& similar) {
+// (its first 77 characters). Read-only: the file is rewritten only if the user asks, and
+// then only the file read here is replaced (`checked`).
+bool FindSimilarLine(Run& run, const std::string& key, std::string& similar, FileIdentity& checked) {
   const std::string path = run.output.outputPath();
   TextReader reader(run.machine.files);
   CheckFile(reader.Open(path), FileOp::Open, path);
+  CheckFile(reader.Identify(checked), FileOp::Open, path);
   std::string line;
   bool found = false;
   while (reader.ReadLine(line, MaxLineText)) {
@@ -37,78 +39,87 @@ bool FindSimilarLine(Run& run, const std::string& key, std::string& similar) {
 }
 
 // The temporary file of a rewrite: erased on every way out unless it became the output
-// file, so a failed rewrite leaves only the old file behind.
+// file, so a failed rewrite leaves only the old file behind. Its failures are reported
+// under the name of the file the user knows.
 class TempFile {
  public:
-  explicit TempFile(DosFiles& files) : writer(files), files_(files) {}
+  TempFile(DosFiles& files, std::string_view userPath) : writer(files), files_(files), userPath_(userPath) {}
   ~TempFile() {
     if (committed_ || !created_) return;
     writer.Close();
     files_.Erase(writer.hostPath());
+    writer.ReleaseTemp();
   }
   TempFile(const TempFile&) = delete;
   TempFile& operator=(const TempFile&) = delete;
 
-  void Create(std::string_view besidePath) {
-    const int err = writer.CreateTempBeside(besidePath);
-    if (err) FatalFile(err, FileOp::Create, writer.hostPath().empty() ? besidePath : writer.hostPath());
+  void Create(const FileIdentity& target) {
+    CheckFile(writer.CreateTempFor(target), FileOp::Create, userPath_);
     created_ = true;
   }
-  void Check(int err, FileOp op) { CheckFile(err, op, writer.hostPath()); }
-  void Commit() { committed_ = true; }
+  void Check(int err, FileOp op) { CheckFile(err, op, userPath_); }
+  void Replace(const FileIdentity& target) {
+    Check(writer.Flush(), FileOp::Write);
+    Check(writer.Sync(), FileOp::Flush);
+    Check(writer.Close(), FileOp::Close);
+    Check(files_.ReplaceChecked(writer.hostPath(), target), FileOp::Rename);
+    committed_ = true;
+    writer.ReleaseTemp();
+  }
 
   TextWriter writer;
 
  private:
   DosFiles& files_;
+  std::string userPath_;
   bool created_ = false;
   bool committed_ = false;
 };
 
 // "Keep the 1st": the output file without its first line of this key, the selected line
 // at its end. Built beside it and renamed over it in one step: the old file stays whole
-// until the new one is complete on disk. Longer lines are carried over byte for byte; every
-// line ends in CR LF. A Ctrl-Z and whatever follows it are kept, unchanged, after the new
-// line: they are not content for a DOS reader, but they may be someone's lines.
-void RewriteKeepingSelected(Run& run, const std::string& key, const std::string& text) {
+// until the new one is complete on disk. Every kept line keeps its bytes and its own line
+// end; the new one ends in CR LF. A Ctrl-Z and whatever follows it are kept, unchanged,
+// after the new line: they are not content for a DOS reader, but they may be someone's
+// lines.
+void RewriteKeepingSelected(Run& run, const std::string& key, const std::string& text, const FileIdentity& checked) {
   DosFiles& files = run.machine.files;
   const std::string path = run.output.outputPath();
   TextReader reader(files);
-  CheckFile(reader.Open(path), FileOp::Open, path);
-  TempFile temp(files);
-  temp.Create(path);
+  // The file checked before the dialog, even if a link was turned elsewhere meanwhile.
+  CheckFile(reader.OpenIdentified(checked), FileOp::Open, path);
+  TempFile temp(files, path);
+  temp.Create(checked);
 
   std::string line;
-  std::string whole;
+  std::string raw;
   bool skipped = false;
-  while (reader.ReadLine(line, MaxLineText, &whole)) {
+  bool lineOpen = false;  // the last line written has no line end
+  while (reader.ReadRawLine(line, MaxLineText, raw)) {
     if (!skipped && KeyEquals(line, key)) {
       skipped = true;
       continue;
     }
-    temp.Check(temp.writer.WriteLine(whole), FileOp::Write);
+    temp.Check(temp.writer.Write(raw), FileOp::Write);
+    lineOpen = raw.empty() || (raw.back() != '\n' && raw.back() != '\r');
   }
   if (reader.error()) FatalFile(reader.error(), FileOp::Read, path);
+  if (lineOpen) temp.Check(temp.writer.Write("\r\n"), FileOp::Write);
   temp.Check(temp.writer.WriteLine(text), FileOp::Write);
   if (reader.ctrlZOffset() >= 0) CheckFile(reader.CopyRawFrom(reader.ctrlZOffset(), temp.writer), FileOp::Read, path);
-  temp.Check(temp.writer.Flush(), FileOp::Write);
-  temp.Check(temp.writer.Sync(), FileOp::Flush);
-  temp.Check(temp.writer.Close(), FileOp::Close);
   CheckFile(reader.Close(), FileOp::Close, path);
-  CheckFile(files.Rename(temp.writer.hostPath(), path), FileOp::Rename, path);
-  temp.Commit();
+  temp.Replace(checked);
 }
 
-}  // namespace
-
-void AppendToOutputFile(Run& run, std::string_view text) {
+// Appends lines already ended with CR LF to the current output file, in one open.
+void AppendBlock(Run& run, std::string_view lines) {
   const std::string path = run.output.outputPath();
   TextWriter writer(run.machine.files);
   CheckFile(writer.OpenAppend(path), FileOp::Open, path);
   FileOp op = FileOp::Write;
   // A last line left without its line end would run into the new one.
   int err = writer.endsMidLine() ? writer.Write("\r\n") : 0;
-  if (!err) err = writer.WriteLine(text);
+  if (!err) err = writer.Write(lines);
   if (!err) err = writer.Flush();
   if (!err) {
     op = FileOp::Close;
@@ -118,6 +129,14 @@ void AppendToOutputFile(Run& run, std::string_view text) {
     writer.UndoAppend();
     FatalFile(err, op, path);
   }
+}
+
+}  // namespace
+
+void AppendToOutputFile(Run& run, std::string_view text) {
+  std::string line(text);
+  line += "\r\n";
+  AppendBlock(run, line);
 }
 
 void SaveLine(Run& run) {
@@ -133,11 +152,12 @@ void SaveLine(Run& run) {
 
   const std::string key = KeyOf(node->text);
   std::string similar;
-  const bool found = FindSimilarLine(run, key, similar);
+  FileIdentity checked;
+  const bool found = FindSimilarLine(run, key, similar, checked);
   PaintRow(run, view.barRow, PlainAttr);
   const SimilarChoice choice = found ? SimilarLineDialog(run, similar, node->text) : SimilarChoice::KeepBoth;
   switch (choice) {
-    case SimilarChoice::KeepSelected: RewriteKeepingSelected(run, key, node->text); break;
+    case SimilarChoice::KeepSelected: RewriteKeepingSelected(run, key, node->text, checked); break;
     case SimilarChoice::KeepBoth: AppendToOutputFile(run, node->text); break;
     case SimilarChoice::KeepFile:
     case SimilarChoice::Cancelled: break;
@@ -154,14 +174,6 @@ void SaveLine(Run& run) {
 void SaveAllLines(Run& run) {
   BrowserView& view = run.view;
   if (!view.currentNode) return;
-  // Every line of the batch goes in without the check and its dialog.
-  struct Restore {
-    bool& flag;
-    bool was;
-    ~Restore() { flag = was; }
-  } restore{run.settings.dedupeDisk, run.settings.dedupeDisk};
-  run.settings.dedupeDisk = false;
-
   const LineKind kind = view.currentNode->kind;
   if (kind == LineKind::Tagline) {
     MoveHome(run);
@@ -171,7 +183,18 @@ void SaveAllLines(Run& run) {
   } else {
     return;
   }
-  while (view.currentNode && view.currentNode->kind == kind) SaveLine(run);
+  // Every line of the group goes in without the check and its dialog, in list order and
+  // in one open of the file; only once all are there do they leave the list, each as
+  // Enter would take it out. A failure leaves the file and the list as they were.
+  std::string lines;
+  size_t count = 0;
+  for (const LineNode* n = view.currentNode; n && n->kind == kind; n = n->next, ++count) {
+    lines += n->text;
+    lines += "\r\n";
+  }
+  if (count == 0) return;
+  AppendBlock(run, lines);
+  for (; count > 0 && view.currentNode && view.currentNode->kind == kind; --count) DeleteLine(run);
 }
 
 }  // namespace kestro

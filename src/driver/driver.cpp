@@ -129,6 +129,25 @@ void ScanMessage(Run& run, TextReader& reader) {
   CheckFile(reader.Close(), FileOp::Close, run.sourceFileName);
 }
 
+// Every output file must take what saving will do to it: a read-only file, or a folder
+// where the temporary file of the disk check cannot be made, is reported now rather than
+// ending the session at the first save.
+bool SavingNeedsMet(Run& run) {
+  for (const OutputFileEntry& entry : run.output.outputFiles) {
+    switch (CheckSavingNeeds(run.machine.files, entry.path, run.settings.dedupeDisk)) {
+      case SavingNeed::Met: break;
+      case SavingNeed::NotWritable:
+        ReportAndWait(run, {"", "", "ERROR: Can't write to: " + entry.FullName(), "", "<press any key to finish>", ""});
+        return false;
+      case SavingNeed::NoTemporaryFile:
+        ReportAndWait(run, {"", "", "ERROR: Can't create a temporary file beside: " + entry.FullName(), "",
+                            "<press any key to finish>", ""});
+        return false;
+    }
+  }
+  return true;
+}
+
 int RunSequence(Run& run, const std::vector<std::string>& args) {
   Machine& m = run.machine;
   StartValues(run);
@@ -166,6 +185,7 @@ int RunSequence(Run& run, const std::vector<std::string>& args) {
     ReportAndWait(run, {"", "", "ERROR in path: " + run.output.outputFileName(), "", "<press any key to finish>", ""});
     return StartupErrorExit;
   }
+  if (!SavingNeedsMet(run)) return StartupErrorExit;
 
   ShowReadingBox(m);
   ScanMessage(run, source);

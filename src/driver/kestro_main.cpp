@@ -6,6 +6,7 @@
 #include "platform/native_machine.h"
 
 int main(int argc, char** argv) {
+  kestro::OpenStandardStreams();
   kestro::NativeMachine machine(kestro::NativeOptions(true));
   const std::vector<std::string> args = kestro::ProgramArguments(argc, argv);
   const int code = kestro::RunKestro(machine, args);

@@ -9,6 +9,7 @@
 #include "platform/native_machine.h"
 
 int main(int argc, char** argv) {
+  kestro::OpenStandardStreams();
   const std::vector<std::string> words = kestro::ProgramArguments(argc, argv);
   const std::vector<std::string_view> args(words.begin(), words.end());
   const kestro::InstallAction action = kestro::ParseInstallArguments(args);

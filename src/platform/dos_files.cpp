@@ -15,6 +15,33 @@ namespace {
 constexpr size_t ReadChunk = 1 << 16;
 constexpr size_t WriteChunk = 1 << 16;
 constexpr char CtrlZ = 0x1A;
+constexpr unsigned EndCr = 1;
+constexpr unsigned EndLf = 2;
+// Temporary files are ".kestro-<pid>-<random>.tmp": the process id tells a leftover of a
+// process that died (a SIGKILL, a power cut) from one of a rewrite still running.
+constexpr char TempPrefix[] = ".kestro-";
+constexpr char TempSuffix[] = ".tmp";
+
+// The process id in a temporary file's name, or 0 when the name is none of ours.
+long TempOwner(std::string_view name) {
+  const std::string_view prefix = TempPrefix, suffix = TempSuffix;
+  if (!name.starts_with(prefix) || !name.ends_with(suffix)) return 0;
+  name = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+  const size_t dash = name.find('-');
+  if (dash == 0 || dash == std::string_view::npos || dash > 9 || name.size() - dash - 1 != 8) return 0;
+  long pid = 0;
+  for (char c : name.substr(0, dash)) {
+    if (c < '0' || c > '9') return 0;
+    pid = pid * 10 + (c - '0');
+  }
+  for (char c : name.substr(dash + 1))
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return 0;
+  return pid;
+}
+
+bool SameFile(const host::FileId& found, const FileIdentity& id) {
+  return found.device == id.device && found.inode == id.inode;
+}
 
 }  // namespace
 
@@ -42,7 +69,8 @@ int DosErrorNumber(int err, FileOp op) {
     case EPERM:
     case EROFS:
     case EISDIR:
-    case EEXIST: return 5;   // file access denied
+    case EEXIST:
+    case ESTALE: return 5;   // file access denied (ESTALE: another file took its place)
     case EXDEV: return 17;   // not same device
     case ENOSPC:
 #ifdef EDQUOT
@@ -78,6 +106,47 @@ int DosFiles::Rename(std::string_view fromDosPath, std::string_view toDosPath) {
   const std::string to = RealTarget(toDosPath);
   if (int e = Injected(FileOp::Rename, to)) return e;
   return host::Replace(from, to);
+}
+
+int DosFiles::ReplaceChecked(const std::string& tempHostPath, const FileIdentity& target) {
+  if (int e = Injected(FileOp::Rename, target.hostPath)) return e;
+  // The rename replaces a name and never follows a link there; the check before it makes
+  // sure the name still stands for the file that was read.
+  host::FileId there;
+  if (int e = host::IdentityAt(target.hostPath, false, there)) return e;
+  if (!there.regular || !SameFile(there, target)) return ESTALE;
+  if (int e = host::Replace(tempHostPath, target.hostPath)) return e;
+  // A file system that cannot sync a directory has nothing more to do.
+  host::SyncDirectory(host::DirectoryOf(target.hostPath));
+  return 0;
+}
+
+int DosFiles::CanWrite(std::string_view dosPath) {
+  const std::string path = Resolve(dosPath);
+  if (int e = Injected(FileOp::Open, path)) return e;
+  return host::CanOpenForWriting(path);
+}
+
+int DosFiles::CanMakeTempBeside(std::string_view dosPath) {
+  TextWriter probe(*this);
+  if (int e = probe.CreateTempBeside(dosPath)) return e;
+  const std::string temp = probe.hostPath();
+  probe.Close();
+  const int e = host::Erase(temp);
+  probe.ReleaseTemp();
+  return e;
+}
+
+void DosFiles::RemoveDeadLeftovers(const std::string& hostDirectory) {
+  std::vector<std::string> names;
+  if (host::ListDirectory(hostDirectory, names) != 0) return;
+  const long self = host::ProcessId();
+  for (const std::string& name : names) {
+    const long pid = TempOwner(name);
+    // Only a process that is surely gone: one that may still live may still be writing it.
+    if (pid <= 0 || pid == self || !host::ProcessGone(pid)) continue;
+    (void)host::Erase(hostDirectory + host::Separator + name);
+  }
 }
 
 // ---------------------------------------------------------------------------------
@@ -150,6 +219,7 @@ size_t TextReader::NextOf(size_t& cache, char c) const {
 bool TextReader::ReadLine(std::string& line, size_t maxLength, std::string* whole) {
   line.clear();
   if (whole) whole->clear();
+  lineEnd_ = 0;
   if (fd_ < 0) return false;
   bool any = false;  // something of this line was seen (content or its end)
   for (;;) {
@@ -180,15 +250,55 @@ bool TextReader::ReadLine(std::string& line, size_t maxLength, std::string* whol
       continue;
     }
     begin_ += len + 1;
+    lineEnd_ = stopAt == cr ? EndCr : EndLf;
     if (stopAt == cr) {
       if (begin_ < end_) {
-        if (data[begin_] == '\n') ++begin_;
+        if (data[begin_] == '\n') {
+          ++begin_;
+          lineEnd_ |= EndLf;
+        }
       } else {
         pendingLf_ = true;
       }
     }
     return true;
   }
+}
+
+bool TextReader::ReadRawLine(std::string& line, size_t maxLength, std::string& raw) {
+  if (!ReadLine(line, maxLength, &raw)) return false;
+  if (pendingLf_ && begin_ == end_ && Fill()) {
+    // The CR was the last byte read; whether an LF follows it decides its line end.
+    pendingLf_ = false;
+    if (begin_ < end_ && buffer_[begin_] == '\n') {
+      ++begin_;
+      lineEnd_ |= EndLf;
+    }
+  }
+  if (lineEnd_ & EndCr) raw += '\r';
+  if (lineEnd_ & EndLf) raw += '\n';
+  return true;
+}
+
+int TextReader::OpenIdentified(const FileIdentity& id) {
+  if (int e = Open(id.hostPath)) return e;
+  host::FileId found;
+  const int e = host::IdentityOf(fd_, found) ? EIO : SameFile(found, id) ? 0 : ESTALE;
+  if (e) Close();
+  return e;
+}
+
+int TextReader::Identify(FileIdentity& id) const {
+  if (fd_ < 0) return EBADF;
+  host::FileId found;
+  if (int e = host::IdentityOf(fd_, found)) return e;
+  id.hostPath = files_.RealTarget(hostPath_);
+  id.device = found.device;
+  id.inode = found.inode;
+  // The link may have been changed between the open and now.
+  host::FileId there;
+  if (host::IdentityAt(id.hostPath, true, there) != 0 || !SameFile(there, id)) return ESTALE;
+  return 0;
 }
 
 int TextReader::CopyRawFrom(long long offset, TextWriter& out) {
@@ -219,6 +329,7 @@ int TextReader::Close() {
 
 TextWriter::~TextWriter() {
   if (fd_ >= 0) host::Close(fd_);
+  if (guarded_) host::GuardTempFile({});
 }
 
 int TextWriter::OpenWith(std::string_view dosPath, host::OpenMode mode, FileOp op) {
@@ -268,26 +379,47 @@ int TextWriter::OpenAppend(std::string_view dosPath) {
 }
 
 int TextWriter::CreateTempBeside(std::string_view dosPath) {
+  // Beside the file a link points to, so that the rename replaces that file.
+  FileIdentity target;
+  target.hostPath = files_.RealTarget(dosPath);
+  return CreateTempFor(target);
+}
+
+int TextWriter::CreateTempFor(const FileIdentity& target) {
   if (fd_ >= 0) Close();
+  ReleaseTemp();
   buffer_.clear();
   appendStart_ = -1;
-  // Beside the file a link points to, so that the rename replaces that file.
-  const std::string target = files_.RealTarget(dosPath);
-  const std::string dir = host::DirectoryOf(target);
+  const std::string dir = host::DirectoryOf(target.hostPath);
+  files_.RemoveDeadLeftovers(dir);
   std::random_device rd;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    char name[32];
-    std::snprintf(name, sizeof name, ".kestro-%08x.tmp", static_cast<unsigned>(rd()));
+    char name[64];
+    std::snprintf(name, sizeof name, "%s%ld-%08x%s", TempPrefix, host::ProcessId(), static_cast<unsigned>(rd()),
+                  TempSuffix);
     hostPath_ = dir + host::Separator + name;
     if (int e = files_.Injected(FileOp::Create, hostPath_)) return e;
+    // Known to the handlers before it exists: a signal in between finds nothing to remove.
+    host::GuardTempFile(hostPath_);
+    guarded_ = true;
     const int e = host::Open(hostPath_, host::OpenMode::CreateExclusive, fd_);
     if (e == 0) {
-      host::CopyPermissions(target, fd_);
+      // The rewritten file keeps the permissions, owner and group of the one it replaces,
+      // as far as this user may give them: only root may give a file away.
+      host::CopyOwner(target.hostPath, hostPath_);
+      host::CopyPermissions(target.hostPath, fd_);
       return 0;
     }
+    ReleaseTemp();
     if (e != EEXIST) return e;
   }
   return EEXIST;
+}
+
+void TextWriter::ReleaseTemp() {
+  if (!guarded_) return;
+  host::GuardTempFile({});
+  guarded_ = false;
 }
 
 int TextWriter::FlushBuffer() {

@@ -18,6 +18,14 @@ namespace kestro {
 
 enum class FileOp { Open, Create, Read, Write, Flush, Close, Erase, Rename };
 
+// Which file a rewrite replaces, taken from the file that was read: the path it stands
+// at (a link followed once, then no more) and the file itself.
+struct FileIdentity {
+  std::string hostPath;
+  unsigned long long device = 0;
+  unsigned long long inode = 0;
+};
+
 const char* FileOpName(FileOp op);
 
 // The DOS error number shown on the fatal-error path for a failed operation.
@@ -38,6 +46,16 @@ class DosFiles {
   std::string RealTarget(std::string_view dosPath) const;
   int Erase(std::string_view dosPath);
   int Rename(std::string_view fromDosPath, std::string_view toDosPath);
+  // Renames the temporary file over `target`, only if the same file still stands there
+  // (ESTALE otherwise: a link or another file swapped in is left alone), then syncs the
+  // directory so that the new name lasts.
+  int ReplaceChecked(const std::string& tempHostPath, const FileIdentity& target);
+  // What saving will need, tried without changing anything: the file opens for writing;
+  // a temporary file can be made (and is removed again) beside the file it names.
+  int CanWrite(std::string_view dosPath);
+  int CanMakeTempBeside(std::string_view dosPath);
+  // Removes temporary files that processes no longer alive left in `hostDirectory`.
+  void RemoveDeadLeftovers(const std::string& hostDirectory);
 
   // Hook check used by the reader and writer.
   int Injected(FileOp op, const std::string& hostPath) const { return inject ? inject(op, hostPath) : 0; }
@@ -51,6 +69,8 @@ class TextReader {
   TextReader& operator=(const TextReader&) = delete;
 
   int Open(std::string_view dosPath);
+  // Opens the very file `id` names; ESTALE when another one stands there now.
+  int OpenIdentified(const FileIdentity& id);
   bool IsOpen() const { return fd_ >= 0; }
   const std::string& hostPath() const { return hostPath_; }
 
@@ -61,6 +81,11 @@ class TextReader {
   int error() const { return error_; }
   // Where the Ctrl-Z that ended the content stands in the file; -1 when none did.
   long long ctrlZOffset() const { return ctrlZOffset_; }
+  // As ReadLine, but `raw` gets the line's every byte with its own line end (none for a
+  // last line without one).
+  bool ReadRawLine(std::string& line, size_t maxLength, std::string& raw);
+  // The open file as a rewrite will replace it.
+  int Identify(FileIdentity& id) const;
   // Copies the file's bytes from `offset` to its end, unchanged, to `out`.
   int CopyRawFrom(long long offset, class TextWriter& out);
 
@@ -76,6 +101,7 @@ class TextReader {
   int error_ = 0;
   bool ended_ = false;      // Ctrl-Z or end of file reached
   bool pendingLf_ = false;  // a CR ended the last line; an LF right after it belongs to it
+  unsigned lineEnd_ = 0;    // what ended the last line: EndCr, EndLf or both
   std::vector<char> buffer_;
   size_t begin_ = 0;
   size_t end_ = 0;
@@ -103,6 +129,12 @@ class TextWriter {
   bool endsMidLine() const { return endsMidLine_; }
   // Creates a fresh temporary file, exclusively, in the directory of dosPath.
   int CreateTempBeside(std::string_view dosPath);
+  // The same beside the file a rewrite replaces, with its permissions and, where the
+  // system allows, its owner and group. Its name carries this process's id, so a later
+  // run can tell a leftover of a dead one; a termination signal removes it.
+  int CreateTempFor(const FileIdentity& target);
+  // The temporary file is gone (renamed or erased): signals no longer remove it.
+  void ReleaseTemp();
 
   bool IsOpen() const { return fd_ >= 0; }
   const std::string& hostPath() const { return hostPath_; }
@@ -126,6 +158,7 @@ class TextWriter {
   std::string buffer_;
   long long appendStart_ = -1;  // the file's end after OpenAppend; -1 for other opens
   bool endsMidLine_ = false;
+  bool guarded_ = false;  // the signal handlers know this file as the temporary one
 };
 
 }  // namespace kestro

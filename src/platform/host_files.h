@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kestro::host {
 
@@ -43,12 +44,33 @@ int Size(int fd, long long& size, bool& regular, bool& directory);
 int SeekEnd(int fd, long long& position);
 int Truncate(int fd, long long size);
 int TruncatePath(const std::string& path, long long size);
-// The new file of a rewrite takes the permissions of the one it replaces.
+// The new file of a rewrite takes the permissions of the one it replaces (a new file's
+// own when there is none).
 void CopyPermissions(const std::string& from, int fd);
 // ... and its owner and group, where the system allows it (a user may not give a file
 // away; root rewriting a sysop's file keeps it the sysop's).
 void CopyOwner(const std::string& from, const std::string& to);
 // A rename is on the disk only once its folder is.
 void SyncDirectory(const std::string& dir);
+
+// Which file this is: two names or handles of one file give the same.
+struct FileId {
+  unsigned long long device = 0;
+  unsigned long long inode = 0;
+  bool regular = false;
+};
+int IdentityOf(int fd, FileId& id);
+// Without `followLinks` a link there is looked at itself, and is no regular file.
+int IdentityAt(const std::string& path, bool followLinks, FileId& id);
+// Whether the file opens for writing; nothing is changed.
+int CanOpenForWriting(const std::string& path);
+// The names in a folder ("." and ".." left out).
+int ListDirectory(const std::string& dir, std::vector<std::string>& names);
+long ProcessId();
+// True only when no process has that id: one that may still live may still write.
+bool ProcessGone(long pid);
+// The temporary file of a rewrite in progress, removed if the program is ended by a
+// signal (or the console is closed); empty forgets it.
+void GuardTempFile(const std::string& path);
 
 }  // namespace kestro::host

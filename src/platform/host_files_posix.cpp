@@ -2,12 +2,15 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+
+#include "platform/terminal_signals.h"
 
 namespace kestro::host {
 
@@ -104,7 +107,9 @@ int Open(const std::string& path, OpenMode mode, int& fd) {
     case OpenMode::CreateTruncate: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
     case OpenMode::CreateExclusive: flags |= O_WRONLY | O_CREAT | O_EXCL; break;
   }
-  fd = ::open(path.c_str(), flags, 0666);
+  // A temporary file is nobody else's to read until it has the rights of the file it
+  // replaces.
+  fd = ::open(path.c_str(), flags, mode == OpenMode::CreateExclusive ? 0600 : 0666);
   return fd >= 0 ? 0 : errno;
 }
 
@@ -165,13 +170,21 @@ int TruncatePath(const std::string& path, long long size) {
 
 void CopyPermissions(const std::string& from, int fd) {
   struct stat old {};
-  if (::stat(from.c_str(), &old) == 0) (void)::fchmod(fd, old.st_mode & 07777);
+  if (::stat(from.c_str(), &old) == 0) {
+    (void)::fchmod(fd, old.st_mode & 07777);
+    return;
+  }
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  (void)::fchmod(fd, 0666 & ~mask);
 }
 
 void CopyOwner(const std::string& from, const std::string& to) {
   struct stat old {}, now {};
   if (::stat(from.c_str(), &old) != 0 || ::lstat(to.c_str(), &now) != 0) return;
-  if (old.st_uid != now.st_uid || old.st_gid != now.st_gid) (void)::lchown(to.c_str(), old.st_uid, old.st_gid);
+  if (old.st_uid == now.st_uid && old.st_gid == now.st_gid) return;
+  // Only root may give a file away; the group alone may still be one of ours.
+  if (::lchown(to.c_str(), old.st_uid, old.st_gid) != 0) (void)::lchown(to.c_str(), static_cast<uid_t>(-1), old.st_gid);
 }
 
 void SyncDirectory(const std::string& dir) {
@@ -180,5 +193,49 @@ void SyncDirectory(const std::string& dir) {
   (void)::fsync(fd);
   ::close(fd);
 }
+
+namespace {
+FileId IdOf(const struct stat& st) {
+  return {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino), S_ISREG(st.st_mode)};
+}
+}  // namespace
+
+int IdentityOf(int fd, FileId& id) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return errno;
+  id = IdOf(st);
+  return 0;
+}
+
+int IdentityAt(const std::string& path, bool followLinks, FileId& id) {
+  struct stat st {};
+  if ((followLinks ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0) return errno;
+  id = IdOf(st);
+  return 0;
+}
+
+int CanOpenForWriting(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  ::close(fd);
+  return 0;
+}
+
+int ListDirectory(const std::string& dir, std::vector<std::string>& names) {
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return errno;
+  while (dirent* e = ::readdir(d)) {
+    const std::string_view name = e->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  ::closedir(d);
+  return 0;
+}
+
+long ProcessId() { return static_cast<long>(::getpid()); }
+
+bool ProcessGone(long pid) { return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH; }
+
+void GuardTempFile(const std::string& path) { terminal_signals::GuardTempFile(path); }
 
 }  // namespace kestro::host

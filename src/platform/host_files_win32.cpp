@@ -238,4 +238,67 @@ void CopyPermissions(const std::string&, int) {}
 void CopyOwner(const std::string&, const std::string&) {}
 void SyncDirectory(const std::string&) {}
 
+namespace {
+FileId IdOf(const BY_HANDLE_FILE_INFORMATION& info) {
+  return {info.dwVolumeSerialNumber,
+          (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow,
+          (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0};
+}
+}  // namespace
+
+int IdentityOf(int fd, FileId& id) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(HandleOf(fd), &info)) return LastErrno();
+  id = IdOf(info);
+  return 0;
+}
+
+int IdentityAt(const std::string& path, bool followLinks, FileId& id) {
+  const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (followLinks ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+  HANDLE h = ::CreateFileW(WidePath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, flags, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return LastErrno();
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool ok = ::GetFileInformationByHandle(h, &info);
+  const int e = ok ? 0 : LastErrno();
+  ::CloseHandle(h);
+  if (ok) id = IdOf(info);
+  return e;
+}
+
+int CanOpenForWriting(const std::string& path) {
+  HANDLE h = ::CreateFileW(WidePath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return LastErrno();
+  ::CloseHandle(h);
+  return 0;
+}
+
+int ListDirectory(const std::string& dir, std::vector<std::string>& names) {
+  WIN32_FIND_DATAW found{};
+  HANDLE h = ::FindFirstFileW(WidePath((dir.empty() ? std::string(".") : dir) + "\\*").c_str(), &found);
+  if (h == INVALID_HANDLE_VALUE) return LastErrno();
+  do {
+    const std::string name = Utf8FromWide(found.cFileName);
+    if (name != "." && name != "..") names.push_back(name);
+  } while (::FindNextFileW(h, &found));
+  ::FindClose(h);
+  return 0;
+}
+
+long ProcessId() { return static_cast<long>(::GetCurrentProcessId()); }
+
+bool ProcessGone(long pid) {
+  HANDLE h = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+  if (!h) return ::GetLastError() == ERROR_INVALID_PARAMETER;  // no such process
+  DWORD code = 0;
+  const bool gone = ::GetExitCodeProcess(h, &code) && code != STILL_ACTIVE;
+  ::CloseHandle(h);
+  return gone;
+}
+
+// The console's close handler cannot wait for a rewrite; the leftover carries this
+// process's id and the next run removes it.
+void GuardTempFile(const std::string&) {}
+
 }  // namespace kestro::host

@@ -10,6 +10,7 @@
 #include "platform/wide_text.h"
 #else
 #include "platform/terminal_machine.h"
+#include "platform/terminal_signals.h"
 #endif
 
 namespace kestro {
@@ -30,6 +31,14 @@ inline TerminalOptions NativeOptions(bool ownScreen) {
   return options;
 }
 #endif
+
+// First thing in main: standard input, output and error stand where later files can
+// not take their places. (A Windows process's handles are not numbers that files reuse.)
+inline void OpenStandardStreams() {
+#ifndef _WIN32
+  terminal_signals::OpenStandardDescriptors();
+#endif
+}
 
 // The program's arguments, its name left out, as the file layer reads names: on
 // Windows UTF-8 from the wide command line, elsewhere the bytes as given.

@@ -250,7 +250,9 @@ void TerminalMachine::RestoreTerminal() {
   if (fullScreen) {
     if (tty_ >= 0) {
       if (!OnAlternateScreen()) PresentNow();  // the last picture is what stays on screen
-      WriteTty(LeaveSequence(true));
+      // Even once the terminal counts as gone: a hang-up sent by another program leaves
+      // it in place, and a terminal that is really gone only fails the write.
+      TryWriteTty(LeaveSequence(true));
     }
     fullScreen = false;
     framePending_ = false;
@@ -341,6 +343,17 @@ void TerminalMachine::WriteTty(std::string_view bytes) {
       ::poll(&p, 1, 100);
     } else {
       LostTerminal();
+      return;
+    }
+  }
+}
+
+void TerminalMachine::TryWriteTty(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(tty_, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<size_t>(n));
+    } else if (!(n < 0 && errno == EINTR)) {
       return;
     }
   }

@@ -75,6 +75,7 @@ class TerminalMachine : public Machine {
   bool FrameWaiting() const;
   void PresentNow();
   void WriteTty(std::string_view bytes);
+  void TryWriteTty(std::string_view bytes);  // one attempt whatever state the terminal is in
   void WriteFd(int fd, std::string_view bytes);
   // Keys that would act on a picture the terminal is too small to show are dropped;
   // Esc stays, as it leaves, cancels or aborts and loses nothing.

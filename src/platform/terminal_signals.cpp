@@ -25,6 +25,13 @@ struct Restore {
 Restore restore;
 int selfPipe[2] = {-1, -1};
 
+// The rewrite's temporary file, for the handlers to remove.
+struct Guarded {
+  std::array<char, 4096> path{};
+  volatile sig_atomic_t armed = 0;
+};
+Guarded guarded;
+
 constexpr int MaxSignal = 65;
 std::array<struct sigaction, MaxSignal> previous{};
 std::array<bool, MaxSignal> installed{};
@@ -55,8 +62,16 @@ void Notify(char event) {
   errno = saved;
 }
 
+void RemoveGuarded() {
+  if (guarded.armed) {
+    guarded.armed = 0;
+    ::unlink(guarded.path.data());
+  }
+}
+
 void OnTerminate(int sig, siginfo_t* info, void*) {
   const int saved = errno;
+  RemoveGuarded();
   RestoreNow();
   // Die the way the signal says, through whatever handled it before (a sanitizer's
   // report, or the default action). A fault raised by the CPU repeats by itself when
@@ -96,8 +111,11 @@ void OnEvent(int sig) {
 void InstallOne(int sig, void (*handler)(int), void (*action)(int, siginfo_t*, void*), bool keepIgnored) {
   struct sigaction old {};
   if (::sigaction(sig, nullptr, &old) != 0) return;
+  const size_t slot = static_cast<size_t>(sig);
+  // Already ours: the handler changes, what to hand the signal on to stays.
+  struct sigaction* keep = installed[slot] ? nullptr : &previous[slot];
   // A signal the parent chose to ignore (nohup, a shell without job control) stays ignored.
-  if (keepIgnored && old.sa_handler == SIG_IGN && !(old.sa_flags & SA_SIGINFO)) return;
+  if (keepIgnored && !installed[slot] && old.sa_handler == SIG_IGN && !(old.sa_flags & SA_SIGINFO)) return;
   struct sigaction sa {};
   sigemptyset(&sa.sa_mask);
   for (int s : Terminating) sigaddset(&sa.sa_mask, s);
@@ -108,7 +126,7 @@ void InstallOne(int sig, void (*handler)(int), void (*action)(int, siginfo_t*, v
     sa.sa_handler = handler;
     sa.sa_flags = SA_RESTART;
   }
-  if (::sigaction(sig, &sa, &previous[static_cast<size_t>(sig)]) == 0) installed[static_cast<size_t>(sig)] = true;
+  if (::sigaction(sig, &sa, keep) == 0) installed[slot] = true;
 }
 
 void BlockAll(sigset_t& old) {
@@ -177,6 +195,36 @@ unsigned TakeEvents() {
     }
   }
   return events;
+}
+
+void GuardTempFile(std::string_view hostPath) {
+  if (!hostPath.empty()) {
+    // Without a terminal nobody else catches the signals that end the process.
+    for (int s : Terminating)
+      if (!installed[static_cast<size_t>(s)]) InstallOne(s, nullptr, OnTerminate, true);
+    if (!installed[SIGHUP]) InstallOne(SIGHUP, nullptr, OnTerminate, true);
+  }
+  sigset_t old;
+  BlockAll(old);
+  guarded.armed = 0;
+  if (!hostPath.empty() && hostPath.size() < guarded.path.size()) {
+    std::memcpy(guarded.path.data(), hostPath.data(), hostPath.size());
+    guarded.path[hostPath.size()] = '\0';
+    guarded.armed = 1;
+  }
+  ::sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+void OpenStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // open() takes the lowest free descriptor, which is this one.
+    const int got = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (got >= 0 && got != fd) {
+      ::dup2(got, fd);
+      ::close(got);
+    }
+  }
 }
 
 }  // namespace kestro::terminal_signals

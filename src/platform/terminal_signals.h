@@ -27,4 +27,14 @@ void PublishRestore(int fd, std::string_view bytes, const termios* modes);
 // The events that arrived since the last call.
 unsigned TakeEvents();
 
+// The temporary file of a rewrite in progress: a termination signal (SIGHUP too, while
+// no terminal takes it as an event) removes it before the process dies. One at a time;
+// an empty path forgets it. Installs the termination handlers when none are.
+void GuardTempFile(std::string_view hostPath);
+
+// Opens /dev/null on whichever of descriptors 0, 1 and 2 is closed, so that no file the
+// program opens later lands there and is taken for standard input, output or error.
+// Call it first thing in main.
+void OpenStandardDescriptors();
+
 }  // namespace kestro::terminal_signals

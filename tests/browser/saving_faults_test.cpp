@@ -68,13 +68,13 @@ TEST_F(SavingFaultTest, FailedRewriteLeavesTheOldFileWhole) {
   big += "the similar one\r\n" + std::string(300, 'L') + "\n";
   const Fault faults[] = {
       {"open", FileOp::Open, false, EACCES, 0, 5, "open tags.txt"},
-      {"create temp", FileOp::Create, true, ENOSPC, 0, 101, "create " TEMP_BESIDE},
+      {"create temp", FileOp::Create, true, ENOSPC, 0, 101, "create tags.txt"},
       {"read", FileOp::Read, false, EIO, 0, 100, "read tags.txt"},
       {"read later", FileOp::Read, false, EIO, 1, 100, "read tags.txt"},
-      {"write", FileOp::Write, true, ENOSPC, 0, 101, "write " TEMP_BESIDE},
-      {"write later", FileOp::Write, true, ENOSPC, 2, 101, "write " TEMP_BESIDE},
-      {"flush", FileOp::Flush, true, EIO, 0, 101, "flush " TEMP_BESIDE},
-      {"close temp", FileOp::Close, true, EIO, 0, 103, "close " TEMP_BESIDE},
+      {"write", FileOp::Write, true, ENOSPC, 0, 101, "write tags.txt"},
+      {"write later", FileOp::Write, true, ENOSPC, 2, 101, "write tags.txt"},
+      {"flush", FileOp::Flush, true, EIO, 0, 101, "flush tags.txt"},
+      {"close temp", FileOp::Close, true, EIO, 0, 103, "close tags.txt"},
       {"close output", FileOp::Close, false, EIO, 0, 103, "close tags.txt"},
       {"rename", FileOp::Rename, false, EXDEV, 0, 17, "rename tags.txt"},
   };

@@ -45,7 +45,8 @@ TEST_F(SavingTest, EnterWithTheDiskCheck) {
       {"an end-of-file mark is cut", "one\r\n\x1A\x1A", "Hello World", {}, "one\r\nHello World\r\n", true},
       {"keep the 1st keeps what follows a ctrl-z", "one\r\nhello world\r\ntwo\r\n\x1Ajunk\r\n", "Hello World", {13},
        "one\r\ntwo\r\nHello World\r\n\x1Ajunk\r\n", true},
-      {"line ends become CR LF", "a\nhello\rb\r\nc", "HELLO", {13}, "a\r\nb\r\nc\r\nHELLO\r\n", true},
+      {"kept lines keep their own line ends", "a\nhello\rb\r\nc\rd", "HELLO", {13}, "a\nb\r\nc\rd\r\nHELLO\r\n",
+       true},
   };
   for (const ChoiceCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -7,7 +7,7 @@
 
 #include "platform/keys.h"
 
-namespace kestro {
+namespace kestro::test {
 namespace {
 
 using namespace console_state;
@@ -56,4 +56,4 @@ TEST(ConsoleKeys, EventsBecomeDosKeyBytes) {
 }
 
 }  // namespace
-}  // namespace kestro
+}  // namespace kestro::test

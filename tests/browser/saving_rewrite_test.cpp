@@ -1,0 +1,219 @@
+// "Keep the 1st" replaces the tagline file: what it must keep of the old one (owner,
+// group, line ends), which file it may replace, and what it leaves behind when it dies.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "browser/saving.h"
+#include "browser/saving_fixture.h"
+#include "platform/fatal.h"
+
+namespace kestro::test {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ReadFile;
+using test::WriteFile;
+
+class RewriteTest : public SavingTest {
+ protected:
+  // A list whose first line is similar to the file's "hello world"; `duringDialog` runs
+  // while the dialog waits, then Enter picks "Keep the 1st".
+  void KeepFirst(const std::function<void()>& duringDialog = [] {}) {
+    run->settings.dedupeDisk = true;
+    List({"Hello World"}, {});
+    Show(1);
+    machine.Then(duringDialog).Key(13);
+  }
+  static const std::string Old;
+  static const std::string New;
+};
+const std::string RewriteTest::Old = "one\r\nhello world\r\ntwo\r\n";
+const std::string RewriteTest::New = "one\r\ntwo\r\nHello World\r\n";
+
+TEST_F(RewriteTest, KeepsOwnerAndGroup) {
+  WriteFile(TagsPath(), Old);
+  uid_t uid = ::geteuid();
+  gid_t gid = ::getegid();
+  if (::geteuid() == 0) {
+    uid = 65534;  // a file of another user, rewritten by root
+    gid = 65534;
+  } else {
+    std::vector<gid_t> groups(static_cast<size_t>(::getgroups(0, nullptr)));
+    ::getgroups(static_cast<int>(groups.size()), groups.data());
+    for (gid_t g : groups)
+      if (g != gid) gid = g;
+    if (gid == ::getegid()) GTEST_SKIP() << "needs root or a second group";
+  }
+  ASSERT_EQ(::chown(TagsPath().c_str(), uid, gid), 0);
+  ASSERT_EQ(::chmod(TagsPath().c_str(), 0640), 0);
+  KeepFirst();
+  SaveLine(*run);
+  EXPECT_EQ(ReadFile(TagsPath()), New);
+  struct stat st {};
+  ASSERT_EQ(::stat(TagsPath().c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, uid);
+  EXPECT_EQ(st.st_gid, gid);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+// Whatever took the file's place after it was read is left alone, and so is the file a
+// link pointed to before it was turned.
+TEST_F(RewriteTest, ReplacesOnlyTheFileItRead) {
+  struct Case {
+    const char* name;
+    bool startAsLink;  // tags.txt is a link to real.txt from the start
+    std::function<void(const fs::path& tags)> swap;
+    bool atRename;     // the swap happens at the last moment, not during the dialog
+    bool replaced;     // the file that was read got the new content
+  };
+  auto toLink = [](const fs::path& tags) {
+    fs::remove(tags);
+    fs::create_symlink("other.txt", tags);
+  };
+  auto toOtherFile = [](const fs::path& tags) {  // as an editor saves it
+    WriteFile(tags.string() + ".new", "someone else's file\r\n");
+    fs::rename(tags.string() + ".new", tags);
+  };
+  const Case cases[] = {
+      {"a link swapped in during the dialog", false, toLink, false, false},
+      {"another file put there during the dialog", false, toOtherFile, false, false},
+      {"a link swapped in just before the rename", false, toLink, true, false},
+      {"a link turned elsewhere: the file it named is rewritten", true, toLink, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    WriteFile(dir.path() / "other.txt", "other\r\n");
+    const fs::path read = c.startAsLink ? dir.path() / "real.txt" : TagsPath();
+    if (c.startAsLink) {
+      fs::remove(TagsPath());
+      fs::create_symlink("real.txt", TagsPath());
+    }
+    WriteFile(read, Old);
+    if (c.atRename) {
+      KeepFirst([&] {
+        machine.files.inject = [&](FileOp op, const std::string&) {
+          if (op == FileOp::Rename) c.swap(TagsPath());
+          return 0;
+        };
+      });
+    } else {
+      KeepFirst([&] { c.swap(TagsPath()); });
+    }
+    bool fatal = false;
+    try {
+      SaveLine(*run);
+    } catch (const FatalError& e) {
+      fatal = true;
+      EXPECT_EQ(e.code, 5);
+      EXPECT_NE(e.place.find("tags.txt"), std::string::npos) << e.place;
+    }
+    EXPECT_EQ(fatal, !c.replaced);
+    EXPECT_EQ(ReadFile(dir.path() / "other.txt"), "other\r\n");
+    if (c.replaced) {
+      EXPECT_EQ(ReadFile(read), New);
+    } else if (!fs::is_symlink(TagsPath())) {
+      EXPECT_EQ(ReadFile(TagsPath()), "someone else's file\r\n");
+    }
+    for (const auto& e : fs::directory_iterator(dir.path()))
+      EXPECT_EQ(e.path().filename().string().find(".kestro-"), std::string::npos) << e.path();
+  }
+}
+
+// A rewrite ended by a signal from outside takes its temporary file with it.
+TEST_F(RewriteTest, TerminationSignalsRemoveTheTemporaryFile) {
+  std::string big;
+  for (int i = 0; i < 20000; ++i) big += "line " + std::to_string(i) + "\r\n";
+  big += "hello world\r\n";
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(strsignal(sig));
+    Fresh();
+    WriteFile(TagsPath(), big);
+    KeepFirst([&] {
+      // The signal arrives in the middle of writing the temporary file.
+      machine.files.inject = [sig, writes = 0](FileOp op, const std::string& host) mutable {
+        if (op == FileOp::Write && host.find("/.kestro-") != std::string::npos && ++writes == 2) ::raise(sig);
+        return 0;
+      };
+    });
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      try {
+        SaveLine(*run);
+      } catch (...) {
+      }
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), sig);
+    EXPECT_EQ(ReadFile(TagsPath()), big);
+    EXPECT_TRUE(OnlyTagsFileLeft());
+  }
+}
+
+TEST_F(RewriteTest, LeftoversOfDeadProcessesAreRemoved) {
+  const pid_t gone = ::fork();
+  ASSERT_GE(gone, 0);
+  if (gone == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+  const std::string dead = ".kestro-" + std::to_string(gone) + "-0123abcd.tmp";
+  const std::string alive = ".kestro-" + std::to_string(::getppid()) + "-0123abcd.tmp";
+  const std::string foreign = ".kestro-notours.tmp";
+  for (const std::string& name : {dead, alive, foreign}) WriteFile(dir.path() / name, "leftover");
+  WriteFile(TagsPath(), Old);
+  KeepFirst();
+  SaveLine(*run);
+  EXPECT_EQ(ReadFile(TagsPath()), New);
+  EXPECT_FALSE(fs::exists(dir.path() / dead));
+  EXPECT_TRUE(fs::exists(dir.path() / alive));
+  EXPECT_TRUE(fs::exists(dir.path() / foreign));
+}
+
+// Ctrl-Enter writes the group in one open, the same bytes as one Enter after another;
+// a failure leaves the file and the list as they were.
+TEST_F(SavingTest, CtrlEnterWritesTheGroupInOneOpen) {
+  Strings tags;
+  for (int i = 0; i < 300; ++i) tags.push_back("tag " + std::to_string(i));
+  std::string expected = "old\r\nno end\r\n";
+  for (const auto& t : tags) expected += t + "\r\n";
+  for (bool fail : {false, true}) {
+    SCOPED_TRACE(fail ? "write fails" : "all goes well");
+    Fresh();
+    WriteFile(TagsPath(), "old\r\nno end");
+    run->settings.dedupeDisk = true;
+    List(tags, {"origin"});
+    Show(3);
+    int opens = 0;
+    machine.files.inject = [&](FileOp op, const std::string&) {
+      if (op == FileOp::Open) ++opens;
+      return fail && op == FileOp::Write ? ENOSPC : 0;
+    };
+    if (fail) {
+      EXPECT_THROW(SaveAllLines(*run), FatalError);
+      machine.files.inject = nullptr;
+      EXPECT_EQ(ReadFile(TagsPath()), "old\r\nno end");
+      EXPECT_EQ(Texts().size(), tags.size() + 2);
+      EXPECT_EQ(run->undo.undoCount(), 0);
+      continue;
+    }
+    SaveAllLines(*run);
+    EXPECT_EQ(opens, 1);
+    EXPECT_EQ(ReadFile(TagsPath()), expected);
+    EXPECT_EQ(Texts(), (Strings{"--", "origin"}));
+    EXPECT_TRUE(run->settings.dedupeDisk);
+  }
+}
+
+}  // namespace
+}  // namespace kestro::test
