@@ -70,7 +70,7 @@ int DosErrorNumber(int err, FileOp op) {
     case EROFS:
     case EISDIR:
     case EEXIST:
-    case ESTALE: return 5;   // file access denied (ESTALE: another file took its place)
+    case FileReplaced: return 5;  // file access denied (another file took its place)
     case EXDEV: return 17;   // not same device
     case ENOSPC:
 #ifdef EDQUOT
@@ -114,7 +114,7 @@ int DosFiles::ReplaceChecked(const std::string& tempHostPath, const FileIdentity
   // sure the name still stands for the file that was read.
   host::FileId there;
   if (int e = host::IdentityAt(target.hostPath, false, there)) return e;
-  if (!there.regular || !SameFile(there, target)) return ESTALE;
+  if (!there.regular || !SameFile(there, target)) return FileReplaced;
   if (int e = host::Replace(tempHostPath, target.hostPath)) return e;
   // A file system that cannot sync a directory has nothing more to do.
   host::SyncDirectory(host::DirectoryOf(target.hostPath));
@@ -283,7 +283,7 @@ bool TextReader::ReadRawLine(std::string& line, size_t maxLength, std::string& r
 int TextReader::OpenIdentified(const FileIdentity& id) {
   if (int e = Open(id.hostPath)) return e;
   host::FileId found;
-  const int e = host::IdentityOf(fd_, found) ? EIO : SameFile(found, id) ? 0 : ESTALE;
+  const int e = host::IdentityOf(fd_, found) ? EIO : SameFile(found, id) ? 0 : FileReplaced;
   if (e) Close();
   return e;
 }
@@ -297,7 +297,7 @@ int TextReader::Identify(FileIdentity& id) const {
   id.inode = found.inode;
   // The link may have been changed between the open and now.
   host::FileId there;
-  if (host::IdentityAt(id.hostPath, true, there) != 0 || !SameFile(there, id)) return ESTALE;
+  if (host::IdentityAt(id.hostPath, true, there) != 0 || !SameFile(there, id)) return FileReplaced;
   return 0;
 }
 

@@ -6,6 +6,7 @@
 // reported or fatal. Tests make any operation fail through `inject`.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -17,6 +18,13 @@
 namespace kestro {
 
 enum class FileOp { Open, Create, Read, Write, Flush, Close, Erase, Rename };
+
+// What a rewrite gives when another file has taken the place of the one it read.
+#ifdef ESTALE
+constexpr int FileReplaced = ESTALE;
+#else
+constexpr int FileReplaced = 116;  // the Windows C runtime has no ESTALE
+#endif
 
 // Which file a rewrite replaces, taken from the file that was read: the path it stands
 // at (a link followed once, then no more) and the file itself.
@@ -47,7 +55,7 @@ class DosFiles {
   int Erase(std::string_view dosPath);
   int Rename(std::string_view fromDosPath, std::string_view toDosPath);
   // Renames the temporary file over `target`, only if the same file still stands there
-  // (ESTALE otherwise: a link or another file swapped in is left alone), then syncs the
+  // (FileReplaced otherwise: a link or another file swapped in is left alone), then syncs the
   // directory so that the new name lasts.
   int ReplaceChecked(const std::string& tempHostPath, const FileIdentity& target);
   // What saving will need, tried without changing anything: the file opens for writing;
@@ -69,7 +77,7 @@ class TextReader {
   TextReader& operator=(const TextReader&) = delete;
 
   int Open(std::string_view dosPath);
-  // Opens the very file `id` names; ESTALE when another one stands there now.
+  // Opens the very file `id` names; FileReplaced when another one stands there now.
   int OpenIdentified(const FileIdentity& id);
   bool IsOpen() const { return fd_ >= 0; }
   const std::string& hostPath() const { return hostPath_; }

@@ -2,8 +2,10 @@
 // group, line ends), which file it may replace, and what it leaves behind when it dies.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <csignal>
 #include <filesystem>
@@ -14,6 +16,7 @@
 #include "browser/saving.h"
 #include "browser/saving_fixture.h"
 #include "platform/fatal.h"
+#include "platform/host_files.h"
 
 namespace kestro::test {
 namespace {
@@ -38,6 +41,7 @@ class RewriteTest : public SavingTest {
 const std::string RewriteTest::Old = "one\r\nhello world\r\ntwo\r\n";
 const std::string RewriteTest::New = "one\r\ntwo\r\nHello World\r\n";
 
+#ifndef _WIN32  // owners, symbolic links and signals are POSIX rules
 TEST_F(RewriteTest, KeepsOwnerAndGroup) {
   WriteFile(TagsPath(), Old);
   uid_t uid = ::geteuid();
@@ -162,13 +166,21 @@ TEST_F(RewriteTest, TerminationSignalsRemoveTheTemporaryFile) {
   }
 }
 
+#endif
+
 TEST_F(RewriteTest, LeftoversOfDeadProcessesAreRemoved) {
+#ifdef _WIN32
+  const long gone = 0x3FFFFF0;  // no process has an id this high
+  const long living = host::ProcessId();
+#else
   const pid_t gone = ::fork();
   ASSERT_GE(gone, 0);
   if (gone == 0) ::_exit(0);
   ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+  const long living = ::getppid();
+#endif
   const std::string dead = ".kestro-" + std::to_string(gone) + "-0123abcd.tmp";
-  const std::string alive = ".kestro-" + std::to_string(::getppid()) + "-0123abcd.tmp";
+  const std::string alive = ".kestro-" + std::to_string(living) + "-0123abcd.tmp";
   const std::string foreign = ".kestro-notours.tmp";
   for (const std::string& name : {dead, alive, foreign}) WriteFile(dir.path() / name, "leftover");
   WriteFile(TagsPath(), Old);

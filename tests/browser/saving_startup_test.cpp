@@ -2,7 +2,9 @@
 // folder where the disk check's temporary file cannot be made, is a start-up error.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <filesystem>
@@ -49,7 +51,7 @@ TEST(SavingNeedsAtStart, ReportedBeforeTheScan) {
     HeadlessMachine m;
     m.files.inject = [&](FileOp op, const std::string& host) {
       if (op != c.op) return 0;
-      const bool temp = host.find("/.kestro-") != std::string::npos;
+      const bool temp = host.find(".kestro-") != std::string::npos;
       if (c.failing.empty() ? temp : host == c.failing) return EACCES;
       return 0;
     };
@@ -75,6 +77,7 @@ TEST(SavingNeedsAtStart, ReportedBeforeTheScan) {
   }
 }
 
+#ifndef _WIN32  // POSIX permission bits
 // The same with real permissions, where they bind (not for root).
 TEST(SavingNeedsAtStart, ReadOnlyFileAndFolder) {
   if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
@@ -101,6 +104,8 @@ TEST(SavingNeedsAtStart, ReadOnlyFileAndFolder) {
   }
   ::chmod("ro", 0755);
 }
+
+#endif
 
 }  // namespace
 }  // namespace kestro::test

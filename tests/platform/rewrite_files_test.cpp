@@ -1,15 +1,19 @@
 // The file pieces a rewrite stands on: raw lines with their own ends, and the standard
 // descriptors opened before anything else.
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <string>
 #include <vector>
 
 #include "platform/dos_files.h"
+#ifndef _WIN32
 #include "platform/terminal_signals.h"
+#endif
 #include "support/run_fixture.h"
 
 namespace kestro::test {
@@ -52,6 +56,7 @@ TEST(TextReader, RawLinesKeepTheirOwnEnds) {
   }
 }
 
+#ifndef _WIN32  // descriptors 0 to 2 that files could take are a POSIX trap
 // With 0, 1 and 2 closed, the next files opened would land there and be taken for them.
 TEST(StandardDescriptors, ClosedOnesAreOpenedOnDevNull) {
   for (int closed : {0b111, 0b010, 0b101}) {
@@ -77,6 +82,8 @@ TEST(StandardDescriptors, ClosedOnesAreOpenedOnDevNull) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
   }
 }
+
+#endif
 
 }  // namespace
 }  // namespace kestro::test
