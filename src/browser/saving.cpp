@@ -126,19 +126,19 @@ void SaveLine(Run& run) {
   if (!node || IsSeparator(node)) return;
 
   if (!run.settings.dedupeDisk) {
-    AppendToOutputFile(run, node->text);
+    AppendToOutputFile(run, node->text());
     DeleteLine(run);
     return;
   }
 
-  const std::string key = KeyOf(node->text);
+  const std::string key = KeyOf(node->text());
   std::string similar;
   const bool found = FindSimilarLine(run, key, similar);
   PaintRow(run, view.barRow, PlainAttr);
-  const SimilarChoice choice = found ? SimilarLineDialog(run, similar, node->text) : SimilarChoice::KeepBoth;
+  const SimilarChoice choice = found ? SimilarLineDialog(run, similar, node->text()) : SimilarChoice::KeepBoth;
   switch (choice) {
-    case SimilarChoice::KeepSelected: RewriteKeepingSelected(run, key, node->text); break;
-    case SimilarChoice::KeepBoth: AppendToOutputFile(run, node->text); break;
+    case SimilarChoice::KeepSelected: RewriteKeepingSelected(run, key, std::string(node->text())); break;
+    case SimilarChoice::KeepBoth: AppendToOutputFile(run, node->text()); break;
     case SimilarChoice::KeepFile:
     case SimilarChoice::Cancelled: break;
   }

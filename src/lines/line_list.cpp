@@ -2,15 +2,95 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 #include <utility>
 #include <vector>
 
 namespace kestro {
 
-LineNode* LineList::Append(std::string text, LineKind kind) { return InsertBefore(nullptr, std::move(text), kind); }
+namespace {
 
-LineNode* LineList::InsertBefore(LineNode* at, std::string text, LineKind kind) {
-  auto* node = new LineNode{std::move(text), kind, nullptr, nullptr};
+// Large enough that a million lines take few blocks, small enough that a short
+// message costs little.
+constexpr size_t BlockBytes = 256 * 1024;
+constexpr size_t NodeBytes = sizeof(LineNode);
+
+}  // namespace
+
+LineArena::~LineArena() {
+  for (char* b : blocks_) std::free(b);
+}
+
+char* LineArena::Room(size_t nodeBytes, size_t textBytes) {
+  if (!front_ || static_cast<size_t>(back_ - front_) < nodeBytes + textBytes) {
+    char* block = static_cast<char*>(std::malloc(BlockBytes));
+    if (!block) throw std::bad_alloc();
+    blocks_.push_back(block);
+    front_ = block;
+    back_ = block + BlockBytes;
+  }
+  back_ -= textBytes;
+  return back_;
+}
+
+void LineArena::Place(LineNode* node, const char* text) {
+  const int64_t distance = text - reinterpret_cast<const char*>(node);
+  // Heap addresses far enough apart to need more than 48 bits do not occur on the
+  // machines this runs on; should they, failing is better than a wrong text.
+  if (distance >= (int64_t{1} << 47) || distance < -(int64_t{1} << 47)) throw std::bad_alloc();
+  const auto bits = static_cast<uint64_t>(distance);
+  for (size_t i = 0; i < sizeof node->where_; ++i) node->where_[i] = static_cast<uint8_t>(bits >> (8 * i));
+}
+
+LineNode* LineArena::Make(std::string_view text, LineKind kind) {
+  text = text.substr(0, MaxLineText);
+  LineNode* node = spare_;
+  char* room;
+  if (node) {
+    spare_ = node->next;
+    room = Room(0, text.size());
+  } else {
+    room = Room(NodeBytes, text.size());
+    node = reinterpret_cast<LineNode*>(front_);
+    front_ += NodeBytes;
+  }
+  node = new (node) LineNode();
+  node->kind = kind;
+  node->length = static_cast<uint8_t>(text.size());
+  if (!text.empty()) std::memcpy(room, text.data(), text.size());
+  Place(node, room);
+  return node;
+}
+
+void LineArena::SetText(LineNode* node, std::string_view text) {
+  text = text.substr(0, MaxLineText);
+  char* room = Room(0, text.size());
+  if (!text.empty()) std::memcpy(room, text.data(), text.size());
+  node->length = static_cast<uint8_t>(text.size());
+  Place(node, room);
+}
+
+void LineArena::Recycle(LineNode* node) {
+  node->prev = nullptr;
+  node->next = spare_;
+  spare_ = node;
+}
+
+void LineArena::Reset() {
+  // The first block stays for the next list: a new run reuses it.
+  for (size_t i = 1; i < blocks_.size(); ++i) std::free(blocks_[i]);
+  if (blocks_.size() > 1) blocks_.resize(1);
+  front_ = blocks_.empty() ? nullptr : blocks_[0];
+  back_ = blocks_.empty() ? nullptr : blocks_[0] + BlockBytes;
+  spare_ = nullptr;
+}
+
+LineNode* LineList::Append(std::string_view text, LineKind kind) { return InsertBefore(nullptr, text, kind); }
+
+LineNode* LineList::InsertBefore(LineNode* at, std::string_view text, LineKind kind) {
+  LineNode* node = arena_.Make(text, kind);
   ++count_;
   if (!at) {
     node->prev = tail_;
@@ -25,25 +105,20 @@ LineNode* LineList::InsertBefore(LineNode* at, std::string text, LineKind kind) 
   return node;
 }
 
-LineNode* LineList::InsertAfter(LineNode* at, std::string text, LineKind kind) {
-  return InsertBefore(at ? at->next : head_, std::move(text), kind);
+LineNode* LineList::InsertAfter(LineNode* at, std::string_view text, LineKind kind) {
+  return InsertBefore(at ? at->next : head_, text, kind);
 }
 
 void LineList::Unlink(LineNode* node) {
   if (!node || !head_) return;
   if (node->prev) node->prev->next = node->next; else head_ = node->next;
   if (node->next) node->next->prev = node->prev; else tail_ = node->prev;
-  delete node;
+  arena_.Recycle(node);
   --count_;
 }
 
 void LineList::Free() {
-  LineNode* n = head_;
-  while (n) {
-    LineNode* next = n->next;
-    delete n;
-    n = next;
-  }
+  arena_.Reset();
   head_ = tail_ = nullptr;
   count_ = 0;
 }
@@ -56,8 +131,8 @@ LineNode* LineList::TakeChain() {
 }
 
 void LineList::AdoptChain(LineNode* first) {
-  Free();
   head_ = first;
+  count_ = 0;
   LineNode* prev = nullptr;
   for (LineNode* n = first; n; n = n->next) {
     n->prev = prev;
@@ -67,6 +142,12 @@ void LineList::AdoptChain(LineNode* first) {
   tail_ = prev;
 }
 
+void LineList::AdoptChain(LineNode* first, LineNode* last, int32_t count) {
+  head_ = first;
+  tail_ = last;
+  count_ = count;
+}
+
 int32_t LinePosition(const LineNode* node) {
   if (!node) return 0;
   int32_t position = 1;
@@ -74,7 +155,7 @@ int32_t LinePosition(const LineNode* node) {
   return position;
 }
 
-LineNode* InsertSorted(LineList& list, std::string text, LineKind kind, int32_t& position) {
+LineNode* InsertSorted(LineList& list, std::string_view text, LineKind kind, int32_t& position) {
   LineNode* n = list.head();
   position = 1;
   while (n && n->kind != kind) {
@@ -90,18 +171,18 @@ LineNode* InsertSorted(LineList& list, std::string text, LineKind kind, int32_t&
       position = 1;
     }
   } else {
-    while (n && n->kind == kind && TextLess(n->text, text)) {
+    while (n && n->kind == kind && TextLess(n->text(), text)) {
       n = n->next;
       ++position;
     }
     at = n;
   }
-  return list.InsertBefore(at, std::move(text), kind);
+  return list.InsertBefore(at, text, kind);
 }
 
-LineNode* InsertSorted(LineList& list, std::string text, LineKind kind) {
+LineNode* InsertSorted(LineList& list, std::string_view text, LineKind kind) {
   int32_t position = 0;
-  return InsertSorted(list, std::move(text), kind, position);
+  return InsertSorted(list, text, kind, position);
 }
 
 namespace {
@@ -109,23 +190,27 @@ namespace {
 // The first eight bytes of a text as a big-endian number, padded with zeros: ordering
 // by it agrees with byte order, and most comparisons end there without touching the
 // texts themselves.
-uint64_t LeadingBytes(const std::string& text) {
+uint64_t LeadingBytes(std::string_view text) {
+  unsigned char bytes[8] = {};
+  if (!text.empty()) std::memcpy(bytes, text.data(), std::min<size_t>(text.size(), 8));
   uint64_t key = 0;
-  for (size_t i = 0; i < 8; ++i)
-    key = (key << 8) | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
+  for (unsigned char b : bytes) key = (key << 8) | b;
   return key;
 }
 
 }  // namespace
 
-void SortChain(LineNode*& chain) {
+LineNode* SortChain(LineNode*& chain) {
+  size_t count = 0;
+  for (LineNode* n = chain; n; n = n->next) ++count;
   std::vector<std::pair<uint64_t, LineNode*>> nodes;
-  for (LineNode* n = chain; n; n = n->next) nodes.emplace_back(LeadingBytes(n->text), n);
+  nodes.reserve(count);
+  for (LineNode* n = chain; n; n = n->next) nodes.emplace_back(LeadingBytes(n->text()), n);
   // Stable: equal texts keep their order, as a selection sort taking the first
   // smallest would leave them.
   std::stable_sort(nodes.begin(), nodes.end(), [](const auto& a, const auto& b) {
     if (a.first != b.first) return a.first < b.first;
-    return TextLess(a.second->text, b.second->text);
+    return TextLess(a.second->text(), b.second->text());
   });
   LineNode* prev = nullptr;
   for (auto& [key, n] : nodes) {
@@ -135,6 +220,7 @@ void SortChain(LineNode*& chain) {
   }
   if (prev) prev->next = nullptr;
   chain = nodes.empty() ? nullptr : nodes.front().second;
+  return prev;
 }
 
 }  // namespace kestro

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
+#include "lines/key_table.h"
 #include "lines/line_list.h"
 
 namespace kestro {
@@ -30,7 +30,7 @@ struct LineStore {
   PrefixList taglinePrefixes{"... "};
   PrefixList originPrefixes{" * ORIGIN:"};
   // Keys of the scanned lines, for the in-memory duplicate check while scanning.
-  std::unordered_set<std::string> scannedKeys;
+  KeyTable scannedKeys;
 };
 
 void ScanLine(LineStore& store, const ScanRules& rules, std::string_view line);
