@@ -52,6 +52,7 @@ class HeadlessMachine : public Machine {
   void WriteStdout(std::string_view cp437) override;
   bool PollKey(uint8_t& key) override;
   bool KeyQueued() override;
+  bool PressedKeyQueued() override;
   void Present() override { ++presents; }
   void Wait() override;
   void WaitForTick() override;  // one tick passes even with a key at the front

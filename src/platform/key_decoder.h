@@ -34,6 +34,7 @@ class KeyDecoder {
   bool KeyQueued() const { return !keys_.empty() || ended_; }
   bool TakeKey(uint8_t& key);
   bool ended() const { return ended_; }
+  bool PressedKeyQueued() const { return !keys_.empty(); }
 
  private:
   enum class Match { Key, Incomplete, None };

@@ -40,6 +40,7 @@ class TerminalMachine : public Machine {
   void WriteStdout(std::string_view cp437) override;
   bool PollKey(uint8_t& key) override;
   bool KeyQueued() override;
+  bool PressedKeyQueued() override;
   void Present() override;
   void Wait() override;
   void WaitForTick() override;
