@@ -1,0 +1,114 @@
+// The block reader against the line reader it stands in for, over every block size
+// that puts a line end, a CR LF pair or a Ctrl-Z on a block's edge.
+#include "platform/message_reader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "support/run_fixture.h"
+
+namespace kestro {
+namespace {
+
+using test::TempDir;
+using test::WriteFile;
+
+constexpr size_t Limit = 255;
+
+std::vector<std::string> ByTextReader(DosFiles& files, const std::string& path) {
+  TextReader reader(files);
+  EXPECT_EQ(reader.Open(path), 0);
+  std::vector<std::string> lines;
+  std::string line;
+  while (reader.ReadLine(line, Limit)) lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::string> ByBlocks(DosFiles& files, const std::string& path, size_t block, int* error = nullptr) {
+  MessageReader reader(files, Limit, block);
+  EXPECT_EQ(reader.Open(path), 0);
+  EXPECT_FALSE(reader.endless());
+  std::vector<std::string> lines;
+  std::string_view line;
+  for (MessageReader::Got got; (got = reader.Next(line, 0)) != MessageReader::Got::End;) {
+    EXPECT_EQ(got, MessageReader::Got::Line);  // a regular file never pauses
+    lines.emplace_back(line);
+  }
+  if (error) *error = reader.error();
+  EXPECT_EQ(reader.Close(), 0);
+  return lines;
+}
+
+TEST(MessageReader, GivesTheLinesTheLineReaderGives) {
+  TempDir dir;
+  const std::string longLine = std::string(254, 'a') + "bcd" + std::string(300, 'e');
+  const std::string inputs[] = {
+      "",
+      "one\r\ntwo\nthree\rfour",
+      "a\r\r\nb\n\rc\n\n\r\r",
+      "ends with CR\r",
+      "end\r\n",
+      "tag\r\n\x1A" "after the end\r\n",
+      "cut mid line\x1Arest",
+      "CR then Ctrl-Z\r\x1A\n",
+      "\x1A",
+      longLine + "\r\n" + longLine + "\n" + std::string(255, 'z') + "\r\nshort",
+      std::string(1000, 'q'),
+  };
+  DosFiles files;
+  for (const std::string& input : inputs) {
+    WriteFile("msg.txt", input);
+    const std::vector<std::string> expect = ByTextReader(files, "msg.txt");
+    for (size_t block : {size_t{1}, size_t{2}, size_t{3}, size_t{4}, size_t{5}, size_t{7}, size_t{13}, size_t{16},
+                         size_t{17}, size_t{254}, size_t{255}, size_t{256}, MessageReader::DefaultBlockBytes})
+      EXPECT_EQ(ByBlocks(files, "msg.txt", block), expect) << "block " << block << " input " << input.substr(0, 40);
+  }
+}
+
+TEST(MessageReader, AReadErrorEndsTheContentAndDropsTheUnfinishedLine) {
+  TempDir dir;
+  WriteFile("msg.txt", "first\nsecond line goes on");
+  DosFiles files;
+  int reads = 0;
+  files.inject = [&](FileOp op, const std::string&) { return op == FileOp::Read && ++reads == 3 ? EIO : 0; };
+  int error = 0;
+  EXPECT_EQ(ByBlocks(files, "msg.txt", 8, &error), (std::vector<std::string>{"first"}));
+  EXPECT_EQ(error, EIO);
+}
+
+TEST(MessageReader, AnEndlessMessagePausesBetweenBlocksAndWhenSilent) {
+  TempDir dir;
+  DosFiles files;
+  {
+    MessageReader zero(files, Limit, 4096);
+    ASSERT_EQ(zero.Open("/dev/zero"), 0);
+    EXPECT_TRUE(zero.endless());
+    std::string_view line;
+    EXPECT_EQ(zero.Next(line, 0), MessageReader::Got::Pause);  // one block of an endless line
+    EXPECT_EQ(zero.Next(line, 0), MessageReader::Got::Pause);
+  }
+  // A pipe whose writer says nothing: the reader comes back instead of blocking.
+  ASSERT_EQ(::mkfifo("pipe", 0600), 0);
+  const int writer = ::open("pipe", O_RDWR);  // keeps a writer, so opening to read does not wait
+  ASSERT_GE(writer, 0);
+  MessageReader pipe(files, Limit);
+  ASSERT_EQ(pipe.Open("pipe"), 0);
+  std::string_view line;
+  EXPECT_EQ(pipe.Next(line, 0), MessageReader::Got::Pause);
+  ASSERT_EQ(::write(writer, "... tag\r\n", 9), 9);
+  ASSERT_EQ(pipe.Next(line, 0), MessageReader::Got::Line);
+  EXPECT_EQ(line, "... tag");
+  EXPECT_EQ(pipe.Next(line, 0), MessageReader::Got::Pause);  // the block is used up
+  EXPECT_EQ(pipe.Next(line, 0), MessageReader::Got::Pause);  // and nothing more came
+  ::close(writer);
+}
+
+}  // namespace
+}  // namespace kestro
