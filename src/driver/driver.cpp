@@ -1,5 +1,6 @@
 #include "driver/driver.h"
 
+#include <array>
 #include <cstdio>
 #include <new>
 #include <string>
@@ -11,6 +12,7 @@
 #include "browser/run.h"
 #include "timer/marquee.h"
 #include "driver/switches.h"
+#include "lines/scanning.h"
 #include "lines/upper_case.h"
 #include "browser/keyboard.h"
 #include "screen/primitives.h"
@@ -136,6 +138,9 @@ bool StopPressed(Machine& m) {
 
 // False when the user stopped the reading.
 bool ScanMessage(Run& run, MessageReader& reader) {
+  // Most lines of a message cannot be collected, and their first byte tells.
+  std::array<bool, 256> starts{};
+  if (CollectedLineStarts(run.lines, run.settings, starts)) reader.OnlyLinesStartingWith(&starts);
   std::string_view line;
   for (;;) {
     const MessageReader::Got got = reader.Next(line, KeyCheckMillis);

@@ -100,6 +100,23 @@ void ScanLine(LineStore& store, const ScanRules& rules, std::string_view message
   }
 }
 
+bool CollectedLineStarts(const LineStore& store, const ScanRules& rules, std::array<bool, 256>& starts) {
+  starts.fill(false);
+  const bool tags = !rules.onlyOrigin;
+  const bool origins = !rules.onlyTag;
+  if ((tags && rules.anyLineTag) || (origins && rules.anyLineOrigin)) return false;
+  auto mark = [&](const PrefixList& list) {
+    for (const std::string& prefix : list) {
+      if (prefix.empty()) continue;  // matches nothing
+      for (int b = 0; b < 256; ++b)
+        if (UpperChar437(static_cast<unsigned char>(b)) == static_cast<unsigned char>(prefix[0])) starts[static_cast<size_t>(b)] = true;
+    }
+  };
+  if (tags) mark(store.taglinePrefixes);
+  if (origins) mark(store.originPrefixes);
+  return true;
+}
+
 void BuildList(LineStore& store, const ScanRules& rules) {
   store.scannedKeys.Clear();
   // One walk splits the kinds, linking each chain both ways; the sorts then give their

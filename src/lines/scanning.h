@@ -2,6 +2,7 @@
 // list's final shape (taglines, one separator, origins).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -36,6 +37,9 @@ struct LineStore {
 void ScanLine(LineStore& store, const ScanRules& rules, std::string_view line);
 // Appends unless the duplicate check drops the text; true when it appended.
 bool AddLine(LineStore& store, const ScanRules& rules, std::string_view text, LineKind kind);
+// The first bytes of the lines ScanLine can collect, so a reader may pass the others
+// over; false when every line may be collected (no table then).
+bool CollectedLineStarts(const LineStore& store, const ScanRules& rules, std::array<bool, 256>& starts);
 void BuildList(LineStore& store, const ScanRules& rules);
 void FreeLines(LineStore& store);
 

@@ -19,26 +19,13 @@ namespace {
 
 constexpr char CtrlZ = 0x1A;
 
-// The first CR or LF in [p, end), or end.
-const char* FindLineEnd(const char* p, const char* end) {
-#if defined(__SSE2__)
-  const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i cr = _mm_set1_epi8('\r');
-  while (end - p >= 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)));
-    if (hits) return p + __builtin_ctz(static_cast<unsigned>(hits));
-    p += 16;
-  }
-#endif
-  while (p < end && *p != '\n' && *p != '\r') ++p;
-  return p;
-}
+constexpr size_t Chunk = 64;
 
 }  // namespace
 
+// The block has a chunk's room behind its end, so a stretch is always read whole.
 MessageReader::MessageReader(DosFiles& files, size_t lineLimit, size_t blockBytes)
-    : files_(files), lineLimit_(lineLimit), block_(std::max<size_t>(blockBytes, 1)) {
+    : files_(files), lineLimit_(lineLimit), block_(std::max<size_t>(blockBytes, 1) + Chunk) {
   carry_.reserve(lineLimit);
 }
 
@@ -50,7 +37,8 @@ int MessageReader::Open(std::string_view dosPath) {
   if (fd_ >= 0) Close();
   hostPath_ = files_.Resolve(dosPath);
   error_ = 0;
-  over_ = pendingLf_ = pauseDue_ = carrying_ = carryHandedOut_ = false;
+  over_ = pendingLf_ = pauseDue_ = carrying_ = carryHandedOut_ = passing_ = false;
+  chunk_ = SIZE_MAX;
   pos_ = end_ = 0;
   carry_.clear();
   if (int e = files_.Injected(FileOp::Open, hostPath_)) return e;
@@ -84,7 +72,7 @@ MessageReader::Fill MessageReader::FillBlock(int waitMillis) {
     if (ready == 0) return Fill::Nothing;
   }
   ssize_t got;
-  do got = ::read(fd_, block_.data(), block_.size());
+  do got = ::read(fd_, block_.data(), block_.size() - Chunk);
   while (got < 0 && errno == EINTR);
   if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return Fill::Nothing;
   if (got < 0) {
@@ -98,12 +86,49 @@ MessageReader::Fill MessageReader::FillBlock(int waitMillis) {
   }
   pos_ = 0;
   end_ = static_cast<size_t>(got);
+  chunk_ = SIZE_MAX;
   if (const void* z = std::memchr(block_.data(), CtrlZ, end_)) {
     end_ = static_cast<size_t>(static_cast<const char*>(z) - block_.data());
     over_ = true;  // nothing after a Ctrl-Z is content
   }
   pauseDue_ = endless_;
   return Fill::Data;
+}
+
+uint64_t MessageReader::EndsAt(size_t chunk) const {
+  const char* p = block_.data() + chunk;
+  uint64_t ends = 0;
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  for (size_t i = 0; i < Chunk; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const auto hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr))));
+    ends |= uint64_t{hits} << i;
+  }
+#else
+  for (size_t i = 0; i < Chunk; ++i)
+    if (p[i] == '\n' || p[i] == '\r') ends |= uint64_t{1} << i;
+#endif
+  // Bytes behind the content's end are no line ends.
+  if (end_ - chunk < Chunk) ends &= (uint64_t{1} << (end_ - chunk)) - 1;
+  return ends;
+}
+
+size_t MessageReader::NextEnd(size_t pos) {
+  size_t chunk = pos & ~(Chunk - 1);
+  if (chunk != chunk_) {
+    chunk_ = chunk;
+    chunkEnds_ = EndsAt(chunk);
+  }
+  uint64_t ends = chunkEnds_ & (~uint64_t{0} << (pos - chunk));
+  while (!ends) {
+    chunk += Chunk;
+    if (chunk >= end_) return end_;
+    chunk_ = chunk;
+    chunkEnds_ = ends = EndsAt(chunk);
+  }
+  return chunk + static_cast<size_t>(__builtin_ctzll(ends));
 }
 
 MessageReader::Got MessageReader::Next(std::string_view& line, int waitMillis) {
@@ -124,6 +149,7 @@ MessageReader::Got MessageReader::Next(std::string_view& line, int waitMillis) {
       }
       // The content's last line may have no line end; after a read error it counts
       // for nothing.
+      passing_ = false;
       if (carrying_ && error_ == 0) {
         carrying_ = false;
         carryHandedOut_ = true;
@@ -141,23 +167,33 @@ MessageReader::Got MessageReader::Next(std::string_view& line, int waitMillis) {
         continue;
       }
     }
+    const auto first = static_cast<unsigned char>(data[pos_]);
+    const bool passing = passing_ || (!carrying_ && starts_ && (!(*starts_)[first] || first == '\n' || first == '\r'));
+    const size_t stopAt = NextEnd(pos_);
     const char* start = data + pos_;
-    const char* stop = FindLineEnd(start, data + end_);
-    const size_t length = static_cast<size_t>(stop - start);
-    if (stop == data + end_) {
+    const size_t length = stopAt - pos_;
+    if (stopAt == end_) {
       // The line goes on in the next block.
-      if (carry_.size() < lineLimit_) carry_.append(start, std::min(length, lineLimit_ - carry_.size()));
-      carrying_ = true;
+      if (passing) {
+        passing_ = true;
+      } else {
+        if (carry_.size() < lineLimit_) carry_.append(start, std::min(length, lineLimit_ - carry_.size()));
+        carrying_ = true;
+      }
       pos_ = end_;
       continue;
     }
-    pos_ += length + 1;
-    if (*stop == '\r') {
+    pos_ = stopAt + 1;
+    if (data[stopAt] == '\r') {
       if (pos_ < end_) {
         if (data[pos_] == '\n') ++pos_;
       } else {
         pendingLf_ = true;
       }
+    }
+    if (passing) {
+      passing_ = false;
+      continue;
     }
     if (carrying_) {
       if (carry_.size() < lineLimit_) carry_.append(start, std::min(length, lineLimit_ - carry_.size()));

@@ -7,7 +7,9 @@
 // look at the keyboard.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,9 +40,16 @@ class MessageReader {
   int error() const { return error_; }
   int Close();
 
+  // Lines whose first byte is not marked are passed over without being handed out,
+  // and so are empty lines; null (the start) hands out every line.
+  void OnlyLinesStartingWith(const std::array<bool, 256>* starts) { starts_ = starts; }
+
  private:
   enum class Fill { Data, Over, Nothing };
   Fill FillBlock(int waitMillis);
+  // Where the first CR or LF at or after pos stands in the block, end_ for none.
+  size_t NextEnd(size_t pos);
+  uint64_t EndsAt(size_t chunk) const;
 
   DosFiles& files_;
   const size_t lineLimit_;
@@ -58,6 +67,12 @@ class MessageReader {
   std::string carry_;
   bool carrying_ = false;
   bool carryHandedOut_ = false;
+  bool passing_ = false;  // a line begun in an earlier block is being passed over
+  const std::array<bool, 256>* starts_ = nullptr;
+  // The line ends of one 64-byte stretch of the block, as bits: most lines end within
+  // the stretch where the last one ended.
+  size_t chunk_ = SIZE_MAX;
+  uint64_t chunkEnds_ = 0;
 };
 
 }  // namespace kestro

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -31,8 +32,10 @@ std::vector<std::string> ByTextReader(DosFiles& files, const std::string& path) 
   return lines;
 }
 
-std::vector<std::string> ByBlocks(DosFiles& files, const std::string& path, size_t block, int* error = nullptr) {
+std::vector<std::string> ByBlocks(DosFiles& files, const std::string& path, size_t block, int* error = nullptr,
+                                  const std::array<bool, 256>* starts = nullptr) {
   MessageReader reader(files, Limit, block);
+  reader.OnlyLinesStartingWith(starts);
   EXPECT_EQ(reader.Open(path), 0);
   EXPECT_FALSE(reader.endless());
   std::vector<std::string> lines;
@@ -53,6 +56,7 @@ TEST(MessageReader, GivesTheLinesTheLineReaderGives) {
       "",
       "one\r\ntwo\nthree\rfour",
       "a\r\r\nb\n\rc\n\n\r\r",
+      "alpha\nbeta\ntango\r\nquebec\rzulu" + std::string(150, ' ') + "\n" + std::string(70, 'b') + "\nt",
       "ends with CR\r",
       "end\r\n",
       "tag\r\n\x1A" "after the end\r\n",
@@ -66,9 +70,18 @@ TEST(MessageReader, GivesTheLinesTheLineReaderGives) {
   for (const std::string& input : inputs) {
     WriteFile("msg.txt", input);
     const std::vector<std::string> expect = ByTextReader(files, "msg.txt");
+    // Passing lines over by their first byte leaves the others as they were.
+    std::array<bool, 256> starts{};
+    starts['a'] = starts['t'] = starts['z'] = starts['\r'] = true;
+    std::vector<std::string> expectStarting;
+    for (const std::string& l : expect)
+      if (!l.empty() && starts[static_cast<unsigned char>(l[0])]) expectStarting.push_back(l);
     for (size_t block : {size_t{1}, size_t{2}, size_t{3}, size_t{4}, size_t{5}, size_t{7}, size_t{13}, size_t{16},
-                         size_t{17}, size_t{254}, size_t{255}, size_t{256}, MessageReader::DefaultBlockBytes})
+                         size_t{17}, size_t{63}, size_t{64}, size_t{65}, size_t{254}, size_t{255}, size_t{256},
+                         MessageReader::DefaultBlockBytes}) {
       EXPECT_EQ(ByBlocks(files, "msg.txt", block), expect) << "block " << block << " input " << input.substr(0, 40);
+      EXPECT_EQ(ByBlocks(files, "msg.txt", block, nullptr, &starts), expectStarting) << "block " << block;
+    }
   }
 }
 
