@@ -39,6 +39,7 @@ int MessageReader::Open(std::string_view dosPath) {
   error_ = 0;
   over_ = pendingLf_ = pauseDue_ = carrying_ = carryHandedOut_ = passing_ = false;
   chunk_ = SIZE_MAX;
+  lastByte_ = '\n';
   pos_ = end_ = 0;
   carry_.clear();
   if (int e = files_.Injected(FileOp::Open, hostPath_)) return e;
@@ -71,6 +72,7 @@ MessageReader::Fill MessageReader::FillBlock(int waitMillis) {
     while (ready < 0 && errno == EINTR);
     if (ready == 0) return Fill::Nothing;
   }
+  if (end_ > 0) lastByte_ = block_[end_ - 1];  // before the block is overwritten
   ssize_t got;
   do got = ::read(fd_, block_.data(), block_.size() - Chunk);
   while (got < 0 && errno == EINTR);
@@ -95,9 +97,19 @@ MessageReader::Fill MessageReader::FillBlock(int waitMillis) {
   return Fill::Data;
 }
 
-uint64_t MessageReader::EndsAt(size_t chunk) const {
+void MessageReader::OnlyLinesStartingWith(const std::array<bool, 256>* starts) {
+  starts_ = starts;
+  startBytes_.clear();
+  if (starts)
+    for (int b = 0; b < 256; ++b)
+      if ((*starts)[static_cast<size_t>(b)] && b != '\n' && b != '\r') startBytes_.push_back(static_cast<char>(b));
+  byStart_ = starts && startBytes_.size() <= 8;
+  chunk_ = SIZE_MAX;
+}
+
+void MessageReader::Look(size_t chunk) {
   const char* p = block_.data() + chunk;
-  uint64_t ends = 0;
+  uint64_t ends = 0, marked = 0;
 #if defined(__SSE2__)
   const __m128i lf = _mm_set1_epi8('\n');
   const __m128i cr = _mm_set1_epi8('\r');
@@ -105,30 +117,55 @@ uint64_t MessageReader::EndsAt(size_t chunk) const {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
     const auto hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr))));
     ends |= uint64_t{hits} << i;
+    if (byStart_) {
+      __m128i any = _mm_setzero_si128();
+      for (char c : startBytes_) any = _mm_or_si128(any, _mm_cmpeq_epi8(v, _mm_set1_epi8(c)));
+      marked |= uint64_t{static_cast<unsigned>(_mm_movemask_epi8(any))} << i;
+    }
   }
 #else
-  for (size_t i = 0; i < Chunk; ++i)
+  for (size_t i = 0; i < Chunk; ++i) {
     if (p[i] == '\n' || p[i] == '\r') ends |= uint64_t{1} << i;
+    if (byStart_ && (*starts_)[static_cast<unsigned char>(p[i])]) marked |= uint64_t{1} << i;
+  }
 #endif
-  // Bytes behind the content's end are no line ends.
-  if (end_ - chunk < Chunk) ends &= (uint64_t{1} << (end_ - chunk)) - 1;
-  return ends;
+  // Bytes behind the content's end are neither.
+  if (end_ - chunk < Chunk) {
+    const uint64_t inside = (uint64_t{1} << (end_ - chunk)) - 1;
+    ends &= inside;
+    marked &= inside;
+  }
+  const char before = chunk ? p[-1] : lastByte_;
+  const uint64_t startsLine = (ends << 1) | (before == '\n' || before == '\r' ? 1 : 0);
+  chunk_ = chunk;
+  chunkEnds_ = ends;
+  chunkStarts_ = marked & startsLine;
 }
 
 size_t MessageReader::NextEnd(size_t pos) {
   size_t chunk = pos & ~(Chunk - 1);
-  if (chunk != chunk_) {
-    chunk_ = chunk;
-    chunkEnds_ = EndsAt(chunk);
-  }
+  if (chunk != chunk_) Look(chunk);
   uint64_t ends = chunkEnds_ & (~uint64_t{0} << (pos - chunk));
   while (!ends) {
     chunk += Chunk;
     if (chunk >= end_) return end_;
-    chunk_ = chunk;
-    chunkEnds_ = ends = EndsAt(chunk);
+    Look(chunk);
+    ends = chunkEnds_;
   }
   return chunk + static_cast<size_t>(__builtin_ctzll(ends));
+}
+
+size_t MessageReader::NextStart(size_t pos) {
+  size_t chunk = pos & ~(Chunk - 1);
+  if (chunk != chunk_) Look(chunk);
+  uint64_t starts = chunkStarts_ & (~uint64_t{0} << (pos - chunk));
+  while (!starts) {
+    chunk += Chunk;
+    if (chunk >= end_) return end_;
+    Look(chunk);
+    starts = chunkStarts_;
+  }
+  return chunk + static_cast<size_t>(__builtin_ctzll(starts));
 }
 
 MessageReader::Got MessageReader::Next(std::string_view& line, int waitMillis) {
@@ -166,6 +203,12 @@ MessageReader::Got MessageReader::Next(std::string_view& line, int waitMillis) {
         ++pos_;
         continue;
       }
+    }
+    if (byStart_ && !carrying_ && !passing_) {
+      // Straight to the next line that may be handed out; pendingLf_ has no say here,
+      // as an LF never starts one.
+      pos_ = NextStart(pos_);
+      if (pos_ == end_) continue;
     }
     const auto first = static_cast<unsigned char>(data[pos_]);
     const bool passing = passing_ || (!carrying_ && starts_ && (!(*starts_)[first] || first == '\n' || first == '\r'));

@@ -20,7 +20,9 @@ namespace kestro {
 
 class MessageReader {
  public:
-  static constexpr size_t DefaultBlockBytes = 256 * 1024;
+  // Below the size from which the allocator maps fresh pages, which the first reads into
+  // them pay for dearly.
+  static constexpr size_t DefaultBlockBytes = 64 * 1024;
 
   MessageReader(DosFiles& files, size_t lineLimit, size_t blockBytes = DefaultBlockBytes);
   ~MessageReader();
@@ -42,14 +44,16 @@ class MessageReader {
 
   // Lines whose first byte is not marked are passed over without being handed out,
   // and so are empty lines; null (the start) hands out every line.
-  void OnlyLinesStartingWith(const std::array<bool, 256>* starts) { starts_ = starts; }
+  void OnlyLinesStartingWith(const std::array<bool, 256>* starts);
 
  private:
   enum class Fill { Data, Over, Nothing };
   Fill FillBlock(int waitMillis);
   // Where the first CR or LF at or after pos stands in the block, end_ for none.
   size_t NextEnd(size_t pos);
-  uint64_t EndsAt(size_t chunk) const;
+  // Where the first line at or after pos starts with a marked byte, end_ for none.
+  size_t NextStart(size_t pos);
+  void Look(size_t chunk);
 
   DosFiles& files_;
   const size_t lineLimit_;
@@ -69,10 +73,15 @@ class MessageReader {
   bool carryHandedOut_ = false;
   bool passing_ = false;  // a line begun in an earlier block is being passed over
   const std::array<bool, 256>* starts_ = nullptr;
-  // The line ends of one 64-byte stretch of the block, as bits: most lines end within
-  // the stretch where the last one ended.
+  // When few bytes are marked, lines are looked for by their first byte directly.
+  std::vector<char> startBytes_;
+  bool byStart_ = false;
+  char lastByte_ = '\n';  // the byte before the block: the content starts a line
+  // One 64-byte stretch of the block as bits: its line ends, and the marked bytes that
+  // start a line. Most lines end within the stretch where the last one ended.
   size_t chunk_ = SIZE_MAX;
   uint64_t chunkEnds_ = 0;
+  uint64_t chunkStarts_ = 0;
 };
 
 }  // namespace kestro
