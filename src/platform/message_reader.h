@@ -49,11 +49,9 @@ class MessageReader {
  private:
   enum class Fill { Data, Over, Nothing };
   Fill FillBlock(int waitMillis);
-  // Where the first CR or LF at or after pos stands in the block, end_ for none.
-  size_t NextEnd(size_t pos);
-  // Where the first line at or after pos starts with a marked byte, end_ for none.
-  size_t NextStart(size_t pos);
-  void Look(size_t chunk);
+  void Index();
+  // The first set bit at or after pos, end_ for none.
+  size_t NextSet(const std::vector<uint64_t>& bits, size_t pos) const;
 
   DosFiles& files_;
   const size_t lineLimit_;
@@ -65,6 +63,11 @@ class MessageReader {
   bool pendingLf_ = false;  // a CR ended the last line; an LF right after it belongs to it
   bool pauseDue_ = false;
   std::vector<char> block_;
+  // One bit per byte of the block, in 64-byte words: its line ends (CR or LF), and the
+  // marked bytes that start a line.
+  std::vector<uint64_t> endBits_;
+  std::vector<uint64_t> startBits_;
+  const bool avx2_;
   size_t pos_ = 0;
   size_t end_ = 0;
   // A line begun in an earlier block, kept up to the limit.
@@ -77,11 +80,6 @@ class MessageReader {
   std::vector<char> startBytes_;
   bool byStart_ = false;
   char lastByte_ = '\n';  // the byte before the block: the content starts a line
-  // One 64-byte stretch of the block as bits: its line ends, and the marked bytes that
-  // start a line. Most lines end within the stretch where the last one ended.
-  size_t chunk_ = SIZE_MAX;
-  uint64_t chunkEnds_ = 0;
-  uint64_t chunkStarts_ = 0;
 };
 
 }  // namespace kestro
