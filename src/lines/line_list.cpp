@@ -1,5 +1,7 @@
 #include "lines/line_list.h"
 
+#include "platform/big_blocks.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -12,21 +14,19 @@ namespace kestro {
 
 namespace {
 
-// Large enough that a million lines take few blocks, small enough that a short
-// message costs little.
-constexpr size_t BlockBytes = 256 * 1024;
+constexpr size_t BlockBytes = BigBlockBytes;
 constexpr size_t NodeBytes = sizeof(LineNode);
 
 }  // namespace
 
 LineArena::~LineArena() {
-  for (char* b : blocks_) std::free(b);
+  for (char* b : blocks_) FreeBigBlock(b);
 }
 
 char* LineArena::Room(size_t nodeBytes, size_t textBytes) {
   if (!front_ || static_cast<size_t>(back_ - front_) < nodeBytes + textBytes) {
-    char* block = static_cast<char*>(std::malloc(BlockBytes));
-    if (!block) throw std::bad_alloc();
+    blocks_.reserve(blocks_.size() + 1);  // so that the block cannot be lost
+    char* block = static_cast<char*>(AllocateBigBlock());
     blocks_.push_back(block);
     front_ = block;
     back_ = block + BlockBytes;
@@ -80,7 +80,7 @@ void LineArena::Recycle(LineNode* node) {
 
 void LineArena::Reset() {
   // The first block stays for the next list: a new run reuses it.
-  for (size_t i = 1; i < blocks_.size(); ++i) std::free(blocks_[i]);
+  for (size_t i = 1; i < blocks_.size(); ++i) FreeBigBlock(blocks_[i]);
   if (blocks_.size() > 1) blocks_.resize(1);
   front_ = blocks_.empty() ? nullptr : blocks_[0];
   back_ = blocks_.empty() ? nullptr : blocks_[0] + BlockBytes;
