@@ -187,39 +187,70 @@ LineNode* InsertSorted(LineList& list, std::string_view text, LineKind kind) {
 
 namespace {
 
-// The first eight bytes of a text as a big-endian number, padded with zeros: ordering
-// by it agrees with byte order, and most comparisons end there without touching the
-// texts themselves.
-uint64_t LeadingBytes(std::string_view text) {
-  unsigned char bytes[8] = {};
-  if (!text.empty()) std::memcpy(bytes, text.data(), std::min<size_t>(text.size(), 8));
-  uint64_t key = 0;
-  for (unsigned char b : bytes) key = (key << 8) | b;
-  return key;
+// A line as the sort sees it: eight bytes of its text from the current offset as a
+// big-endian number (zero-padded, so ordering by it agrees with byte order), how much
+// of the text is left there (9: more than the eight), and its place in the chain.
+struct SortEntry {
+  uint64_t key;
+  const char* text;
+  LineNode* node;
+  uint32_t index;
+  uint8_t length;
+  uint8_t rest;
+};
+
+void LoadKeys(SortEntry* first, SortEntry* last, size_t offset) {
+  constexpr ptrdiff_t Ahead = 16;  // texts are all over the arena: ask for them early
+  for (SortEntry* e = first; e != last; ++e) {
+    if (last - e > Ahead) __builtin_prefetch(e[Ahead].text + offset);
+    const size_t left = e->length > offset ? e->length - offset : 0;
+    unsigned char bytes[8] = {};
+    if (left) std::memcpy(bytes, e->text + offset, std::min<size_t>(left, 8));
+    uint64_t key = 0;
+    for (unsigned char b : bytes) key = (key << 8) | b;
+    e->key = key;
+    e->rest = static_cast<uint8_t>(std::min<size_t>(left, 9));
+  }
+}
+
+// Byte order, eight bytes at a time: a run that ties on its eight bytes and goes on is
+// sorted again on the next eight, so texts are read in passes and rarely compared
+// whole. Equal texts keep their order by their index: the sort is stable.
+void SortRange(SortEntry* first, SortEntry* last, size_t offset) {
+  LoadKeys(first, last, offset);
+  std::sort(first, last, [](const SortEntry& a, const SortEntry& b) {
+    if (a.key != b.key) return a.key < b.key;
+    if (a.rest != b.rest) return a.rest < b.rest;  // a text that ends here is a prefix of the other
+    return a.index < b.index;
+  });
+  for (SortEntry* run = first; run != last;) {
+    SortEntry* end = run + 1;
+    while (end != last && end->key == run->key && end->rest == run->rest) ++end;
+    if (run->rest == 9 && end - run > 1) SortRange(run, end, offset + 8);
+    run = end;
+  }
 }
 
 }  // namespace
 
 LineNode* SortChain(LineNode*& chain) {
-  size_t count = 0;
-  for (LineNode* n = chain; n; n = n->next) ++count;
-  std::vector<std::pair<uint64_t, LineNode*>> nodes;
-  nodes.reserve(count);
-  for (LineNode* n = chain; n; n = n->next) nodes.emplace_back(LeadingBytes(n->text()), n);
+  std::vector<SortEntry> entries;
+  uint32_t index = 0;
+  for (LineNode* n = chain; n; n = n->next) {
+    const std::string_view text = n->text();
+    entries.push_back(SortEntry{0, text.data(), n, index++, static_cast<uint8_t>(text.size()), 0});
+  }
   // Stable: equal texts keep their order, as a selection sort taking the first
   // smallest would leave them.
-  std::stable_sort(nodes.begin(), nodes.end(), [](const auto& a, const auto& b) {
-    if (a.first != b.first) return a.first < b.first;
-    return TextLess(a.second->text(), b.second->text());
-  });
+  SortRange(entries.data(), entries.data() + entries.size(), 0);
   LineNode* prev = nullptr;
-  for (auto& [key, n] : nodes) {
-    n->prev = prev;
-    if (prev) prev->next = n;
-    prev = n;
+  for (const SortEntry& e : entries) {
+    e.node->prev = prev;
+    if (prev) prev->next = e.node;
+    prev = e.node;
   }
   if (prev) prev->next = nullptr;
-  chain = nodes.empty() ? nullptr : nodes.front().second;
+  chain = entries.empty() ? nullptr : entries.front().node;
   return prev;
 }
 
