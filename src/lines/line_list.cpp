@@ -187,11 +187,14 @@ LineNode* InsertSorted(LineList& list, std::string_view text, LineKind kind) {
 
 namespace {
 
-// A line as the sort sees it: eight bytes of its text from the current offset as a
-// big-endian number (zero-padded, so ordering by it agrees with byte order), how much
-// of the text is left there (9: more than the eight), and its place in the chain.
+constexpr size_t KeyBytes = 16;
+
+// A line as the sort sees it: sixteen bytes of its text from the current offset as two
+// big-endian numbers (zero-padded, so ordering by them agrees with byte order), how
+// much of the text is left there (17: more than the sixteen), and its place in the chain.
 struct SortEntry {
   uint64_t key;
+  uint64_t key2;
   const char* text;
   LineNode* node;
   uint32_t index;
@@ -204,29 +207,32 @@ void LoadKeys(SortEntry* first, SortEntry* last, size_t offset) {
   for (SortEntry* e = first; e != last; ++e) {
     if (last - e > Ahead) __builtin_prefetch(e[Ahead].text + offset);
     const size_t left = e->length > offset ? e->length - offset : 0;
-    unsigned char bytes[8] = {};
-    if (left) std::memcpy(bytes, e->text + offset, std::min<size_t>(left, 8));
-    uint64_t key = 0;
-    for (unsigned char b : bytes) key = (key << 8) | b;
+    unsigned char bytes[KeyBytes] = {};
+    if (left) std::memcpy(bytes, e->text + offset, std::min(left, KeyBytes));
+    uint64_t key = 0, key2 = 0;
+    for (size_t i = 0; i < 8; ++i) key = (key << 8) | bytes[i];
+    for (size_t i = 8; i < KeyBytes; ++i) key2 = (key2 << 8) | bytes[i];
     e->key = key;
-    e->rest = static_cast<uint8_t>(std::min<size_t>(left, 9));
+    e->key2 = key2;
+    e->rest = static_cast<uint8_t>(std::min(left, KeyBytes + 1));
   }
 }
 
-// Byte order, eight bytes at a time: a run that ties on its eight bytes and goes on is
-// sorted again on the next eight, so texts are read in passes and rarely compared
+// Byte order, sixteen bytes at a time: a run that ties on its sixteen bytes and goes on
+// is sorted again on the next sixteen, so texts are read in passes and rarely compared
 // whole. Equal texts keep their order by their index: the sort is stable.
 void SortRange(SortEntry* first, SortEntry* last, size_t offset) {
   LoadKeys(first, last, offset);
   std::sort(first, last, [](const SortEntry& a, const SortEntry& b) {
     if (a.key != b.key) return a.key < b.key;
+    if (a.key2 != b.key2) return a.key2 < b.key2;
     if (a.rest != b.rest) return a.rest < b.rest;  // a text that ends here is a prefix of the other
     return a.index < b.index;
   });
   for (SortEntry* run = first; run != last;) {
     SortEntry* end = run + 1;
-    while (end != last && end->key == run->key && end->rest == run->rest) ++end;
-    if (run->rest == 9 && end - run > 1) SortRange(run, end, offset + 8);
+    while (end != last && end->key == run->key && end->key2 == run->key2 && end->rest == run->rest) ++end;
+    if (run->rest == KeyBytes + 1 && end - run > 1) SortRange(run, end, offset + KeyBytes);
     run = end;
   }
 }
@@ -238,7 +244,7 @@ LineNode* SortChain(LineNode*& chain) {
   uint32_t index = 0;
   for (LineNode* n = chain; n; n = n->next) {
     const std::string_view text = n->text();
-    entries.push_back(SortEntry{0, text.data(), n, index++, static_cast<uint8_t>(text.size()), 0});
+    entries.push_back(SortEntry{0, 0, text.data(), n, index++, static_cast<uint8_t>(text.size()), 0});
   }
   // Stable: equal texts keep their order, as a selection sort taking the first
   // smallest would leave them.

@@ -2,6 +2,7 @@
 // forms that build no key. Each is checked against the plain form it replaces.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <unordered_set>
@@ -159,6 +160,33 @@ TEST(LineArena, FreeingKeepsOneBlockForTheNextList) {
   }
   store.lineList.Append("again", LineKind::Tagline);
   EXPECT_EQ(Texts(store.lineList), (std::vector<std::string>{"again"}));
+}
+
+// Texts that tie on long stretches, end inside and just past a sixteen-byte key, and hold
+// zero and high bytes: the sort must still give byte order, prefixes first, ties stable.
+TEST(SortChain, ByteOrderAndStableOnTextsThatTieLong) {
+  std::mt19937 random(5);
+  const std::string stems[] = {"", "abcdefghijklmno", "abcdefghijklmnop", "abcdefghijklmnopq", std::string(40, 'x')};
+  std::uniform_int_distribution<size_t> stem(0, std::size(stems) - 1), tail(0, 20), pick(0, 3);
+  const char tails[] = {'\0', 'a', 'b', '\xFF'};
+  for (int n : {2, 50, 3000}) {
+    LineList list;
+    std::vector<std::pair<std::string, LineNode*>> expect;
+    for (int i = 0; i < n; ++i) {
+      std::string t = stems[stem(random)];
+      for (size_t k = tail(random); k > 0; --k) t += tails[pick(random)];
+      t.resize(std::min(t.size(), MaxLineText));
+      expect.push_back({t, list.Append(t, LineKind::Tagline)});
+    }
+    std::stable_sort(expect.begin(), expect.end(), [](const auto& a, const auto& b) { return TextLess(a.first, b.first); });
+    LineNode* chain = list.TakeChain();
+    LineNode* last = SortChain(chain);
+    list.AdoptChain(chain, last, n);
+    size_t i = 0;
+    for (LineNode* p = list.head(); p; p = p->next, ++i) ASSERT_EQ(p, expect[i].second) << "n " << n << " at " << i;
+    EXPECT_EQ(i, static_cast<size_t>(n));
+    ExpectLinksConsistent(list);
+  }
 }
 
 TEST(Sorts, LinkTheWholeListBothWays) {
