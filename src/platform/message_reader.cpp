@@ -33,7 +33,7 @@ __attribute__((target("avx2"))) void IndexAvx2(const char* p, size_t chunks, con
   const __m256i lf = _mm256_set1_epi8('\n');
   const __m256i cr = _mm256_set1_epi8('\r');
   __m256i wanted[8];
-  const size_t n = bytes.size();
+  const size_t n = marking ? std::min<size_t>(bytes.size(), 8) : 0;
   for (size_t k = 0; k < n; ++k) wanted[k] = _mm256_set1_epi8(bytes[k]);
   for (size_t c = 0; c < chunks; ++c, p += Chunk) {
     const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));

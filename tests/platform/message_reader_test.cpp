@@ -73,6 +73,9 @@ TEST(MessageReader, GivesTheLinesTheLineReaderGives) {
     // Passing lines over by their first byte leaves the others as they were.
     std::array<bool, 256> starts{};
     starts['a'] = starts['t'] = starts['z'] = starts['\r'] = true;
+    // More bytes than the direct search takes: each line's first byte is looked at instead.
+    std::array<bool, 256> wide = starts;
+    for (int b = 1; b <= 8; ++b) wide[static_cast<size_t>(b)] = true;
     std::vector<std::string> expectStarting;
     for (const std::string& l : expect)
       if (!l.empty() && starts[static_cast<unsigned char>(l[0])]) expectStarting.push_back(l);
@@ -81,6 +84,7 @@ TEST(MessageReader, GivesTheLinesTheLineReaderGives) {
                          MessageReader::DefaultBlockBytes}) {
       EXPECT_EQ(ByBlocks(files, "msg.txt", block), expect) << "block " << block << " input " << input.substr(0, 40);
       EXPECT_EQ(ByBlocks(files, "msg.txt", block, nullptr, &starts), expectStarting) << "block " << block;
+      EXPECT_EQ(ByBlocks(files, "msg.txt", block, nullptr, &wide), expectStarting) << "block " << block;
     }
   }
 }
