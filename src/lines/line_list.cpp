@@ -14,22 +14,32 @@ namespace kestro {
 
 namespace {
 
-constexpr size_t BlockBytes = BigBlockBytes;
+// A message's few lines fit in the first block, a small one from the heap; the big
+// blocks come when a list grows past it.
+constexpr size_t FirstBlockBytes = 64 * 1024;
 constexpr size_t NodeBytes = sizeof(LineNode);
 
 }  // namespace
 
 LineArena::~LineArena() {
   for (char* b : blocks_) FreeBigBlock(b);
+  std::free(first_);
 }
 
 char* LineArena::Room(size_t nodeBytes, size_t textBytes) {
   if (!front_ || static_cast<size_t>(back_ - front_) < nodeBytes + textBytes) {
-    blocks_.reserve(blocks_.size() + 1);  // so that the block cannot be lost
-    char* block = static_cast<char*>(AllocateBigBlock());
-    blocks_.push_back(block);
-    front_ = block;
-    back_ = block + BlockBytes;
+    if (!first_) {
+      first_ = static_cast<char*>(std::malloc(FirstBlockBytes));
+      if (!first_) throw std::bad_alloc();
+      front_ = first_;
+      back_ = first_ + FirstBlockBytes;
+    } else {
+      blocks_.reserve(blocks_.size() + 1);  // so that the block cannot be lost
+      char* block = static_cast<char*>(AllocateBigBlock());
+      blocks_.push_back(block);
+      front_ = block;
+      back_ = block + BigBlockBytes;
+    }
   }
   back_ -= textBytes;
   return back_;
@@ -80,10 +90,10 @@ void LineArena::Recycle(LineNode* node) {
 
 void LineArena::Reset() {
   // The first block stays for the next list: a new run reuses it.
-  for (size_t i = 1; i < blocks_.size(); ++i) FreeBigBlock(blocks_[i]);
-  if (blocks_.size() > 1) blocks_.resize(1);
-  front_ = blocks_.empty() ? nullptr : blocks_[0];
-  back_ = blocks_.empty() ? nullptr : blocks_[0] + BlockBytes;
+  for (char* b : blocks_) FreeBigBlock(b);
+  blocks_.clear();
+  front_ = first_;
+  back_ = first_ ? first_ + FirstBlockBytes : nullptr;
   spare_ = nullptr;
 }
 

@@ -53,13 +53,13 @@ class LineArena {
   void SetText(LineNode* node, std::string_view text);
   void Recycle(LineNode* node);
   void Reset();
-  size_t blocks() const { return blocks_.size(); }
 
  private:
   char* Room(size_t nodeBytes, size_t textBytes);
   static void Place(LineNode* node, const char* text);
 
-  std::vector<char*> blocks_;
+  char* first_ = nullptr;
+  std::vector<char*> blocks_;  // big blocks, after the first
   char* front_ = nullptr;  // next node slot in the current block
   char* back_ = nullptr;   // end of the free room, where the next text ends
   LineNode* spare_ = nullptr;  // unlinked nodes, chained through next
