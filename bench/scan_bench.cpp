@@ -2,6 +2,7 @@
 // and how long a whole run takes to its first frame.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include "browser/run.h"
 #include "lines/scanning.h"
 #include "platform/headless_machine.h"
+#include "platform/message_reader.h"
 
 namespace kestro {
 namespace {
@@ -72,13 +74,16 @@ void BM_ScanMessageFile(benchmark::State& state) {
   for (auto _ : state) {
     auto store = std::make_unique<LineStore>();
     Settings settings;
-    TextReader reader(files);
+    MessageReader reader(files, 255);
     if (reader.Open(path) != 0) {
       state.SkipWithError("cannot open the message");
       return;
     }
-    std::string line;
-    while (reader.ReadLine(line, 255)) ScanLine(*store, settings, line);
+    // As the run reads it: lines that cannot be collected are passed over.
+    std::array<bool, 256> starts{};
+    if (CollectedLineStarts(*store, settings, starts)) reader.OnlyLinesStartingWith(&starts);
+    std::string_view line;
+    while (reader.Next(line, 0) == MessageReader::Got::Line) ScanLine(*store, settings, line);
     reader.Close();
     collected = store->lineList.count();
     benchmark::DoNotOptimize(store->lineList.head());

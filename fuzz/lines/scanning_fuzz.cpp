@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       ++separators;
       continue;
     }
-    KESTRO_FUZZ_CHECK(n->text.size() <= 76);
+    KESTRO_FUZZ_CHECK(n->text().size() <= 76);
     KESTRO_FUZZ_CHECK((n->kind == LineKind::Tagline) == (separators == 0));
   }
   KESTRO_FUZZ_CHECK(counted == store.lineList.count());

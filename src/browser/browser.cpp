@@ -136,7 +136,7 @@ void DrawLine(Run& run, const LineNode* node) {
   // acts as on the console, but nothing may spill onto the frame or into the next row,
   // and a bell in a message must not ring on every redraw.
   Machine& m = run.machine;
-  for (const char ch : node->text) {
+  for (const char ch : node->text()) {
     const int column = m.cursorColumn;
     if (ch == '\t') {
       if ((column / 8 + 1) * 8 > 78) break;

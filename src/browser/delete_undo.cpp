@@ -69,7 +69,7 @@ void DeleteLine(Run& run) {
   if (!c || IsSeparator(c)) return;
 
   const int32_t position = CurrentLinePosition(run);
-  PushUndo(run.undo, c->text, c->kind, position, UndoOp::UndoDelete);
+  PushUndo(run.undo, c->text(), c->kind, position, UndoOp::UndoDelete);
 
   const bool onlyRow = c == v.topNode && !c->next;
   const int removedRow = v.barRow;
@@ -134,7 +134,7 @@ void UndoLast(Run& run) {
     n = NodeAt(run, position);
     if (!n) return;
     if (position > run.lines.lineList.count()) position = run.lines.lineList.count();
-    n->text = entry.text.substr(0, MaxLineText);
+    list.SetText(n, entry.text);
   } else {
     LineNode* reached = NodeAt(run, position);
     if (position <= run.lines.lineList.count()) {
@@ -148,7 +148,7 @@ void UndoLast(Run& run) {
   const bool sorted = (n->kind == LineKind::Tagline && run.settings.sortTag) ||
                       (n->kind == LineKind::Origin && run.settings.sortOrigin);
   if (sorted) {
-    std::string text = std::move(n->text);
+    std::string text(n->text());
     const LineKind kind = n->kind;
     UnlinkLine(list, n);
     n = InsertSorted(list, std::move(text), kind, position);

@@ -138,17 +138,20 @@ void LineEditor(Run& run, int row, std::string& text) {
 void EditLine(Run& run) {
   BrowserView& v = run.view;
   LineNode* c = v.currentNode;
-  PushUndo(run.undo, c->text, c->kind, LinePosition(c), UndoOp::UndoEdit);
-  const std::string before = c->text;
-  LineEditor(run, v.barRow + 3, c->text);
-  if (c->text == before) {
+  PushUndo(run.undo, c->text(), c->kind, LinePosition(c), UndoOp::UndoEdit);
+  const std::string before(c->text());
+  std::string edited = before;
+  LineEditor(run, v.barRow + 3, edited);
+  if (edited == before) {
     DropUndo(run.undo);
     return;
   }
   const bool sorted = (c->kind == LineKind::Tagline && run.settings.sortTag) ||
                       (c->kind == LineKind::Origin && run.settings.sortOrigin);
+  // The edited text takes a fresh slot; the node keeps its place and identity.
+  run.lines.lineList.SetText(c, edited);
   if (!sorted) return;
-  std::string text = c->text;
+  std::string text(c->text());
   const LineKind kind = c->kind;
   UnlinkLine(run.lines.lineList, c);
   v.currentNode = InsertSorted(run.lines.lineList, std::move(text), kind);

@@ -145,20 +145,20 @@ void SaveLine(Run& run) {
   if (!node || IsSeparator(node)) return;
 
   if (!run.settings.dedupeDisk) {
-    AppendToOutputFile(run, node->text);
+    AppendToOutputFile(run, node->text());
     DeleteLine(run);
     return;
   }
 
-  const std::string key = KeyOf(node->text);
+  const std::string key = KeyOf(node->text());
   std::string similar;
   FileIdentity checked;
   const bool found = FindSimilarLine(run, key, similar, checked);
   PaintRow(run, view.barRow, PlainAttr);
-  const SimilarChoice choice = found ? SimilarLineDialog(run, similar, node->text) : SimilarChoice::KeepBoth;
+  const SimilarChoice choice = found ? SimilarLineDialog(run, similar, node->text()) : SimilarChoice::KeepBoth;
   switch (choice) {
-    case SimilarChoice::KeepSelected: RewriteKeepingSelected(run, key, node->text, checked); break;
-    case SimilarChoice::KeepBoth: AppendToOutputFile(run, node->text); break;
+    case SimilarChoice::KeepSelected: RewriteKeepingSelected(run, key, std::string(node->text()), checked); break;
+    case SimilarChoice::KeepBoth: AppendToOutputFile(run, node->text()); break;
     case SimilarChoice::KeepFile:
     case SimilarChoice::Cancelled: break;
   }
@@ -189,7 +189,7 @@ void SaveAllLines(Run& run) {
   std::string lines;
   size_t count = 0;
   for (const LineNode* n = view.currentNode; n && n->kind == kind; n = n->next, ++count) {
-    lines += n->text;
+    lines += n->text();
     lines += "\r\n";
   }
   if (count == 0) return;

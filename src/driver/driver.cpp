@@ -1,14 +1,18 @@
 #include "driver/driver.h"
 
+#include <array>
 #include <cstdio>
 #include <new>
 #include <string>
 
 #include "browser/browser.h"
 #include "platform/fatal.h"
+#include "platform/keys.h"
+#include "platform/message_reader.h"
 #include "browser/run.h"
 #include "timer/marquee.h"
 #include "driver/switches.h"
+#include "lines/scanning.h"
 #include "lines/upper_case.h"
 #include "platform/version.h"
 #include "browser/keyboard.h"
@@ -122,11 +126,56 @@ void ShowNoTagsBox(Run& run) {
   SetCursorShape(m, UnderlineCursor);
 }
 
-void ScanMessage(Run& run, TextReader& reader) {
-  std::string line;
-  while (reader.ReadLine(line, MessageLineLength)) ScanLine(run.lines, run.settings, line);
+// How long a silent pipe is waited on before the keyboard is looked at again.
+constexpr int KeyCheckMillis = 55;
+
+// Esc or Ctrl-C among the keys pressed so far. Other keys go: while a message that may
+// never end is read, only these two mean anything.
+bool StopPressed(Machine& m) {
+  uint8_t key = 0;
+  while (m.PressedKeyQueued() && m.PollKey(key)) {
+    if (key == 0) {  // an extended key: its scan code is no stop
+      if (m.PressedKeyQueued()) m.PollKey(key);
+      continue;
+    }
+    if (key == KeyEsc || key == KeyCtrlC) return true;
+  }
+  return false;
+}
+
+// False when the user stopped the reading.
+bool ScanMessage(Run& run, MessageReader& reader) {
+  // Most lines of a message cannot be collected, and their first byte tells.
+  std::array<bool, 256> starts{};
+  if (CollectedLineStarts(run.lines, run.settings, starts)) reader.OnlyLinesStartingWith(&starts);
+  std::string_view line;
+  for (;;) {
+    const MessageReader::Got got = reader.Next(line, KeyCheckMillis);
+    if (got == MessageReader::Got::Line) {
+      ScanLine(run.lines, run.settings, line);
+    } else if (got == MessageReader::Got::Pause) {
+      if (StopPressed(run.machine)) {
+        reader.Close();  // only read: nothing to lose
+        return false;
+      }
+    } else {
+      break;
+    }
+  }
   if (reader.error()) FatalFile(reader.error(), FileOp::Read, run.sourceFileName);
   CheckFile(reader.Close(), FileOp::Close, run.sourceFileName);
+  return true;
+}
+
+void ClearAtEnd(Run& run) {
+  FreeLines(run.lines);
+  FreePrefixes(run.lines.taglinePrefixes);
+  FreePrefixes(run.lines.originPrefixes);
+  ClearUndo(run.undo);
+
+  SetCursorShape(run.machine, UnderlineCursor);
+  FillScreen(run.machine, PlainAttr, ' ');
+  MoveCursor(run.machine, 1, 1);
 }
 
 // Every output file must take what saving will do to it: a read-only file, or a folder
@@ -176,7 +225,7 @@ int RunSequence(Run& run, const std::vector<std::string>& args) {
   }
 
   run.sourceFileName = args[1];
-  TextReader source(m.files);
+  MessageReader source(m.files, MessageLineLength);
   if (source.Open(run.sourceFileName) != 0) {
     ReportAndWait(run, {"", "", "ERROR:    File not found " + run.sourceFileName, "", "<press any key to finish>", ""});
     return StartupErrorExit;
@@ -188,7 +237,10 @@ int RunSequence(Run& run, const std::vector<std::string>& args) {
   if (!SavingNeedsMet(run)) return StartupErrorExit;
 
   ShowReadingBox(m);
-  ScanMessage(run, source);
+  if (!ScanMessage(run, source)) {
+    ClearAtEnd(run);
+    return 0;
+  }
   if (!run.lines.lineList.empty()) BuildList(run.lines, run.settings);
 
   if (run.lines.lineList.count() > 1) {
@@ -201,14 +253,7 @@ int RunSequence(Run& run, const std::vector<std::string>& args) {
 
   if (run.settings.deleteSource) CheckFile(m.files.Erase(run.sourceFileName), FileOp::Erase, run.sourceFileName);
 
-  FreeLines(run.lines);
-  FreePrefixes(run.lines.taglinePrefixes);
-  FreePrefixes(run.lines.originPrefixes);
-  ClearUndo(run.undo);
-
-  SetCursorShape(m, UnderlineCursor);
-  FillScreen(m, PlainAttr, ' ');
-  MoveCursor(m, 1, 1);
+  ClearAtEnd(run);
   return 0;
 }
 

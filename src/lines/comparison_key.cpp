@@ -42,6 +42,39 @@ bool KeyEquals(std::string_view text, std::string_view key) {
   return k == key.size();
 }
 
+bool SameKey(std::string_view a, std::string_view b) {
+  size_t i = 0, j = 0;
+  for (;;) {
+    char x = 0, y = 0;
+    while (i < a.size() && !(x = KeyTable[static_cast<unsigned char>(a[i])])) ++i;
+    while (j < b.size() && !(y = KeyTable[static_cast<unsigned char>(b[j])])) ++j;
+    if (x != y) return false;
+    if (!x) return true;  // both ran out
+    ++i;
+    ++j;
+  }
+}
+
+uint64_t KeyHash(std::string_view text) {
+  // Eight key characters to a word, one multiply per word.
+  constexpr uint64_t Mul = 0x9E3779B97F4A7C15ull;
+  uint64_t h = 0x243F6A8885A308D3ull;
+  uint64_t word = 0;
+  unsigned filled = 0;
+  for (unsigned char c : text) {
+    const auto k = static_cast<unsigned char>(KeyTable[c]);
+    if (!k) continue;
+    word = (word << 8) | k;
+    if (++filled % 8 == 0) {
+      h = (h ^ word) * Mul;
+      h ^= h >> 32;
+      word = 0;
+    }
+  }
+  h = (h ^ word ^ (uint64_t{filled} << 56)) * Mul;
+  return h ^ (h >> 29);
+}
+
 void ComparisonKey(std::string& text) { text = KeyOf(text); }
 
 }  // namespace kestro

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -11,5 +12,8 @@ void ComparisonKey(std::string& text);
 std::string KeyOf(std::string_view text);
 // KeyOf(text) == key, without building the key: stops at the first difference.
 bool KeyEquals(std::string_view text, std::string_view key);
+// KeyOf(a) == KeyOf(b), and a hash of KeyOf(text), neither building a key.
+bool SameKey(std::string_view a, std::string_view b);
+uint64_t KeyHash(std::string_view text);
 
 }  // namespace kestro

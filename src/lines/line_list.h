@@ -1,10 +1,12 @@
-// The collected lines: one doubly linked list of separately allocated nodes, whose
+// The collected lines: one doubly linked list of nodes kept in the list's arena, whose
 // identity lasts while they are linked (the browser and the undo stack point at them).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace kestro {
 
@@ -13,20 +15,60 @@ enum class LineKind : uint8_t { Tagline = 1, Origin = 2, Separator = 0xFF };
 constexpr size_t MaxLineText = 77;      // what a node holds
 constexpr size_t MaxCollectedText = 76; // what scanning and editing leave in it
 
+// 24 bytes: a million lines cost their text and little more. The text stands elsewhere
+// in the arena; its place is kept as a 48-bit distance from the node.
 struct LineNode {
-  std::string text;
-  LineKind kind = LineKind::Tagline;
   LineNode* prev = nullptr;
   LineNode* next = nullptr;
+  LineKind kind = LineKind::Tagline;
+  uint8_t length = 0;
+
+  std::string_view text() const {
+    uint64_t bits = 0;
+    for (size_t i = sizeof where_; i-- > 0;) bits = (bits << 8) | where_[i];
+    if (bits >> 47) bits |= ~uint64_t{0} << 48;  // a text before its node
+    return {reinterpret_cast<const char*>(this) + static_cast<int64_t>(bits), length};
+  }
+
+ private:
+  friend class LineArena;
+  uint8_t where_[6] = {};
 };
+static_assert(sizeof(LineNode) == 24);
 
 inline bool IsSeparator(const LineNode* node) { return node && node->kind == LineKind::Separator; }
 
-// Owns its nodes; frees them all when it goes.
+// Nodes and texts in large blocks, nodes from a block's front and texts from its back so
+// neither pads the other. Nothing is freed alone: an unlinked node's slot is taken by the
+// next node made, a changed text takes a fresh slot, and Reset drops every block but one.
+class LineArena {
+ public:
+  LineArena() = default;
+  ~LineArena();
+  LineArena(const LineArena&) = delete;
+  LineArena& operator=(const LineArena&) = delete;
+
+  // A node holding text (cut to MaxLineText), unlinked.
+  LineNode* Make(std::string_view text, LineKind kind);
+  void SetText(LineNode* node, std::string_view text);
+  void Recycle(LineNode* node);
+  void Reset();
+
+ private:
+  char* Room(size_t nodeBytes, size_t textBytes);
+  static void Place(LineNode* node, const char* text);
+
+  char* first_ = nullptr;
+  std::vector<char*> blocks_;  // big blocks, after the first
+  char* front_ = nullptr;  // next node slot in the current block
+  char* back_ = nullptr;   // end of the free room, where the next text ends
+  LineNode* spare_ = nullptr;  // unlinked nodes, chained through next
+};
+
 class LineList {
  public:
   LineList() = default;
-  ~LineList() { Free(); }
+  ~LineList() = default;
   LineList(const LineList&) = delete;
   LineList& operator=(const LineList&) = delete;
 
@@ -36,20 +78,27 @@ class LineList {
   // Nodes linked, the separator counted once BuildList has added it.
   int32_t count() const { return count_; }
 
-  LineNode* Append(std::string text, LineKind kind);
+  LineNode* Append(std::string_view text, LineKind kind);
   // Links a new node in front of `at`; a null `at` appends.
-  LineNode* InsertBefore(LineNode* at, std::string text, LineKind kind);
-  LineNode* InsertAfter(LineNode* at, std::string text, LineKind kind);
-  // Takes the node out of the list and frees it.
+  LineNode* InsertBefore(LineNode* at, std::string_view text, LineKind kind);
+  LineNode* InsertAfter(LineNode* at, std::string_view text, LineKind kind);
+  // Takes the node out of the list; its slot goes back to the arena.
   void Unlink(LineNode* node);
+  // Gives a linked node another text (cut to MaxLineText); the node stays where it is.
+  void SetText(LineNode* node, std::string_view text) { arena_.SetText(node, text); }
   void Free();
 
   // For bulk relinking: the nodes leave as one null-terminated chain (the list is then
   // empty, the caller owns them) and come back as a chain whose links the list repairs.
   LineNode* TakeChain();
   void AdoptChain(LineNode* first);
+  // The same for a chain whose prev links, last node and length the caller already knows.
+  void AdoptChain(LineNode* first, LineNode* last, int32_t count);
+  // A node made in the arena without being linked (for a chain to adopt).
+  LineNode* Make(std::string_view text, LineKind kind) { return arena_.Make(text, kind); }
 
  private:
+  LineArena arena_;
   LineNode* head_ = nullptr;
   LineNode* tail_ = nullptr;
   int32_t count_ = 0;
@@ -57,16 +106,17 @@ class LineList {
 
 // Stable sort of a null-terminated chain by raw text (unsigned bytes; a prefix sorts
 // first): the order a selection sort taking the first of equal texts gives, in n log n.
-void SortChain(LineNode*& chain);
+// The prev links are set on the way; returns the last node.
+LineNode* SortChain(LineNode*& chain);
 
 // Byte order of two texts, as the sorts and sorted insertion use it.
-inline bool TextLess(const std::string& a, const std::string& b) { return a < b; }
+inline bool TextLess(std::string_view a, std::string_view b) { return a < b; }
 
 inline void UnlinkLine(LineList& list, LineNode* node) { list.Unlink(node); }
 int32_t LinePosition(const LineNode* node);  // 1 plus the node's predecessors
 // Links a new node in text order among the nodes of its kind.
-LineNode* InsertSorted(LineList& list, std::string text, LineKind kind);
+LineNode* InsertSorted(LineList& list, std::string_view text, LineKind kind);
 // The same, also giving the new node's position, which the walk finds on its way.
-LineNode* InsertSorted(LineList& list, std::string text, LineKind kind, int32_t& position);
+LineNode* InsertSorted(LineList& list, std::string_view text, LineKind kind, int32_t& position);
 
 }  // namespace kestro

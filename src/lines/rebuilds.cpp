@@ -1,9 +1,7 @@
 #include "lines/rebuilds.h"
 
-#include <string>
-#include <unordered_set>
-
 #include "lines/comparison_key.h"
+#include "lines/key_table.h"
 
 namespace kestro {
 
@@ -14,49 +12,49 @@ LineNode* FindSeparator(LineNode* n) {
   return n;
 }
 
-LineNode* LastOf(LineNode* n) {
-  while (n && n->next) n = n->next;
-  return n;
-}
-
 }  // namespace
 
+// The sorts relink from the node the sort ends on: the list is not walked again.
 void SortTaglines(LineList& list) {
-  LineNode* first = list.TakeChain();
+  LineNode* first = list.head();
   LineNode* separator = FindSeparator(first);
-  if (separator && separator->prev) {
-    separator->prev->next = nullptr;
-    SortChain(first);
-    LastOf(first)->next = separator;
-  }
-  list.AdoptChain(first);
+  if (!separator || !separator->prev) return;
+  LineNode* const last = list.tail();
+  const int32_t count = list.count();
+  list.TakeChain();
+  separator->prev->next = nullptr;
+  LineNode* sortedLast = SortChain(first);
+  sortedLast->next = separator;
+  separator->prev = sortedLast;
+  list.AdoptChain(first, last, count);
 }
 
 void SortOrigins(LineList& list) {
-  LineNode* first = list.TakeChain();
+  LineNode* first = list.head();
   LineNode* separator = FindSeparator(first);
-  if (separator && separator->next) {
-    LineNode* origins = separator->next;
-    separator->next = nullptr;
-    origins->prev = nullptr;
-    SortChain(origins);
-    separator->next = origins;
-  }
-  list.AdoptChain(first);
+  if (!separator || !separator->next) return;
+  const int32_t count = list.count();
+  list.TakeChain();
+  LineNode* origins = separator->next;
+  origins->prev = nullptr;
+  LineNode* sortedLast = SortChain(origins);
+  separator->next = origins;
+  origins->prev = separator;
+  list.AdoptChain(first, sortedLast, count);
 }
 
 int32_t DedupeLines(LineList& list) {
-  size_t count = 0;
-  for (LineNode* n = list.head(); n; n = n->next) ++count;
   // From the tail, a line goes when a line after it had its key: so of equal lines the
-  // last one stays, with one key computed per line instead of one per pair.
-  std::unordered_set<std::string> seen;
-  seen.reserve(count);
+  // last one stays, with one key hash computed per line instead of one key per pair.
+  KeyTable seen;
+  seen.Reserve(static_cast<size_t>(list.count()));
   int32_t freed = 0;
   for (LineNode* n = list.tail(); n;) {
     LineNode* prev = n->prev;
-    const bool later = !seen.insert(KeyOf(n->text)).second;
-    if (later && n->kind != LineKind::Separator) {
+    const uint64_t hash = KeyHash(n->text());
+    if (!seen.Find(n->text(), hash)) {
+      seen.Insert(n, hash);
+    } else if (n->kind != LineKind::Separator) {
       list.Unlink(n);
       ++freed;
     }

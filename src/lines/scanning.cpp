@@ -49,26 +49,33 @@ bool MatchPrefix(std::string& line, const PrefixList& list) {
   return true;
 }
 
-void CleanOrigin(std::string& text) {
+namespace {
+
+// What CleanOrigin leaves of a text, as a view of it.
+std::string_view CleanedOrigin(std::string_view text) {
   const size_t paren = text.rfind('(');
-  if (paren == std::string::npos) return;
-  if (paren == 0) {
-    text.clear();
-    return;
-  }
+  if (paren == std::string_view::npos) return text;
+  if (paren == 0) return {};
   size_t end = paren;
   while (end > 0 && text[end - 1] == ' ') --end;
-  if (end == 0) return;  // only spaces before the "(": left as it was
-  text.resize(end);
+  if (end == 0) return text;  // only spaces before the "(": left as it was
+  return text.substr(0, end);
 }
 
+}  // namespace
+
+void CleanOrigin(std::string& text) { text.resize(CleanedOrigin(text).size()); }
+
 bool AddLine(LineStore& store, const ScanRules& rules, std::string_view text, LineKind kind) {
-  std::string copy(text.substr(0, MaxLineText));
+  text = text.substr(0, MaxLineText);
   if (rules.dedupeMem) {
-    // While scanning the list only grows, so the keys seen so far are the list's keys.
-    if (!store.scannedKeys.insert(KeyOf(copy)).second) return false;
+    // While scanning the list only grows, so the lines seen so far are the list's lines.
+    const uint64_t hash = KeyHash(text);
+    if (store.scannedKeys.Find(text, hash)) return false;
+    store.scannedKeys.Insert(store.lineList.Append(text, kind), hash);
+    return true;
   }
-  store.lineList.Append(std::move(copy), kind);
+  store.lineList.Append(text, kind);
   return true;
 }
 
@@ -86,48 +93,60 @@ void ScanLine(LineStore& store, const ScanRules& rules, std::string_view message
   if (!rules.onlyTag) {
     const size_t length = rules.anyLineOrigin ? 0 : MatchedPrefixLength(line, store.originPrefixes);
     if (rules.anyLineOrigin || length) {
-      std::string text(rules.anyLineOrigin ? line : AfterPrefix(line, length));
-      CleanOrigin(text);
+      const std::string_view text = CleanedOrigin(rules.anyLineOrigin ? line : AfterPrefix(line, length));
       if (text.empty()) return;
-      if (text.size() > MaxCollectedText) text.resize(MaxCollectedText);
-      AddLine(store, rules, text, LineKind::Origin);
+      AddLine(store, rules, text.substr(0, MaxCollectedText), LineKind::Origin);
     }
   }
 }
 
+bool CollectedLineStarts(const LineStore& store, const ScanRules& rules, std::array<bool, 256>& starts) {
+  starts.fill(false);
+  const bool tags = !rules.onlyOrigin;
+  const bool origins = !rules.onlyTag;
+  if ((tags && rules.anyLineTag) || (origins && rules.anyLineOrigin)) return false;
+  auto mark = [&](const PrefixList& list) {
+    for (const std::string& prefix : list) {
+      if (prefix.empty()) continue;  // matches nothing
+      for (int b = 0; b < 256; ++b)
+        if (UpperChar437(static_cast<unsigned char>(b)) == static_cast<unsigned char>(prefix[0])) starts[static_cast<size_t>(b)] = true;
+    }
+  };
+  if (tags) mark(store.taglinePrefixes);
+  if (origins) mark(store.originPrefixes);
+  return true;
+}
+
 void BuildList(LineStore& store, const ScanRules& rules) {
-  store.scannedKeys = {};
-  LineNode* tagHead = nullptr;
-  LineNode* tagTail = nullptr;
-  LineNode* oriHead = nullptr;
-  LineNode* oriTail = nullptr;
+  store.scannedKeys.Clear();
+  // One walk splits the kinds, linking each chain both ways; the sorts then give their
+  // last node, so the finished list is linked without walking it again.
+  LineNode* heads[2] = {nullptr, nullptr};
+  LineNode* tails[2] = {nullptr, nullptr};
+  int32_t count = store.lineList.count() + 1;
   for (LineNode* n = store.lineList.TakeChain(); n;) {
     LineNode* next = n->next;
+    const int k = n->kind == LineKind::Tagline ? 0 : 1;
     n->next = nullptr;
-    LineNode*& h = n->kind == LineKind::Tagline ? tagHead : oriHead;
-    LineNode*& t = n->kind == LineKind::Tagline ? tagTail : oriTail;
-    n->prev = t;
-    if (t) t->next = n; else h = n;
-    t = n;
+    n->prev = tails[k];
+    if (tails[k]) tails[k]->next = n; else heads[k] = n;
+    tails[k] = n;
     n = next;
   }
-  if (rules.sortTag) SortChain(tagHead);
-  if (rules.sortOrigin) SortChain(oriHead);
+  if (rules.sortTag && heads[0]) tails[0] = SortChain(heads[0]);
+  if (rules.sortOrigin && heads[1]) tails[1] = SortChain(heads[1]);
 
-  auto* separator = new LineNode{std::string(), LineKind::Separator, nullptr, oriHead};
-  LineNode* first = separator;
-  if (tagHead) {
-    LineNode* last = tagHead;
-    while (last->next) last = last->next;
-    last->next = separator;
-    first = tagHead;
-  }
-  store.lineList.AdoptChain(first);
+  LineNode* separator = store.lineList.Make("", LineKind::Separator);
+  separator->prev = tails[0];
+  separator->next = heads[1];
+  if (tails[0]) tails[0]->next = separator;
+  if (heads[1]) heads[1]->prev = separator;
+  store.lineList.AdoptChain(heads[0] ? heads[0] : separator, tails[1] ? tails[1] : separator, count);
 }
 
 void FreeLines(LineStore& store) {
   store.lineList.Free();
-  store.scannedKeys = {};
+  store.scannedKeys.Clear();
 }
 
 }  // namespace kestro

@@ -2,12 +2,13 @@
 // list's final shape (taglines, one separator, origins).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
+#include "lines/key_table.h"
 #include "lines/line_list.h"
 
 namespace kestro {
@@ -30,12 +31,15 @@ struct LineStore {
   PrefixList taglinePrefixes{"... "};
   PrefixList originPrefixes{" * ORIGIN:"};
   // Keys of the scanned lines, for the in-memory duplicate check while scanning.
-  std::unordered_set<std::string> scannedKeys;
+  KeyTable scannedKeys;
 };
 
 void ScanLine(LineStore& store, const ScanRules& rules, std::string_view line);
 // Appends unless the duplicate check drops the text; true when it appended.
 bool AddLine(LineStore& store, const ScanRules& rules, std::string_view text, LineKind kind);
+// The first bytes of the lines ScanLine can collect, so a reader may pass the others
+// over; false when every line may be collected (no table then).
+bool CollectedLineStarts(const LineStore& store, const ScanRules& rules, std::array<bool, 256>& starts);
 void BuildList(LineStore& store, const ScanRules& rules);
 void FreeLines(LineStore& store);
 

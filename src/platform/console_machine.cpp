@@ -274,6 +274,11 @@ bool ConsoleMachine::KeyQueued() {
   return !keys_.empty() || inputEnded_;
 }
 
+bool ConsoleMachine::PressedKeyQueued() {
+  if (keys_.empty()) ReadInput();
+  return !keys_.empty();
+}
+
 void ConsoleMachine::Present() {
   if (fullScreen) PresentNow();
 }

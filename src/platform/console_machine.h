@@ -35,6 +35,7 @@ class ConsoleMachine : public Machine {
   void WriteStderr(std::string_view cp437) override;
   bool PollKey(uint8_t& key) override;
   bool KeyQueued() override;
+  bool PressedKeyQueued() override;
   void Present() override;
   void Wait() override;
   void WaitForTick() override;

@@ -47,6 +47,11 @@ bool HeadlessMachine::KeyQueued() {
   return script_.empty() || script_.front().kind == Step::KeyByte;
 }
 
+bool HeadlessMachine::PressedKeyQueued() {
+  RunCalls();
+  return !script_.empty() && script_.front().kind == Step::KeyByte;
+}
+
 bool HeadlessMachine::PollKey(uint8_t& key) {
   RunCalls();
   if (script_.empty()) {  // end of input: every wait ends

@@ -57,6 +57,7 @@ class HeadlessMachine : public Machine {
   std::string FullScreenUnavailable() override { return fullScreenUnavailable; }
   bool PollKey(uint8_t& key) override;
   bool KeyQueued() override;
+  bool PressedKeyQueued() override;
   void Present() override { ++presents; }
   void Wait() override;
   void WaitForTick() override;  // one tick passes even with a key at the front

@@ -39,6 +39,8 @@ int Read(int fd, char* data, size_t size, size_t& got);
 // Reads at an offset without moving the position the next Read starts from.
 int ReadAt(int fd, char* data, size_t size, long long offset, size_t& got);
 int WriteAll(int fd, const char* data, size_t size);
+// For a pipe or device: whether bytes (or their end) can be read within `millis`.
+bool WaitReadable(int fd, int millis);
 int Sync(int fd);
 int Size(int fd, long long& size, bool& regular, bool& directory);
 int SeekEnd(int fd, long long& position);

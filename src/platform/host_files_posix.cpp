@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -230,6 +231,14 @@ int ListDirectory(const std::string& dir, std::vector<std::string>& names) {
   }
   ::closedir(d);
   return 0;
+}
+
+bool WaitReadable(int fd, int millis) {
+  pollfd p{fd, POLLIN, 0};
+  int ready;
+  do ready = ::poll(&p, 1, millis);
+  while (ready < 0 && errno == EINTR);
+  return ready != 0;
 }
 
 long ProcessId() { return static_cast<long>(::getpid()); }

@@ -286,6 +286,18 @@ int ListDirectory(const std::string& dir, std::vector<std::string>& names) {
   return 0;
 }
 
+bool WaitReadable(int fd, int millis) {
+  HANDLE h = HandleOf(fd);
+  if (::GetFileType(h) != FILE_TYPE_PIPE) return true;
+  // A pipe has nothing to wait on but its count of bytes.
+  for (int waited = 0;; waited += 5) {
+    DWORD available = 0;
+    if (!::PeekNamedPipe(h, nullptr, 0, nullptr, &available, nullptr) || available > 0) return true;
+    if (waited >= millis) return false;
+    ::Sleep(5);
+  }
+}
+
 long ProcessId() { return static_cast<long>(::GetCurrentProcessId()); }
 
 bool ProcessGone(long pid) {

@@ -37,6 +37,7 @@ class KeyDecoder {
   // when its first byte was already taken.
   void DropKeysExcept(uint8_t kept);
   bool ended() const { return ended_; }
+  bool PressedKeyQueued() const { return !keys_.empty(); }
 
  private:
   enum class Match { Key, Incomplete, None };

@@ -59,6 +59,9 @@ class Machine {
   // PollKey never blocks. At end of input every poll yields Esc (27).
   virtual bool PollKey(uint8_t& key) = 0;
   virtual bool KeyQueued() = 0;
+  // A key the user pressed is waiting (not the Esc that every poll yields once the
+  // input has ended).
+  virtual bool PressedKeyQueued() { return false; }
 
   // Presents the frame: the terminal sees the cells that changed.
   virtual void Present() = 0;

@@ -426,6 +426,11 @@ bool TerminalMachine::PollKey(uint8_t& key) {
   return decoder_.TakeKey(key);
 }
 
+bool TerminalMachine::PressedKeyQueued() {
+  if (!decoder_.PressedKeyQueued()) ReadInput(0);
+  return decoder_.PressedKeyQueued();
+}
+
 bool TerminalMachine::KeyQueued() {
   if (!decoder_.KeyQueued()) ReadInput(0);
   return decoder_.KeyQueued();

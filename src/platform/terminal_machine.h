@@ -44,6 +44,7 @@ class TerminalMachine : public Machine {
   std::string FullScreenUnavailable() override { return noCursorAddressing_; }
   bool PollKey(uint8_t& key) override;
   bool KeyQueued() override;
+  bool PressedKeyQueued() override;
   void Present() override;
   void Wait() override;
   void WaitForTick() override;

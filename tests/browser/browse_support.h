@@ -70,7 +70,7 @@ class BrowseTest : public RunTest {
   std::string Gauge() const { return machine.Text(24, 64, 3); }
   bool MoreUp() const { return machine.Text(3, 70, 8) == " \x18 More "; }
   bool MoreDown() const { return machine.Text(22, 70, 8) == " \x19 More "; }
-  std::string Current() const { return run->view.currentNode ? run->view.currentNode->text : "(null)"; }
+  std::string Current() const { return run->view.currentNode ? std::string(run->view.currentNode->text()) : "(null)"; }
 
   // What must hold whenever the browser waits for a key, on the view and on the screen.
   void ExpectConsistent() const {
@@ -82,7 +82,7 @@ class BrowseTest : public RunTest {
     bool currentSeen = false;
     for (;; n = n->next, ++rows) {
       ASSERT_NE(n, nullptr);
-      EXPECT_EQ(WindowRow(rows), n->kind == LineKind::Separator ? "--" : n->text) << "row " << rows;
+      EXPECT_EQ(WindowRow(rows), n->kind == LineKind::Separator ? "--" : std::string(n->text())) << "row " << rows;
       if (n == v.currentNode) {
         EXPECT_EQ(rows, v.barRow);
         currentSeen = true;

@@ -24,7 +24,7 @@ std::vector<std::string> ListTexts(const LineList& list) {
   for (const LineNode* n = list.head(); n; n = n->next) {
     EXPECT_EQ(n->prev, prev);
     prev = n;
-    out.push_back(n->kind == LineKind::Separator ? "--" : n->text);
+    out.push_back(n->kind == LineKind::Separator ? "--" : std::string(n->text()));
   }
   EXPECT_EQ(list.tail(), prev);
   return out;
@@ -292,7 +292,7 @@ TEST_F(DeleteUndo, SortedUndoOfAnEditMovesTheLineBack) {
   // entry with the old text and the new position.
   Check([this] {
     LineNode* bravo = run->lines.lineList.head()->next;
-    ASSERT_EQ(bravo->text, "bravo");
+    ASSERT_EQ(bravo->text(), "bravo");
     UnlinkLine(run->lines.lineList, bravo);
     int32_t position = 0;
     InsertSorted(run->lines.lineList, "zulu", LineKind::Tagline, position);
@@ -312,7 +312,7 @@ TEST_F(DeleteUndo, SortedUndoOfAnEditMovesTheLineBack) {
 TEST_F(DeleteUndo, UnsortedUndoOfAnEditKeepsThePlace) {
   Collect({"delta", "bravo"}, {});
   Check([this] {
-    run->lines.lineList.head()->text = "echo";
+    run->lines.lineList.SetText(run->lines.lineList.head(), "echo");
     PushUndo(run->undo, "delta", LineKind::Tagline, 1, UndoOp::UndoEdit);
   });
   Undo();

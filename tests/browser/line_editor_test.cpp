@@ -189,7 +189,7 @@ class EditLineTest : public test::RunTest {
   std::vector<std::string> Texts() const {
     std::vector<std::string> out;
     for (LineNode* n = run->lines.lineList.head(); n; n = n->next)
-      out.push_back(n->kind == LineKind::Separator ? "--" : n->text);
+      out.push_back(n->kind == LineKind::Separator ? "--" : std::string(n->text()));
     return out;
   }
 
@@ -245,7 +245,7 @@ TEST_F(EditLineTest, SortedLineMovesToItsPlaceAndTheEntryFollowsIt) {
   ScriptKeys(machine, "{H}{D}z{ENTER}");  // "apple" becomes "zpple"
   EditLine(*run);
   EXPECT_EQ(Texts(), (std::vector<std::string>{"banana", "cherry", "zpple", "--", "zulu", "alpha"}));
-  EXPECT_EQ(run->view.currentNode->text, "zpple");
+  EXPECT_EQ(run->view.currentNode->text(), "zpple");
   EXPECT_EQ(run->view.topNode, run->view.currentNode);
   EXPECT_EQ(run->view.barRow, 1);
   EXPECT_EQ(machine.Text(4, 2, 5), "zpple");
@@ -256,7 +256,7 @@ TEST_F(EditLineTest, SortedLineMovesToItsPlaceAndTheEntryFollowsIt) {
 
   // Origins are not sorted: an edited origin keeps its place.
   BarTo(3);  // window: zpple, --, zulu
-  ASSERT_EQ(run->view.currentNode->text, "zulu");
+  ASSERT_EQ(run->view.currentNode->text(), "zulu");
   ScriptKeys(machine, "{H}{D}{D}{D}{D}{ENTER}");
   EditLine(*run);
   EXPECT_EQ(Texts(), (std::vector<std::string>{"banana", "cherry", "zpple", "--", "", "alpha"}));

@@ -42,7 +42,7 @@ class BrowseOptionsTest : public test::RunTest {
   std::vector<std::string> Texts() const {
     std::vector<std::string> out;
     for (LineNode* n = run->lines.lineList.head(); n; n = n->next)
-      out.push_back(n->kind == LineKind::Separator ? "--" : n->text);
+      out.push_back(n->kind == LineKind::Separator ? "--" : std::string(n->text()));
     return out;
   }
 
@@ -79,13 +79,13 @@ TEST_F(BrowseOptionsTest, AfterDedupeTheGaugeReachesTheEndAndTheBarStopsThere) {
   At([&] {
     EXPECT_EQ(machine.Text(24, 64, 3), "100");
     EXPECT_EQ(run->view.barRow, 18);
-    EXPECT_EQ(run->view.currentNode->text, "orig");
+    EXPECT_EQ(run->view.currentNode->text(), "orig");
     EXPECT_EQ(run->view.bottomIndex, 32);
   });
   ScriptKeys(machine, "{DN}{PD}");
   At([&] {
     EXPECT_EQ(run->view.barRow, 18);
-    EXPECT_EQ(run->view.currentNode->text, "orig");
+    EXPECT_EQ(run->view.currentNode->text(), "orig");
     EXPECT_EQ(machine.Text(24, 64, 3), "100");
     EXPECT_EQ(WindowRow(18).substr(0, 4), "orig");
     EXPECT_EQ(WindowRow(16).substr(0, 7), "line 29");
@@ -116,7 +116,7 @@ TEST_F(BrowseOptionsTest, EditedSortedLineMovesAndCtrlZTakesItBack) {
   At([&] {
     EXPECT_EQ(WindowRow(1).substr(0, 5), "c tag");
     EXPECT_EQ(WindowRow(2).substr(0, 5), "d tag");
-    EXPECT_EQ(run->view.currentNode->text, "c tag");
+    EXPECT_EQ(run->view.currentNode->text(), "c tag");
     EXPECT_EQ(Texts()[2], "c tag");
     EXPECT_EQ(Texts()[18], "s tag");
   });

@@ -104,7 +104,7 @@ class OptionsDialogTest : public test::RunTest {
   std::vector<std::string> Texts() const {
     std::vector<std::string> out;
     for (LineNode* n = run->lines.lineList.head(); n; n = n->next)
-      out.push_back(n->kind == LineKind::Separator ? "--" : n->text);
+      out.push_back(n->kind == LineKind::Separator ? "--" : std::string(n->text()));
     return out;
   }
 
@@ -384,7 +384,7 @@ TEST_F(OptionsDialogTest, SortTagsWithoutTaglinesStillClearsUndo) {
   EXPECT_EQ(machine.Text(24, 23, 39), UndoEliminated);
   EXPECT_EQ(Texts(), (std::vector<std::string>{"--", "z", "y"}));
   EXPECT_EQ(run->view.barRow, 2);
-  EXPECT_EQ(run->view.currentNode->text, "z");
+  EXPECT_EQ(run->view.currentNode->text(), "z");
 }
 
 TEST_F(OptionsDialogTest, SortOriginsShowsTheSeparatorFirst) {
@@ -398,7 +398,7 @@ TEST_F(OptionsDialogTest, SortOriginsShowsTheSeparatorFirst) {
   const std::vector<std::string> texts = Texts();
   EXPECT_EQ(std::vector<std::string>(texts.begin() + 30, texts.end()), (std::vector<std::string>{"--", "alpha", "mike", "zulu"}));
   EXPECT_EQ(run->view.topNode->kind, LineKind::Separator);
-  EXPECT_EQ(run->view.currentNode->text, "alpha");
+  EXPECT_EQ(run->view.currentNode->text(), "alpha");
   EXPECT_EQ(run->view.barRow, 2);
   EXPECT_EQ(run->view.rowsShown, 4);
   EXPECT_EQ(run->view.bottomNode, run->lines.lineList.tail());
@@ -431,7 +431,7 @@ TEST_F(OptionsDialogTest, DedupeMemKeepsTheLastOfEqualLines) {
   EXPECT_EQ(run->lines.lineList.count(), 5);
   EXPECT_EQ(run->view.rowsShown, 5);
   EXPECT_EQ(run->view.bottomIndex, 5);
-  EXPECT_EQ(run->view.currentNode->text, "HELLO  WORLD...");
+  EXPECT_EQ(run->view.currentNode->text(), "HELLO  WORLD...");
   EXPECT_EQ(machine.Text(8, 2, 5), "other");
   EXPECT_EQ(machine.Text(9, 2, 5), "     ");
 }
@@ -446,10 +446,10 @@ TEST(DedupeLines, TheSeparatorAlwaysStays) {
   // separator; the empty-keyed taglines go.
   EXPECT_EQ(DedupeLines(store.lineList), 3);
   std::vector<std::string> texts;
-  for (LineNode* n = store.lineList.head(); n; n = n->next) texts.push_back(n->kind == LineKind::Separator ? "--" : n->text);
+  for (LineNode* n = store.lineList.head(); n; n = n->next) texts.push_back(n->kind == LineKind::Separator ? "--" : std::string(n->text()));
   EXPECT_EQ(texts, (std::vector<std::string>{"--", "***", "b", "A!"}));
   EXPECT_EQ(store.lineList.head()->prev, nullptr);
-  EXPECT_EQ(store.lineList.tail()->text, "A!");
+  EXPECT_EQ(store.lineList.tail()->text(), "A!");
 }
 
 TEST_F(OptionsDialogTest, DedupeMemRedrawsFromTheTopWithTheNewCount) {
@@ -509,7 +509,7 @@ TEST_F(OptionsDialogTest, OnlyOriginDropsTaglines) {
   EXPECT_EQ(run->lines.lineList.head()->prev, nullptr);
   EXPECT_EQ(run->lines.lineList.count(), 3);
   EXPECT_EQ(run->view.topNode->kind, LineKind::Separator);
-  EXPECT_EQ(run->view.currentNode->text, "o1");
+  EXPECT_EQ(run->view.currentNode->text(), "o1");
   EXPECT_EQ(run->view.barRow, 2);
   EXPECT_EQ(run->view.bottomIndex, 3);
 }

@@ -50,7 +50,7 @@ class SavingTest : public test::RunTest {
   Strings Texts() const {
     Strings out;
     for (LineNode* n = run->lines.lineList.head(); n; n = n->next)
-      out.push_back(n->kind == LineKind::Separator ? "--" : n->text);
+      out.push_back(n->kind == LineKind::Separator ? "--" : std::string(n->text()));
     return out;
   }
 

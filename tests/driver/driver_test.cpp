@@ -28,7 +28,7 @@ const std::string Finish = "\r\n<press any key to finish>\r\n\r\n";
 // The collected lines as the browser gets them; "--" is the separator.
 std::vector<std::string> Texts(const LineList& list) {
   std::vector<std::string> out;
-  for (LineNode* n = list.head(); n; n = n->next) out.push_back(n->kind == LineKind::Separator ? "--" : n->text);
+  for (LineNode* n = list.head(); n; n = n->next) out.push_back(n->kind == LineKind::Separator ? "--" : std::string(n->text()));
   return out;
 }
 

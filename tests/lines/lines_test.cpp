@@ -12,7 +12,7 @@ namespace {
 
 std::vector<std::string> Texts(const LineList& list) {
   std::vector<std::string> out;
-  for (LineNode* n = list.head(); n; n = n->next) out.push_back(n->kind == LineKind::Separator ? "--" : n->text);
+  for (LineNode* n = list.head(); n; n = n->next) out.push_back(n->kind == LineKind::Separator ? "--" : std::string(n->text()));
   return out;
 }
 
@@ -71,7 +71,7 @@ TEST(ScanLine, DefaultPrefixes) {
     } else {
       ASSERT_FALSE(store.lineList.empty()) << c.line;
       EXPECT_EQ(store.lineList.head()->kind, c.kind) << c.line;
-      EXPECT_EQ(store.lineList.head()->text, c.text) << c.line;
+      EXPECT_EQ(store.lineList.head()->text(), c.text) << c.line;
     }
   }
 }
@@ -111,7 +111,7 @@ TEST(ScanLine, ExtraPrefixesAreTriedInOrderAndFFIsASpace) {
   ScanLine(store, ScanRules{}, "-- X marks");
   EXPECT_EQ(store.taglinePrefixes.back(), "-- X");
   ASSERT_FALSE(store.lineList.empty());
-  EXPECT_EQ(store.lineList.head()->text, "marks");
+  EXPECT_EQ(store.lineList.head()->text(), "marks");
 }
 
 TEST(AddLine, DedupeMemKeepsTheFirstOfEqualKeys) {

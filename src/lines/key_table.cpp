@@ -1,0 +1,60 @@
+#include "lines/key_table.h"
+
+#include <utility>
+
+#include "lines/comparison_key.h"
+
+namespace kestro {
+
+namespace {
+
+// At most half full: probes stay short.
+size_t SlotsFor(size_t lines) {
+  size_t slots = 16;
+  while (slots < 2 * lines) slots *= 2;
+  return slots;
+}
+
+}  // namespace
+
+void KeyTable::Reserve(size_t lines) {
+  const size_t slots = SlotsFor(lines);
+  if (slots > slots_.size()) Grow(slots);
+}
+
+void KeyTable::Grow(size_t slots) {
+  std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(slots));
+  const size_t mask = slots - 1;
+  for (const Slot& s : old) {
+    if (!s.node) continue;
+    size_t i = s.hash & mask;
+    while (slots_[i].node) i = (i + 1) & mask;
+    slots_[i] = s;
+  }
+}
+
+LineNode* KeyTable::Find(std::string_view text, uint64_t hash) const {
+  if (slots_.empty()) return nullptr;
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    const Slot& s = slots_[i];
+    if (!s.node) return nullptr;
+    if (s.hash == hash && SameKey(s.node->text(), text)) return s.node;
+  }
+}
+
+void KeyTable::Insert(LineNode* node, uint64_t hash) {
+  if (2 * (used_ + 1) > slots_.size()) Grow(SlotsFor(used_ + 1));
+  const size_t mask = slots_.size() - 1;
+  size_t i = hash & mask;
+  while (slots_[i].node) i = (i + 1) & mask;
+  slots_[i] = Slot{hash, node};
+  ++used_;
+}
+
+void KeyTable::Clear() {
+  slots_ = {};
+  used_ = 0;
+}
+
+}  // namespace kestro

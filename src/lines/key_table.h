@@ -1,0 +1,36 @@
+// The in-memory duplicate check: lines by comparison key, in an open-addressing table
+// of (hash, node). Keys are computed from the nodes' texts when compared, never stored.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "lines/line_list.h"
+
+namespace kestro {
+
+class KeyTable {
+ public:
+  // Room for `lines` entries without growing.
+  void Reserve(size_t lines);
+  // A node in the table with text's key (its hash given), or null.
+  LineNode* Find(std::string_view text, uint64_t hash) const;
+  // Adds a node whose key is not in the table yet.
+  void Insert(LineNode* node, uint64_t hash);
+  void Clear();
+  size_t size() const { return used_; }
+
+ private:
+  struct Slot {
+    uint64_t hash = 0;
+    LineNode* node = nullptr;
+  };
+  void Grow(size_t slots);
+
+  std::vector<Slot> slots_;
+  size_t used_ = 0;
+};
+
+}  // namespace kestro

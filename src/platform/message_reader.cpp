@@ -1,0 +1,292 @@
+#include "platform/message_reader.h"
+
+#include "platform/host_files.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define KESTRO_AVX2 1
+#endif
+
+namespace kestro {
+
+namespace {
+
+constexpr char CtrlZ = 0x1A;
+
+constexpr size_t Chunk = 64;
+
+// One pass over a block: for each 64-byte stretch the bits of its line ends (CR or LF)
+// and of its bytes among `bytes` (at most 8), the latter only when `marking`.
+#if defined(KESTRO_AVX2)
+__attribute__((target("avx2"))) void IndexAvx2(const char* p, size_t chunks, const std::vector<char>& bytes,
+                                               bool marking, uint64_t* ends, uint64_t* marked) {
+  const __m256i lf = _mm256_set1_epi8('\n');
+  const __m256i cr = _mm256_set1_epi8('\r');
+  __m256i wanted[8];
+  const size_t n = marking ? std::min<size_t>(bytes.size(), 8) : 0;
+  for (size_t k = 0; k < n; ++k) wanted[k] = _mm256_set1_epi8(bytes[k]);
+  for (size_t c = 0; c < chunks; ++c, p += Chunk) {
+    const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+    const auto endLo = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(lo, lf), _mm256_cmpeq_epi8(lo, cr))));
+    const auto endHi = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(hi, lf), _mm256_cmpeq_epi8(hi, cr))));
+    ends[c] = endLo | (uint64_t{endHi} << 32);
+    if (!marking) continue;
+    __m256i anyLo = _mm256_setzero_si256(), anyHi = _mm256_setzero_si256();
+    for (size_t k = 0; k < n; ++k) {
+      anyLo = _mm256_or_si256(anyLo, _mm256_cmpeq_epi8(lo, wanted[k]));
+      anyHi = _mm256_or_si256(anyHi, _mm256_cmpeq_epi8(hi, wanted[k]));
+    }
+    marked[c] = static_cast<uint32_t>(_mm256_movemask_epi8(anyLo)) |
+                (uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(anyHi))} << 32);
+  }
+}
+
+bool HaveAvx2() { return __builtin_cpu_supports("avx2"); }
+#else
+bool HaveAvx2() { return false; }
+#endif
+
+void IndexPlain(const char* p, size_t chunks, const std::vector<char>& bytes, bool marking, uint64_t* ends,
+                uint64_t* marked) {
+  for (size_t c = 0; c < chunks; ++c, p += Chunk) {
+    uint64_t e = 0, m = 0;
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    for (size_t i = 0; i < Chunk; i += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      e |= uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr))))} << i;
+      if (!marking) continue;
+      __m128i any = _mm_setzero_si128();
+      for (char b : bytes) any = _mm_or_si128(any, _mm_cmpeq_epi8(v, _mm_set1_epi8(b)));
+      m |= uint64_t{static_cast<unsigned>(_mm_movemask_epi8(any))} << i;
+    }
+#else
+    for (size_t i = 0; i < Chunk; ++i) {
+      if (p[i] == '\n' || p[i] == '\r') e |= uint64_t{1} << i;
+      if (marking && std::find(bytes.begin(), bytes.end(), p[i]) != bytes.end()) m |= uint64_t{1} << i;
+    }
+#endif
+    ends[c] = e;
+    marked[c] = m;
+  }
+}
+
+}  // namespace
+
+// The block has a chunk's room behind its end, so a stretch is always read whole.
+MessageReader::MessageReader(DosFiles& files, size_t lineLimit, size_t blockBytes)
+    : files_(files), lineLimit_(lineLimit), block_(std::max<size_t>(blockBytes, 1) + Chunk),
+      endBits_(block_.size() / Chunk + 1),
+      startBits_(block_.size() / Chunk + 1),
+      avx2_(HaveAvx2()) {
+  carry_.reserve(lineLimit);
+}
+
+MessageReader::~MessageReader() {
+  if (fd_ >= 0) host::Close(fd_);
+}
+
+int MessageReader::Open(std::string_view dosPath) {
+  if (fd_ >= 0) Close();
+  hostPath_ = files_.Resolve(dosPath);
+  error_ = 0;
+  over_ = pendingLf_ = pauseDue_ = carrying_ = carryHandedOut_ = passing_ = false;
+  lastByte_ = '\n';
+  pos_ = end_ = 0;
+  carry_.clear();
+  if (int e = files_.Injected(FileOp::Open, hostPath_)) return e;
+  int fd = -1;
+  if (int e = host::Open(hostPath_, host::OpenMode::Read, fd)) return e;
+  long long size = 0;
+  bool regular = false, directory = false;
+  if (int e = host::Size(fd, size, regular, directory); e || directory) {
+    host::Close(fd);
+    return e ? e : EISDIR;
+  }
+  endless_ = !regular;
+  fd_ = fd;
+  return 0;
+}
+
+MessageReader::Fill MessageReader::FillBlock(int waitMillis) {
+  if (over_ || fd_ < 0) return Fill::Over;
+  if (int e = files_.Injected(FileOp::Read, hostPath_)) {
+    error_ = e;
+    over_ = true;
+    return Fill::Over;
+  }
+  if (endless_) {
+    // Wait for the bytes here, not in read(): a pipe that stays silent must not keep
+    // the keyboard from being looked at.
+    if (!host::WaitReadable(fd_, waitMillis)) return Fill::Nothing;
+  }
+  if (end_ > 0) lastByte_ = block_[end_ - 1];  // before the block is overwritten
+  size_t got = 0;
+  if (int e = host::Read(fd_, block_.data(), block_.size() - Chunk, got)) {
+    if (e == EAGAIN || e == EWOULDBLOCK) return Fill::Nothing;
+    error_ = e;
+    over_ = true;
+    return Fill::Over;
+  }
+  if (got == 0) {
+    over_ = true;
+    return Fill::Over;
+  }
+  pos_ = 0;
+  end_ = got;
+  if (const void* z = std::memchr(block_.data(), CtrlZ, end_)) {
+    end_ = static_cast<size_t>(static_cast<const char*>(z) - block_.data());
+    over_ = true;  // nothing after a Ctrl-Z is content
+  }
+  Index();
+  pauseDue_ = endless_;
+  return Fill::Data;
+}
+
+void MessageReader::OnlyLinesStartingWith(const std::array<bool, 256>* starts) {
+  starts_ = starts;
+  startBytes_.clear();
+  if (starts)
+    for (int b = 0; b < 256; ++b)
+      if ((*starts)[static_cast<size_t>(b)] && b != '\n' && b != '\r') startBytes_.push_back(static_cast<char>(b));
+  byStart_ = starts && startBytes_.size() <= 8;
+}
+
+void MessageReader::Index() {
+  const size_t chunks = (end_ + Chunk - 1) / Chunk;
+  uint64_t* ends = endBits_.data();
+  uint64_t* starts = startBits_.data();
+#if defined(KESTRO_AVX2)
+  if (avx2_)
+    IndexAvx2(block_.data(), chunks, startBytes_, byStart_, ends, starts);
+  else
+#endif
+    IndexPlain(block_.data(), chunks, startBytes_, byStart_, ends, starts);
+  // Bytes behind the content's end are neither.
+  if (end_ % Chunk) {
+    const uint64_t inside = (uint64_t{1} << (end_ % Chunk)) - 1;
+    ends[chunks - 1] &= inside;
+    starts[chunks - 1] &= inside;
+  }
+  if (!byStart_) return;
+  // A marked byte starts a line when a line end (or the content's start) is before it.
+  uint64_t before = lastByte_ == '\n' || lastByte_ == '\r' ? 1 : 0;
+  for (size_t c = 0; c < chunks; ++c) {
+    starts[c] &= (ends[c] << 1) | before;
+    before = ends[c] >> 63;
+  }
+}
+
+size_t MessageReader::NextSet(const std::vector<uint64_t>& bits, size_t pos) const {
+  size_t word = pos / Chunk;
+  uint64_t b = bits[word] & (~uint64_t{0} << (pos % Chunk));
+  while (!b) {
+    if (++word * Chunk >= end_) return end_;
+    b = bits[word];
+  }
+  return word * Chunk + static_cast<size_t>(__builtin_ctzll(b));
+}
+
+MessageReader::Got MessageReader::Next(std::string_view& line, int waitMillis) {
+  if (carryHandedOut_) {
+    carry_.clear();
+    carryHandedOut_ = false;
+  }
+  for (;;) {
+    if (pos_ == end_) {
+      if (pauseDue_) {
+        pauseDue_ = false;
+        return Got::Pause;
+      }
+      switch (FillBlock(waitMillis)) {
+        case Fill::Data: continue;
+        case Fill::Nothing: return Got::Pause;
+        case Fill::Over: break;
+      }
+      // The content's last line may have no line end; after a read error it counts
+      // for nothing.
+      passing_ = false;
+      if (carrying_ && error_ == 0) {
+        carrying_ = false;
+        carryHandedOut_ = true;
+        line = carry_;
+        return Got::Line;
+      }
+      carrying_ = false;
+      return Got::End;
+    }
+    const char* data = block_.data();
+    if (pendingLf_) {
+      pendingLf_ = false;
+      if (data[pos_] == '\n') {
+        ++pos_;
+        continue;
+      }
+    }
+    if (byStart_ && !carrying_ && !passing_) {
+      // Straight to the next line that may be handed out; pendingLf_ has no say here,
+      // as an LF never starts one.
+      pos_ = NextSet(startBits_, pos_);
+      if (pos_ == end_) continue;
+    }
+    const auto first = static_cast<unsigned char>(data[pos_]);
+    const bool passing = passing_ || (!carrying_ && starts_ && (!(*starts_)[first] || first == '\n' || first == '\r'));
+    const size_t stopAt = NextSet(endBits_, pos_);
+    const char* start = data + pos_;
+    const size_t length = stopAt - pos_;
+    if (stopAt == end_) {
+      // The line goes on in the next block.
+      if (passing) {
+        passing_ = true;
+      } else {
+        if (carry_.size() < lineLimit_) carry_.append(start, std::min(length, lineLimit_ - carry_.size()));
+        carrying_ = true;
+      }
+      pos_ = end_;
+      continue;
+    }
+    pos_ = stopAt + 1;
+    if (data[stopAt] == '\r') {
+      if (pos_ < end_) {
+        if (data[pos_] == '\n') ++pos_;
+      } else {
+        pendingLf_ = true;
+      }
+    }
+    if (passing) {
+      passing_ = false;
+      continue;
+    }
+    if (carrying_) {
+      if (carry_.size() < lineLimit_) carry_.append(start, std::min(length, lineLimit_ - carry_.size()));
+      carrying_ = false;
+      carryHandedOut_ = true;
+      line = carry_;
+    } else {
+      line = std::string_view(start, std::min(length, lineLimit_));
+    }
+    return Got::Line;
+  }
+}
+
+int MessageReader::Close() {
+  if (fd_ < 0) return 0;
+  const int fd = fd_;
+  fd_ = -1;
+  if (int e = files_.Injected(FileOp::Close, hostPath_)) {
+    host::Close(fd);
+    return e;
+  }
+  return host::Close(fd);
+}
+
+}  // namespace kestro

@@ -1,0 +1,85 @@
+// The message, read once from start to end in large blocks and handed on line by line
+// as views into the block: the same lines as TextReader gives (CR, LF or CR LF ends,
+// Ctrl-Z ends the content, each line cut to a limit), without a copy per line.
+//
+// A message that is not a regular file (a pipe, a device) may never end: its reads
+// never block for long, and the reader pauses now and then so that its caller can
+// look at the keyboard.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dos_files.h"
+
+namespace kestro {
+
+class MessageReader {
+ public:
+  // Below the size from which the allocator maps fresh pages, which the first reads into
+  // them pay for dearly.
+  static constexpr size_t DefaultBlockBytes = 64 * 1024;
+
+  MessageReader(DosFiles& files, size_t lineLimit, size_t blockBytes = DefaultBlockBytes);
+  ~MessageReader();
+  MessageReader(const MessageReader&) = delete;
+  MessageReader& operator=(const MessageReader&) = delete;
+
+  int Open(std::string_view dosPath);
+  bool IsOpen() const { return fd_ >= 0; }
+  // Not a regular file: it may never end, and pauses come.
+  bool endless() const { return endless_; }
+
+  enum class Got { Line, End, Pause };
+  // The next line, valid until the next call. End: the content is over (end of file,
+  // Ctrl-Z or a read error, see error()). Pause, only from an endless message: a block
+  // was read, or nothing came within waitMillis.
+  Got Next(std::string_view& line, int waitMillis);
+  int error() const { return error_; }
+  int Close();
+
+  // Lines whose first byte is not marked are passed over without being handed out,
+  // and so are empty lines; null (the start) hands out every line.
+  void OnlyLinesStartingWith(const std::array<bool, 256>* starts);
+
+ private:
+  enum class Fill { Data, Over, Nothing };
+  Fill FillBlock(int waitMillis);
+  void Index();
+  // The first set bit at or after pos, end_ for none.
+  size_t NextSet(const std::vector<uint64_t>& bits, size_t pos) const;
+
+  DosFiles& files_;
+  const size_t lineLimit_;
+  std::string hostPath_;
+  int fd_ = -1;
+  bool endless_ = false;
+  int error_ = 0;
+  bool over_ = false;       // nothing more is read: end of file, Ctrl-Z or an error
+  bool pendingLf_ = false;  // a CR ended the last line; an LF right after it belongs to it
+  bool pauseDue_ = false;
+  std::vector<char> block_;
+  // One bit per byte of the block, in 64-byte words: its line ends (CR or LF), and the
+  // marked bytes that start a line.
+  std::vector<uint64_t> endBits_;
+  std::vector<uint64_t> startBits_;
+  const bool avx2_;
+  size_t pos_ = 0;
+  size_t end_ = 0;
+  // A line begun in an earlier block, kept up to the limit.
+  std::string carry_;
+  bool carrying_ = false;
+  bool carryHandedOut_ = false;
+  bool passing_ = false;  // a line begun in an earlier block is being passed over
+  const std::array<bool, 256>* starts_ = nullptr;
+  // When few bytes are marked, lines are looked for by their first byte directly.
+  std::vector<char> startBytes_;
+  bool byStart_ = false;
+  char lastByte_ = '\n';  // the byte before the block: the content starts a line
+};
+
+}  // namespace kestro

@@ -1,0 +1,77 @@
+// A message that never ends: the reading box gives way to Esc or Ctrl-C, and a run
+// without a keyboard still reads a pipe to its end.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "browser/run.h"
+#include "driver/driver.h"
+#include "support/run_fixture.h"
+
+namespace kestro::test {
+namespace {
+
+using test::RunTest;
+
+class EndlessMessageTest : public RunTest {};
+
+TEST_F(EndlessMessageTest, EscOrCtrlCEndsTheRunCleanly) {
+  struct Case { const char* name; std::vector<uint8_t> keys; };
+  const Case cases[] = {
+      {"Esc", {27}},
+      {"Ctrl-C", {3}},
+      {"other keys first", {'x', 0, 3, 27, 27}},  // an extended key's scan code 3 is no Ctrl-C
+  };
+  for (const Case& c : cases) {
+    HeadlessMachine m;
+    kestro::Run r(m);
+    for (uint8_t k : c.keys) m.Key(k);
+    bool boxShown = false, eraseTried = false;
+    int reads = 0;
+    m.files.inject = [&](FileOp op, const std::string&) {
+      if (op == FileOp::Read && ++reads == 1) boxShown = m.Text(11, 29, 24) == "Reading source file...  ";
+      if (op == FileOp::Erase) eraseTried = true;
+      return 0;
+    };
+    EXPECT_EQ(RunKestro(r, {"out.txt", "/dev/zero", "/DS"}), 0) << c.name;
+    EXPECT_TRUE(boxShown) << c.name;
+    EXPECT_GE(reads, 1) << c.name;
+    EXPECT_FALSE(eraseTried) << c.name;  // a message not read to its end is not deleted
+    EXPECT_TRUE(m.restored) << c.name;
+    EXPECT_EQ(m.Text(11, 29, 24), std::string(24, ' ')) << c.name;
+    EXPECT_EQ(m.stdoutBytes, "") << c.name;
+    if (c.keys.size() > 1) {
+      EXPECT_FALSE(m.ScriptDone()) << c.name;  // stopped at the first Esc
+    }
+  }
+}
+
+TEST_F(EndlessMessageTest, WithoutAKeyboardAPipeIsReadToItsEnd) {
+  ASSERT_EQ(::mkfifo("pipe", 0600), 0);
+  int writer = ::open("pipe", O_RDWR);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(::write(writer, "... one\r\n... two\n", 17), 17);
+  std::vector<std::string> collected;
+  machine.files.inject = [&](FileOp op, const std::string& path) {
+    if (path != "pipe") return 0;
+    if (op == FileOp::Read && writer >= 0) {  // the writer goes once the reading has begun
+      ::close(writer);
+      writer = -1;
+    }
+    if (op == FileOp::Close)
+      for (LineNode* n = run->lines.lineList.head(); n; n = n->next) collected.emplace_back(n->text());
+    return 0;
+  };
+  // No keys: every poll says Esc, which must not stop the reading.
+  EXPECT_EQ(RunKestro(*run, {"out.txt", "pipe"}), 0);
+  EXPECT_EQ(collected, (std::vector<std::string>{"one", "two"}));
+  EXPECT_TRUE(machine.restored);
+}
+
+}  // namespace
+}  // namespace kestro::test

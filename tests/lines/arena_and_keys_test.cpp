@@ -1,0 +1,216 @@
+// The pieces that make big lists cheap: the node arena, the key table, and the key
+// forms that build no key. Each is checked against the plain form it replaces.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "lines/comparison_key.h"
+#include "lines/key_table.h"
+#include "lines/rebuilds.h"
+#include "lines/scanning.h"
+
+namespace kestro::test {
+namespace {
+
+std::vector<std::string> Texts(const LineList& list) {
+  std::vector<std::string> out;
+  for (LineNode* n = list.head(); n; n = n->next) out.push_back(n->kind == LineKind::Separator ? "--" : std::string(n->text()));
+  return out;
+}
+
+void ExpectLinksConsistent(const LineList& list) {
+  LineNode* prev = nullptr;
+  int32_t count = 0;
+  for (LineNode* n = list.head(); n; n = n->next, ++count) {
+    EXPECT_EQ(n->prev, prev);
+    prev = n;
+  }
+  EXPECT_EQ(list.tail(), prev);
+  EXPECT_EQ(list.count(), count);
+}
+
+// Short texts over a small alphabet with case, punctuation and accents, so that many
+// texts share a key without being equal.
+std::string RandomText(std::mt19937& random) {
+  static const char Alphabet[] = {'a', 'A', 'b', 'B', '1', ' ', '!', '.', '\x82', 'E', '\x90', 'e', '\x91'};
+  std::uniform_int_distribution<size_t> length(0, 6), pick(0, sizeof Alphabet - 1);
+  std::string s(length(random), ' ');
+  for (char& c : s) c = Alphabet[pick(random)];
+  return s;
+}
+
+TEST(KeyForms, AgreeWithTheBuiltKey) {
+  std::mt19937 random(7);
+  for (int i = 0; i < 20000; ++i) {
+    const std::string a = RandomText(random), b = RandomText(random);
+    const bool same = KeyOf(a) == KeyOf(b);
+    ASSERT_EQ(SameKey(a, b), same) << a << " | " << b;
+    if (same) {
+      ASSERT_EQ(KeyHash(a), KeyHash(b)) << a << " | " << b;
+    }
+  }
+  // Keys longer than one hashed word, differing only past it.
+  EXPECT_FALSE(SameKey("abcdefgh-ijklmnopq", "ABCDEFGHIJKLMNOPR"));
+  EXPECT_NE(KeyHash("abcdefghijklmnopq"), KeyHash("abcdefghijklmnopr"));
+  EXPECT_TRUE(SameKey("", "!!! ..."));
+}
+
+TEST(KeyTable, CollidingHashesAreToldApartByKey) {
+  LineList list;
+  KeyTable table;
+  const char* const texts[] = {"alpha", "beta", "gamma", "delta", "epsilon"};
+  for (const char* t : texts) table.Insert(list.Append(t, LineKind::Tagline), 42);  // one hash for all, grows
+  for (const char* t : texts) {
+    LineNode* found = table.Find(t, 42);
+    ASSERT_NE(found, nullptr) << t;
+    EXPECT_EQ(found->text(), t);
+  }
+  EXPECT_EQ(table.Find("A-L-P-H-A!", 42)->text(), "alpha");  // same key, other text
+  EXPECT_EQ(table.Find("zeta", 42), nullptr);
+  EXPECT_EQ(table.Find("alpha", 43), nullptr);  // another hash is another key
+  EXPECT_EQ(table.size(), 5u);
+  table.Clear();
+  EXPECT_EQ(table.Find("alpha", 42), nullptr);
+}
+
+// What the scan's duplicate check and the dialog's dedupe did with a set of key strings.
+TEST(KeyTable, ScanAndDedupeKeepWhatAKeySetKept) {
+  std::mt19937 random(11);
+  for (int round = 0; round < 20; ++round) {
+    std::vector<std::pair<std::string, LineKind>> lines;
+    for (int i = 0; i < 400; ++i) lines.push_back({RandomText(random), i % 5 ? LineKind::Tagline : LineKind::Origin});
+
+    ScanRules rules;
+    rules.dedupeMem = true;
+    LineStore store;
+    std::unordered_set<std::string> keys;
+    std::vector<std::string> expect;
+    for (const auto& [text, kind] : lines) {
+      const bool added = AddLine(store, rules, text, kind);
+      ASSERT_EQ(added, keys.insert(KeyOf(text)).second) << text;
+      if (added) expect.push_back(text);
+    }
+    ASSERT_EQ(Texts(store.lineList), expect);
+
+    // The dialog's dedupe on the whole list, separator in the middle: of equal keys the
+    // last stays, and the separator (key "") always stays.
+    LineList list;
+    for (const auto& [text, kind] : lines) list.Append(text, kind);
+    list.InsertBefore(list.head() ? list.head()->next : nullptr, "", LineKind::Separator);
+    std::vector<std::string> all = Texts(list), kept;
+    keys.clear();
+    for (size_t i = all.size(); i-- > 0;) {
+      const std::string key = all[i] == "--" ? "" : KeyOf(all[i]);
+      if (keys.insert(key).second || all[i] == "--") kept.insert(kept.begin(), all[i]);
+    }
+    const int32_t freed = DedupeLines(list);
+    EXPECT_EQ(Texts(list), kept);
+    EXPECT_EQ(freed, static_cast<int32_t>(all.size() - kept.size()));
+    ExpectLinksConsistent(list);
+  }
+}
+
+TEST(LineArena, NodesKeepTheirTextsAcrossBlocksAndCuts) {
+  LineList list;
+  std::vector<std::string> expect;
+  for (int i = 0; i < 20000; ++i) {  // many blocks
+    std::string t = std::to_string(i) + std::string(static_cast<size_t>(i % 90), 'x');
+    list.Append(t, LineKind::Tagline);
+    expect.push_back(t.substr(0, MaxLineText));
+  }
+  EXPECT_EQ(Texts(list), expect);
+  ExpectLinksConsistent(list);
+}
+
+TEST(LineArena, AnEditedLineKeepsItsNodeAndAnUnlinkedSlotIsReused) {
+  LineList list;
+  LineNode* a = list.Append("alpha", LineKind::Tagline);
+  LineNode* b = list.Append("bravo", LineKind::Origin);
+  LineNode* c = list.Append("charlie", LineKind::Tagline);
+
+  list.SetText(b, std::string(100, 'y'));  // longer than its old slot, and cut
+  EXPECT_EQ(b->text(), std::string(MaxLineText, 'y'));
+  EXPECT_EQ(b->kind, LineKind::Origin);
+  list.SetText(b, "");
+  EXPECT_EQ(b->text(), "");
+  EXPECT_EQ(a->text(), "alpha");
+  EXPECT_EQ(c->text(), "charlie");
+
+  list.Unlink(b);
+  LineNode* d = list.InsertBefore(c, "delta", LineKind::Tagline);
+  EXPECT_EQ(d, b);  // the slot went back to the arena and was taken again
+  EXPECT_EQ(Texts(list), (std::vector<std::string>{"alpha", "delta", "charlie"}));
+  ExpectLinksConsistent(list);
+}
+
+TEST(LineArena, FreeingKeepsOneBlockForTheNextList) {
+  LineStore store;
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < 50000; ++i) AddLine(store, ScanRules{}, "line " + std::to_string(i), LineKind::Tagline);
+    BuildList(store, ScanRules{});
+    EXPECT_EQ(store.lineList.count(), 50001);
+    ExpectLinksConsistent(store.lineList);
+    FreeLines(store);
+    EXPECT_TRUE(store.lineList.empty());
+    EXPECT_EQ(store.lineList.count(), 0);
+  }
+  store.lineList.Append("again", LineKind::Tagline);
+  EXPECT_EQ(Texts(store.lineList), (std::vector<std::string>{"again"}));
+}
+
+// Texts that tie on long stretches, end inside and just past a sixteen-byte key, and hold
+// zero and high bytes: the sort must still give byte order, prefixes first, ties stable.
+TEST(SortChain, ByteOrderAndStableOnTextsThatTieLong) {
+  std::mt19937 random(5);
+  const std::string stems[] = {"", "abcdefghijklmno", "abcdefghijklmnop", "abcdefghijklmnopq", std::string(40, 'x')};
+  std::uniform_int_distribution<size_t> stem(0, std::size(stems) - 1), tail(0, 20), pick(0, 3);
+  const char tails[] = {'\0', 'a', 'b', '\xFF'};
+  for (int n : {2, 50, 3000}) {
+    LineList list;
+    std::vector<std::pair<std::string, LineNode*>> expect;
+    for (int i = 0; i < n; ++i) {
+      std::string t = stems[stem(random)];
+      for (size_t k = tail(random); k > 0; --k) t += tails[pick(random)];
+      t.resize(std::min(t.size(), MaxLineText));
+      expect.push_back({t, list.Append(t, LineKind::Tagline)});
+    }
+    std::stable_sort(expect.begin(), expect.end(), [](const auto& a, const auto& b) { return TextLess(a.first, b.first); });
+    LineNode* chain = list.TakeChain();
+    LineNode* last = SortChain(chain);
+    list.AdoptChain(chain, last, n);
+    size_t i = 0;
+    for (LineNode* p = list.head(); p; p = p->next, ++i) ASSERT_EQ(p, expect[i].second) << "n " << n << " at " << i;
+    EXPECT_EQ(i, static_cast<size_t>(n));
+    ExpectLinksConsistent(list);
+  }
+}
+
+TEST(Sorts, LinkTheWholeListBothWays) {
+  struct Case { bool tag, origin; std::vector<std::string> expect; };
+  const Case cases[] = {
+      {true, false, {"a", "b", "c", "--", "z", "x", "y"}},
+      {false, true, {"c", "a", "b", "--", "x", "y", "z"}},
+      {true, true, {"a", "b", "c", "--", "x", "y", "z"}},
+  };
+  for (const Case& c : cases) {
+    for (bool viaDialog : {false, true}) {
+      ScanRules rules;
+      rules.sortTag = c.tag && !viaDialog;
+      rules.sortOrigin = c.origin && !viaDialog;
+      LineStore store;
+      for (const char* l : {"... c", " * Origin: z", "... a", " * Origin: x", "... b", " * Origin: y"}) ScanLine(store, rules, l);
+      BuildList(store, rules);
+      if (viaDialog && c.tag) SortTaglines(store.lineList);
+      if (viaDialog && c.origin) SortOrigins(store.lineList);
+      EXPECT_EQ(Texts(store.lineList), c.expect);
+      ExpectLinksConsistent(store.lineList);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kestro::test
