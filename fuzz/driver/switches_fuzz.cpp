@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   HeadlessMachine m;
   for (int i = 0; i < 64; ++i) m.Key(27);  // every report waits for a key
   Run run(m);
-  run.output.outputFiles.push_back({".\\", "OUT.TXT", "out.txt"});
+  run.output.outputFiles.push_back(NewOutputFileEntry("out.txt"));
   run.output.Select(1);
   std::istringstream args(parts[0]);
   int handled = 0;
@@ -41,6 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Settings& s = run.settings;
   KESTRO_FUZZ_CHECK(!(s.onlyTag && s.onlyOrigin));
   KESTRO_FUZZ_CHECK(run.output.outputFiles.size() >= 1);
-  for (const OutputFileEntry& e : run.output.outputFiles) KESTRO_FUZZ_CHECK(e.fileName.size() <= 13);
+  // Every file is shown as the user named it.
+  for (const OutputFileEntry& e : run.output.outputFiles) KESTRO_FUZZ_CHECK(e.FullName() == e.path);
   return 0;
 }

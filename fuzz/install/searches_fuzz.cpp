@@ -1,29 +1,15 @@
 // kestro-install's searches: the first part as golded.cfg, the second as goldkeys.cfg.
-// The number and the key found are ones that no line uses.
+// The number and the key found are ones that no line uses; the character set named is
+// a plain name.
 #include <cstdint>
 #include <string>
 
+#include "install/config_file.h"
 #include "install/installer.h"
 #include "platform/dos_files.h"
 #include "support/fuzz_support.h"
 
 using namespace kestro;
-
-namespace {
-
-template <typename Each>
-void EachNormalizedLine(const char* name, Each each) {
-  DosFiles files;
-  TextReader reader(files);
-  if (reader.Open(name) != 0) return;
-  std::string line;
-  while (reader.ReadLine(line, 255)) {
-    NormalizeConfigLine(line);
-    each(line);
-  }
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::ScratchDir();
@@ -31,27 +17,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::WriteFile("golded.cfg", parts[0]);
   fuzz::WriteFile("goldkeys.cfg", parts[1]);
   DosFiles files;
-
-  TextReader golded(files);
-  KESTRO_FUZZ_CHECK(golded.Open("golded.cfg") == 0);
-  uint16_t number = 0;
   IoFailure failure;
-  const SearchResult util = FindFreeUtilNumber(golded, "golded.cfg", number, failure);
-  KESTRO_FUZZ_CHECK(util != SearchResult::Failed);
-  if (util == SearchResult::Found) {
-    KESTRO_FUZZ_CHECK(number >= 1);
-    EachNormalizedLine("golded.cfg", [&](const std::string& l) { KESTRO_FUZZ_CHECK(UsedUtilNumber(l) != number); });
+  ConfigFile golded, keys;
+  KESTRO_FUZZ_CHECK(LoadConfigFile(files, "golded.cfg", golded, failure));
+  KESTRO_FUZZ_CHECK(LoadConfigFile(files, "goldkeys.cfg", keys, failure));
+  KESTRO_FUZZ_CHECK(golded.bytes == parts[0] && keys.bytes == parts[1]);
+
+  uint16_t number = 0;
+  if (FindFreeUtilNumber(golded, number) == SearchResult::Found) {
+    KESTRO_FUZZ_CHECK(number >= 1 && number <= LastBindableUtil);
+    for (size_t i = 0; i < golded.lines.size(); ++i) KESTRO_FUZZ_CHECK(UsedUtilNumber(golded.Text(i)) != number);
   }
 
-  TextReader keys(files);
-  KESTRO_FUZZ_CHECK(keys.Open("goldkeys.cfg") == 0);
   std::string key;
-  const SearchResult free = FindFreeKey(keys, "goldkeys.cfg", key, failure);
-  KESTRO_FUZZ_CHECK(free != SearchResult::Failed);
-  if (free == SearchResult::Found) {
+  if (FindFreeKey(keys, key) == SearchResult::Found) {
     KESTRO_FUZZ_CHECK(!key.empty());
-    EachNormalizedLine("goldkeys.cfg", [&](const std::string& l) { KESTRO_FUZZ_CHECK(!LineBindsKey(l, key)); });
+    std::string line;
+    for (size_t i = 0; i < keys.lines.size(); ++i) {
+      line.assign(keys.Text(i));
+      NormalizeConfigLine(line);
+      KESTRO_FUZZ_CHECK(!LineBindsKey(line, key));
+    }
     KESTRO_FUZZ_CHECK(!KeyDisplayName(key).empty());
   }
+
+  for (char c : LocalCharset(golded))
+    KESTRO_FUZZ_CHECK((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_');
   return 0;
 }
