@@ -99,12 +99,23 @@ TimeOfDay HeadlessMachine::LocalTime() {
 
 std::string HeadlessMachine::Text(int row, int column, int length) const {
   std::string s;
-  for (int c = column; c < column + length && c < ScreenColumns; ++c)
-    s += static_cast<char>(video[static_cast<size_t>(row * ScreenColumns + c)].ch);
+  for (int c = column; c < column + length && c < ScreenColumns; ++c) {
+    const Cell& cell = video[static_cast<size_t>(row * ScreenColumns + c)];
+    if (!IsUnicodeCell(cell)) {
+      s += static_cast<char>(cell.ch);
+      continue;
+    }
+    const int b = UnicodeToCp437(CellGlyph(cell));
+    s += b >= 0 ? static_cast<char>(b) : '?';
+  }
   return s;
 }
 
-std::string HeadlessMachine::Row(int row) const { return Cp437ToUtf8(Text(row, 0, ScreenColumns)); }
+std::string HeadlessMachine::Row(int row) const {
+  std::string s;
+  for (int c = 0; c < ScreenColumns; ++c) AppendUtf8(s, CellGlyph(video[static_cast<size_t>(row * ScreenColumns + c)]));
+  return s;
+}
 
 std::string HeadlessMachine::Screen() const {
   std::string s;

@@ -36,7 +36,8 @@ class HeadlessMachine : public Machine {
 
   // Rows as UTF-8 text (glyphs as the terminal shows them) and attribute maps.
   std::string Row(int row) const;
-  std::string Text(int row, int column, int length) const;  // raw CP437 bytes
+  // Raw CP437 bytes; a message character that CP437 lacks as "?".
+  std::string Text(int row, int column, int length) const;
   std::string Screen() const;                               // 25 rows joined by '\n'
   std::vector<uint8_t> Attrs(int row, int column, int length) const;
 
