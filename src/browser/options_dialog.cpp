@@ -287,7 +287,7 @@ class Dialog {
         NewView(list.head(), 1);
         break;
       case BoxDedupeMem: {
-        DedupeLines(list);
+        DedupeLines(list, run_.settings.charset);
         NewView(list.head(), run_.view.firstRow);
         break;
       }

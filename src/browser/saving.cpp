@@ -16,6 +16,14 @@ namespace {
 
 constexpr uint8_t AbortedTicks = 35;
 
+// A line of the output file as the comparison reads it: its first 77 characters in the
+// message's set, which in UTF-8 may take up to four bytes each.
+bool ReadComparedLine(TextReader& reader, Charset set, std::string& line, std::string* whole = nullptr) {
+  if (!reader.ReadLine(line, IsMultiByte(set) ? MaxLineText * 4 : MaxLineText, whole)) return false;
+  line.resize(CharsPrefixBytes(set, line, MaxLineText));
+  return true;
+}
+
 // The first line of the output file whose key is `key`, read as the comparison reads it
 // (its first 77 characters). Read-only: the file is rewritten only if the user asks.
 bool FindSimilarLine(Run& run, const std::string& key, std::string& similar) {
@@ -24,8 +32,8 @@ bool FindSimilarLine(Run& run, const std::string& key, std::string& similar) {
   CheckFile(reader.Open(path), FileOp::Open, path);
   std::string line;
   bool found = false;
-  while (reader.ReadLine(line, MaxLineText)) {
-    if (KeyEquals(line, key)) {
+  while (ReadComparedLine(reader, run.settings.charset, line)) {
+    if (KeyEquals(line, key, run.settings.charset)) {
       similar = line;
       found = true;
       break;
@@ -81,8 +89,8 @@ void RewriteKeepingSelected(Run& run, const std::string& key, const std::string&
   std::string line;
   std::string whole;
   bool skipped = false;
-  while (reader.ReadLine(line, MaxLineText, &whole)) {
-    if (!skipped && KeyEquals(line, key)) {
+  while (ReadComparedLine(reader, run.settings.charset, line, &whole)) {
+    if (!skipped && KeyEquals(line, key, run.settings.charset)) {
       skipped = true;
       continue;
     }
@@ -131,7 +139,7 @@ void SaveLine(Run& run) {
     return;
   }
 
-  const std::string key = KeyOf(node->text);
+  const std::string key = KeyOf(node->text, run.settings.charset);
   std::string similar;
   const bool found = FindSimilarLine(run, key, similar);
   PaintRow(run, view.barRow, PlainAttr);

@@ -53,8 +53,9 @@ void PaintChoice(Machine& m, const Box& box, int k, uint8_t attribute) {
 
 SimilarChoice SimilarLineDialog(Run& run, std::string_view fileLine, std::string_view selectedLine) {
   Machine& m = run.machine;
-  const int w = std::min(WidestText, std::max({NarrowestText, static_cast<int>(fileLine.size()),
-                                               static_cast<int>(selectedLine.size())}));
+  const Charset set = run.settings.charset;
+  const int w = std::min(WidestText, std::max({NarrowestText, static_cast<int>(CharCount(set, fileLine)),
+                                               static_cast<int>(CharCount(set, selectedLine))}));
   const int l = (w - NarrowestText) / 2;
   const int r = w - NarrowestText - l;
   const Box box{(78 - w) / 2 - 1, l};
@@ -64,17 +65,23 @@ SimilarChoice SimilarLineDialog(Run& run, std::string_view fileLine, std::string
   WaitRetrace(m);
 
   const std::string v(1, static_cast<char>(Vertical));
+  // Another set's lines are written in their own letters over blanks that hold their place.
+  const bool own = set == Charset::Cp437;
   const std::string rows[7] = {
       " \xDA\xC4 Selected line: " + Line(w - 17) + "\xBF ",
-      " " + v + Padded(selectedLine, w) + v + " ",
+      " " + v + Padded(own ? selectedLine : "", w) + v + " ",
       " \xC3\xC4 Is similar to the one in the file: " + Line(w - 37) + "\xB4 ",
-      " " + v + Padded(fileLine, w) + v + " ",
+      " " + v + Padded(own ? fileLine : "", w) + v + " ",
       " \xC3" + Line(w) + "\xB4 ",
       " " + v + std::string(static_cast<size_t>(l), ' ') + std::string(Choices) +
           std::string(static_cast<size_t>(r), ' ') + v + " ",
       " \xC0" + Line(w) + "\xD9 ",
   };
   for (int i = 0; i < 7; ++i) PutText(m, box.Row(i + 1), box.left, rows[i], BoxAttr);
+  if (!own) {
+    PutSetText(m, box.Row(2), box.Column(3), selectedLine, set, BoxAttr, w);
+    PutSetText(m, box.Row(4), box.Column(3), fileLine, set, BoxAttr, w);
+  }
 
   SetAttributes(m, box.Row(1), box.Column(4), box.Column(18), LabelAttr);
   SetAttributes(m, box.Row(3), box.Column(4), box.Column(38), LabelAttr);

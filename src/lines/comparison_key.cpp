@@ -44,4 +44,53 @@ bool KeyEquals(std::string_view text, std::string_view key) {
 
 void ComparisonKey(std::string& text) { text = KeyOf(text); }
 
+namespace {
+
+constexpr size_t SetCount = static_cast<size_t>(Charset::Utf8);
+
+// What each byte of an 8-bit set adds to a key.
+const std::array<std::string, 256>& ByteKeys(Charset set) {
+  static const auto tables = [] {
+    std::array<std::array<std::string, 256>, SetCount> t;
+    for (size_t s = 0; s < SetCount; ++s) {
+      for (int b = 0; b < 256; ++b) {
+        const char byte = static_cast<char>(b);
+        AppendKeyChar(t[s][static_cast<size_t>(b)], DecodeChar(static_cast<Charset>(s), std::string_view(&byte, 1), 0).ch);
+      }
+    }
+    return t;
+  }();
+  return tables[static_cast<size_t>(set)];
+}
+
+}  // namespace
+
+std::string KeyOf(std::string_view text, Charset set) {
+  if (set == Charset::Cp437) return KeyOf(text);
+  std::string key;
+  key.reserve(text.size());
+  if (!IsMultiByte(set)) {
+    const auto& pieces = ByteKeys(set);
+    for (unsigned char c : text) key += pieces[c];
+    return key;
+  }
+  for (size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      if (const char k = KeyTable[c]) key += k;
+      ++i;
+      continue;
+    }
+    const CharAt at = DecodeChar(set, text, i);
+    AppendKeyChar(key, at.ch);
+    i += at.length;
+  }
+  return key;
+}
+
+bool KeyEquals(std::string_view text, std::string_view key, Charset set) {
+  if (set == Charset::Cp437) return KeyEquals(text, key);
+  return KeyOf(text, set) == key;
+}
+
 }  // namespace kestro

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/charset.h"
+
 namespace kestro {
 
 // A line reduced to its letters and digits, upper-cased, accents folded: two lines are
@@ -11,5 +13,10 @@ void ComparisonKey(std::string& text);
 std::string KeyOf(std::string_view text);
 // KeyOf(text) == key, without building the key: stops at the first difference.
 bool KeyEquals(std::string_view text, std::string_view key);
+
+// The same for a text in any set: CP437 by the table above, the others by their letters
+// (see AppendKeyChar), each key as UTF-8.
+std::string KeyOf(std::string_view text, Charset set);
+bool KeyEquals(std::string_view text, std::string_view key, Charset set);
 
 }  // namespace kestro

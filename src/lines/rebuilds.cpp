@@ -45,7 +45,7 @@ void SortOrigins(LineList& list) {
   list.AdoptChain(first);
 }
 
-int32_t DedupeLines(LineList& list) {
+int32_t DedupeLines(LineList& list, Charset set) {
   size_t count = 0;
   for (LineNode* n = list.head(); n; n = n->next) ++count;
   // From the tail, a line goes when a line after it had its key: so of equal lines the
@@ -55,7 +55,7 @@ int32_t DedupeLines(LineList& list) {
   int32_t freed = 0;
   for (LineNode* n = list.tail(); n;) {
     LineNode* prev = n->prev;
-    const bool later = !seen.insert(KeyOf(n->text)).second;
+    const bool later = !seen.insert(KeyOf(n->text, set)).second;
     if (later && n->kind != LineKind::Separator) {
       list.Unlink(n);
       ++freed;

@@ -23,12 +23,19 @@ void FreePrefixes(PrefixList& list) { list.clear(); }
 
 namespace {
 
+// The upper case of a byte as prefixes are matched: the CP437 table for CP437 lines, ASCII
+// only for the other sets, whose upper bytes are other letters (or parts of one).
+unsigned char UpperForMatch(unsigned char c, bool cp437) {
+  if (cp437) return UpperChar437(c);
+  return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 0x20) : c;
+}
+
 // Length of the first prefix the line begins with (compared folded), or 0.
-size_t MatchedPrefixLength(std::string_view line, const PrefixList& list) {
+size_t MatchedPrefixLength(std::string_view line, const PrefixList& list, bool cp437 = true) {
   for (const std::string& prefix : list) {
     if (prefix.size() >= line.size()) continue;
     size_t i = 0;
-    while (i < prefix.size() && UpperChar437(static_cast<unsigned char>(line[i])) == static_cast<unsigned char>(prefix[i])) ++i;
+    while (i < prefix.size() && UpperForMatch(static_cast<unsigned char>(line[i]), cp437) == static_cast<unsigned char>(prefix[i])) ++i;
     if (i == prefix.size()) return i;
   }
   return 0;
@@ -63,33 +70,51 @@ void CleanOrigin(std::string& text) {
 }
 
 bool AddLine(LineStore& store, const ScanRules& rules, std::string_view text, LineKind kind) {
-  std::string copy(text.substr(0, MaxLineText));
+  // The message's own bytes are kept, so that a line saved unchanged is the line read.
+  std::string copy(CutChars(rules.charset, text, MaxLineText));
   if (rules.dedupeMem) {
     // While scanning the list only grows, so the keys seen so far are the list's keys.
-    if (!store.scannedKeys.insert(KeyOf(copy)).second) return false;
+    if (!store.scannedKeys.insert(KeyOf(copy, rules.charset)).second) return false;
   }
   store.lineList.Append(std::move(copy), kind);
   return true;
 }
 
 void ScanLine(LineStore& store, const ScanRules& rules, std::string_view message) {
-  const std::string_view line = message.substr(0, ScanWidth);
+  const Charset set = rules.charset;
+  // A line of a multi-byte set is cut by characters only once it is known to be kept: a
+  // prefix is matched on the bytes, and matched again on the cut line.
+  const bool multiByte = IsMultiByte(set);
+  std::string_view line = multiByte ? message : message.substr(0, ScanWidth);
+  const auto matched = [&](const PrefixList& prefixes, bool anyLine) -> size_t {
+    if (anyLine) {
+      line = CutChars(set, line, ScanWidth);
+      return 0;
+    }
+    const bool cp437 = set == Charset::Cp437;
+    size_t length = MatchedPrefixLength(line, prefixes, cp437);
+    if (length && multiByte && line.size() > ScanWidth) {
+      line = CutChars(set, line, ScanWidth);
+      length = MatchedPrefixLength(line, prefixes, cp437);
+    }
+    return length;
+  };
   // Most message lines are neither kind: they are looked at without being copied.
   if (!rules.onlyOrigin) {
-    const size_t length = rules.anyLineTag ? 0 : MatchedPrefixLength(line, store.taglinePrefixes);
+    const size_t length = matched(store.taglinePrefixes, rules.anyLineTag);
     if (rules.anyLineTag || length) {
       const std::string_view text = rules.anyLineTag ? line : AfterPrefix(line, length);
-      AddLine(store, rules, text.substr(0, MaxCollectedText), LineKind::Tagline);
+      AddLine(store, rules, CutChars(set, text, MaxCollectedText), LineKind::Tagline);
       return;
     }
   }
   if (!rules.onlyTag) {
-    const size_t length = rules.anyLineOrigin ? 0 : MatchedPrefixLength(line, store.originPrefixes);
+    const size_t length = matched(store.originPrefixes, rules.anyLineOrigin);
     if (rules.anyLineOrigin || length) {
       std::string text(rules.anyLineOrigin ? line : AfterPrefix(line, length));
       CleanOrigin(text);
       if (text.empty()) return;
-      if (text.size() > MaxCollectedText) text.resize(MaxCollectedText);
+      text.resize(CharsPrefixBytes(set, text, MaxCollectedText));
       AddLine(store, rules, text, LineKind::Origin);
     }
   }
