@@ -11,9 +11,9 @@ constexpr std::string_view DefaultFileName = "KESTRO.TXT";
 constexpr std::string_view CurrentDirectory = ".\\";
 }  // namespace
 
-OutputFileEntry NewOutputFileEntry(std::string_view path) {
+OutputFileEntry NewOutputFileEntry(std::string_view path, Charset names) {
   std::string upper(path);
-  UpperCase437(upper);
+  UpperCaseIn(upper, names);
   OutputFileEntry entry;
   entry.path = std::string(path);
   // Either separator counts: GoldED+ on POSIX hands over its directory with a '/'.
@@ -30,7 +30,7 @@ OutputFileEntry NewOutputFileEntry(std::string_view path) {
     entry.directory = upper.substr(0, separator + 1);
     entry.fileName = upper.substr(separator + 1);
   }
-  if (entry.fileName.size() > MaxShownFileName) entry.fileName.resize(MaxShownFileName);
+  entry.fileName.resize(CharsPrefixBytes(names, entry.fileName, MaxShownFileName));
   return entry;
 }
 
@@ -50,8 +50,8 @@ bool CheckOutputFile(DosFiles& files, std::string_view path) {
   return true;
 }
 
-bool AddOutputFile(OutputFiles& out, DosFiles& files, std::string_view path) {
-  out.outputFiles.push_back(NewOutputFileEntry(path));
+bool AddOutputFile(OutputFiles& out, DosFiles& files, std::string_view path, Charset names) {
+  out.outputFiles.push_back(NewOutputFileEntry(path, names));
   return CheckOutputFile(files, out.outputFiles.back().path);
 }
 

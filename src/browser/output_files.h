@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/charset.h"
 #include "platform/dos_files.h"
 
 namespace kestro {
@@ -35,9 +36,11 @@ struct OutputFiles {
   const OutputFileEntry* Current() const;
 };
 
-OutputFileEntry NewOutputFileEntry(std::string_view path);
+// `names` is the set the path is spelt in (the user's locale): it is upper-cased and cut
+// in that set's characters.
+OutputFileEntry NewOutputFileEntry(std::string_view path, Charset names = Charset::Cp437);
 bool CheckOutputFile(DosFiles& files, std::string_view path);
 // Appends an entry for the path and checks it; false when the check failed.
-bool AddOutputFile(OutputFiles& out, DosFiles& files, std::string_view path);
+bool AddOutputFile(OutputFiles& out, DosFiles& files, std::string_view path, Charset names = Charset::Cp437);
 
 }  // namespace kestro

@@ -50,6 +50,7 @@ constexpr std::string_view UsageLines[] = {
     "                /F:   /FILE:\"<\xFA\xFA\xFA>\"",
     "                /C:   /CONFIG:\"<\xFA\xFA\xFA>\"",
     "                /SS:  /SCREENSAVER:<\xFA\xFA\xFA>",
+    "                /CS:  /CHARSET:<\xFA\xFA\xFA>",
     "",
     " ( See Kestro.DOC for further information )",
     "",
@@ -115,9 +116,41 @@ void ShowNoTagsBox(Run& run) {
   SetCursorShape(m, UnderlineCursor);
 }
 
+bool HasHighByte(std::string_view line) {
+  for (const char c : line)
+    if (static_cast<unsigned char>(c) >= 0x80) return true;
+  return false;
+}
+
+// Without /CS: the message is UTF-8 when all of it is valid UTF-8 with at least one
+// sequence of more bytes, otherwise CP437. Lines of ASCII alone read the same in both, so
+// the question is put only at the first line that is not ASCII, and a CP437 message
+// answers it within a few bytes.
+Charset GuessCharset(Run& run) {
+  TextReader reader(run.machine.files);
+  if (reader.Open(run.sourceFileName) != 0) return Charset::Cp437;
+  Utf8Guess guess;
+  std::string line, whole;
+  while (guess.stillValid() && reader.ReadLine(line, 0, &whole)) guess.Feed(whole);
+  if (reader.error()) FatalFile(reader.error(), FileOp::Read, run.sourceFileName);
+  CheckFile(reader.Close(), FileOp::Close, run.sourceFileName);
+  return guess.Utf8() ? Charset::Utf8 : Charset::Cp437;
+}
+
 void ScanMessage(Run& run, TextReader& reader) {
   std::string line;
-  while (reader.ReadLine(line, MessageLineLength)) ScanLine(run.lines, run.settings, line);
+  bool decided = run.settings.charsetNamed;
+  // A UTF-8 line may take four bytes a character.
+  size_t length = IsMultiByte(run.settings.charset) || !decided ? 4 * MessageLineLength : MessageLineLength;
+  while (reader.ReadLine(line, length)) {
+    if (!decided && HasHighByte(line)) {
+      decided = true;
+      run.settings.charset = GuessCharset(run);
+      run.machine.keyCharset = run.settings.charset;
+      if (!IsMultiByte(run.settings.charset)) length = MessageLineLength;
+    }
+    ScanLine(run.lines, run.settings, line);
+  }
   if (reader.error()) FatalFile(reader.error(), FileOp::Read, run.sourceFileName);
   CheckFile(reader.Close(), FileOp::Close, run.sourceFileName);
 }
@@ -130,26 +163,27 @@ int RunSequence(Run& run, const std::vector<std::string>& args) {
     return 0;
   }
 
-  run.output.outputFiles.push_back(NewOutputFileEntry(args[0]));
+  run.output.outputFiles.push_back(NewOutputFileEntry(args[0], m.localeCharset));
   run.output.Select(1);
 
   for (size_t i = 2; i < args.size(); ++i) {
     std::string s = args[i];
-    UpperCase437(s);
+    UpperCaseIn(s, m.localeCharset);
     if (!HandleSwitch(run, s, args[i])) return 0;
   }
 
   run.sourceFileName = args[1];
   TextReader source(m.files);
   if (source.Open(run.sourceFileName) != 0) {
-    ReportAndWait(run, {"", "", "ERROR:    File not found " + run.sourceFileName, "", "<press any key to finish>", ""});
+    ReportAndWait(run, {"", "", {"ERROR:    File not found ", run.sourceFileName}, "", "<press any key to finish>", ""});
     return 0;
   }
   if (!CheckOutputFile(m.files, run.output.outputPath())) {
-    ReportAndWait(run, {"", "", "ERROR in path: " + run.output.outputFileName(), "", "<press any key to finish>", ""});
+    ReportAndWait(run, {"", "", {"ERROR in path: ", run.output.outputFileName()}, "", "<press any key to finish>", ""});
     return 0;
   }
 
+  m.keyCharset = run.settings.charset;
   ShowReadingBox(m);
   ScanMessage(run, source);
   if (!run.lines.lineList.empty()) BuildList(run.lines, run.settings);

@@ -701,6 +701,17 @@ bool EncodeChar(Charset set, char32_t ch, std::string& out) {
   return true;
 }
 
+bool TypedBytes(Charset set, char32_t ch, std::string& out) {
+  if (ch < 0x20 || (ch >= 0x7F && ch < 0xA0) || IsEscape(ch)) return false;
+  if (set == Charset::Cp437) {
+    const int byte = UnicodeToCp437(ch);
+    if (byte < 0) return false;
+    out += static_cast<char>(byte);
+    return true;
+  }
+  return EncodeChar(set, ch, out);
+}
+
 std::u32string Decode(Charset set, std::string_view text) {
   std::u32string out;
   out.reserve(text.size());

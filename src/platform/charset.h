@@ -27,6 +27,11 @@ std::string NormaliseCharsetName(std::string_view name);
 
 inline bool IsMultiByte(Charset set) { return set == Charset::Utf8; }
 
+// The key bytes of a character typed for a text in `set`: its bytes in that set, CP437
+// bytes for the printable glyphs 20h-FFh; false when the set cannot hold it (or it is a
+// control), which makes it no key at all.
+bool TypedBytes(Charset set, char32_t ch, std::string& out);
+
 // A byte a set leaves undefined, or a byte of broken UTF-8, is read as a character of its
 // own in this block (the lone low surrogates, which no valid text holds) and written back
 // as the same byte.

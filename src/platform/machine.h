@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/cell.h"
+#include "platform/charset.h"
 #include "platform/dos_files.h"
 
 namespace kestro {
@@ -48,6 +49,14 @@ class Machine {
 
   // Plain standard output (CP437 bytes; the terminal shows them as UTF-8).
   virtual void WriteStdout(std::string_view cp437) = 0;
+  // A file name in the locale's set on standard output, as it is spelt.
+  virtual void WriteStdoutName(std::string_view name) { WriteStdout(name); }
+
+  // The set a typed character is given in: its bytes, one key each (the message's set,
+  // so that the editor types what the line can hold); one it lacks is no key.
+  Charset keyCharset = Charset::Cp437;
+  // The set of the user's locale, in which names of files are shown.
+  Charset localeCharset = Charset::Cp437;
 
   // Keys: DOS key bytes (a plain byte, or 0 followed by a scan code).
   // PollKey never blocks. At end of input every poll yields Esc (27).

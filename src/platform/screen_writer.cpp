@@ -144,6 +144,15 @@ char StandIn(char32_t g) {
 
 }  // namespace
 
+void AppendTerminalGlyph(Charset set, char32_t glyph, std::string& out) {
+  if (set == Charset::Utf8) {
+    AppendUtf8(out, glyph);
+    return;
+  }
+  if (!IsEscape(glyph) && EncodeChar(set, glyph, out)) return;
+  out += StandIn(glyph);
+}
+
 uint32_t CgaRgb(int color) { return Cga[static_cast<size_t>(color & 15)]; }
 
 void ScreenWriter::Invalidate() {

@@ -44,6 +44,10 @@ struct TerminalCaps {
   int (*charWidth)(char32_t) = nullptr;
 };
 
+// A glyph as a terminal in `set` shows it outside its alternate character set: its bytes
+// in that set, or a close ASCII stand-in.
+void AppendTerminalGlyph(Charset set, char32_t glyph, std::string& out);
+
 // The CGA palette in DOS order, as 0xRRGGBB.
 uint32_t CgaRgb(int color);
 

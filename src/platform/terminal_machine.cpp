@@ -1,6 +1,8 @@
 #include "platform/terminal_machine.h"
 
 #include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -11,6 +13,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <string_view>
+#include <cwchar>
+#include <optional>
 
 // ncurses at the terminfo level only: capabilities and key strings, no windows.
 #include <curses.h>
@@ -49,6 +53,34 @@ std::string StringCap(const char* name) {
   const char* s = ::tigetstr(const_cast<char*>(name));
   if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return {};
   return s;
+}
+
+// The locale whose wcwidth measures message characters; null when there is none.
+locale_t widthLocale = nullptr;
+
+int LocaleCharWidth(char32_t ch) {
+  const locale_t previous = ::uselocale(widthLocale);
+  const int width = ::wcwidth(static_cast<wchar_t>(ch));
+  ::uselocale(previous);
+  return width;
+}
+
+// The terminal's own set, from the user's locale. The C and POSIX locales, and any set
+// Kestro has no table for, get UTF-8: most terminals are UTF-8 even then.
+Charset LocaleCharset() {
+  locale_t user = ::newlocale(LC_CTYPE_MASK, "", nullptr);
+  const std::optional<Charset> found = user ? FindCharset(::nl_langinfo_l(CODESET, user)) : std::nullopt;
+  if (!widthLocale) {
+    // wcwidth needs a locale of the set that is drawn: the user's, or C.UTF-8 for UTF-8.
+    if (found) {
+      widthLocale = user;
+      user = nullptr;
+    } else {
+      widthLocale = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
+    }
+  }
+  if (user) ::freelocale(user);
+  return found.value_or(Charset::Utf8);
 }
 
 bool StartsWith(const char* s, std::string_view prefix) {
@@ -90,6 +122,9 @@ TerminalMachine::~TerminalMachine() {
 
 void TerminalMachine::ReadCapabilities() {
   TerminalCaps caps;
+  caps.charset = LocaleCharset();
+  localeCharset = caps.charset;
+  if (widthLocale) caps.charWidth = LocaleCharWidth;
   const char* term = std::getenv("TERM");
   const char* colorterm = std::getenv("COLORTERM");
   int err = 0;
@@ -97,6 +132,9 @@ void TerminalMachine::ReadCapabilities() {
   linux_ = StartsWith(term, "linux");
   if (!known) {
     // An unknown terminal is most likely a modern xterm-alike.
+    caps.acsc = "``aaffggjjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~";
+    caps.enterAcs = "\x1b(0";
+    caps.exitAcs = "\x1b(B";
     smcup_ = "\x1b[?1049h";
     rmcup_ = "\x1b[?1049l";
     cnorm_ = "\x1b[?25h";
@@ -108,6 +146,10 @@ void TerminalMachine::ReadCapabilities() {
     cnorm_ = StringCap("cnorm");
     if (cnorm_.empty()) cnorm_ = "\x1b[?25h";
     if (std::string civis = StringCap("civis"); !civis.empty()) caps.hideCursor = civis;
+    caps.acsc = StringCap("acsc");
+    caps.enterAcs = StringCap("smacs");
+    caps.exitAcs = StringCap("rmacs");
+    if (caps.exitAcs.empty()) caps.enterAcs.clear();
     const int colors = ::tigetnum(const_cast<char*>("colors"));
     const bool rgb = ::tigetflag(const_cast<char*>("RGB")) > 0 || ::tigetnum(const_cast<char*>("RGB")) > 0 ||
                      !StringCap("RGB").empty() || ::tigetflag(const_cast<char*>("Tc")) > 0;
@@ -250,6 +292,21 @@ void TerminalMachine::RestoreTerminal() {
   }
 }
 
+void TerminalMachine::WriteStdoutName(std::string_view name) {
+  // Spelt in the locale's set already; only a control would act on the terminal.
+  std::string shown;
+  for (const char c : name) shown += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
+  if (pendingCr_) {
+    pendingCr_ = false;
+    shown.insert(0, 1, '\r');
+  }
+  if (fullScreen && stdoutIsTty_) {
+    heldStdout_ += shown;
+  } else {
+    WriteFd1(shown);
+  }
+}
+
 void TerminalMachine::WriteStdout(std::string_view cp437) {
   std::string out;
   out.reserve(cp437.size());
@@ -266,7 +323,7 @@ void TerminalMachine::WriteStdout(std::string_view cp437) {
       case '\r': pendingCr_ = true; break;
       // The console's controls act as controls; every other byte is its glyph.
       case 7: case 8: case 9: case '\n': out += static_cast<char>(c); break;
-      default: AppendUtf8(out, Cp437Glyph(c)); break;
+      default: AppendTerminalGlyph(writer_.caps().charset, Cp437Glyph(c), out); break;
     }
   }
   if (fullScreen && stdoutIsTty_) {
@@ -333,6 +390,7 @@ void TerminalMachine::ReadInput(int timeoutMillis) {
     char buf[4096];
     const ssize_t got = ::read(tty_, buf, sizeof buf);
     if (got > 0) {
+      decoder_.SetCharsets(writer_.caps().charset, keyCharset);
       decoder_.Feed(std::string_view(buf, static_cast<size_t>(got)), MonotonicNanos());
     } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
       LostTerminal();

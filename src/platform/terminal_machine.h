@@ -34,10 +34,12 @@ class TerminalMachine : public Machine {
 
   void SetTextMode() override;
   void RestoreTerminal() override;
-  // Text for standard output (CP437, DOS line ends) goes out as UTF-8 with LF line ends.
+  // Text for standard output (CP437, DOS line ends) goes out in the terminal's set (UTF-8
+  // or the locale's 8-bit set) with LF line ends.
   // While the full-screen phase owns the same terminal it is held back and written
   // once the terminal is restored, so that it neither breaks the picture nor is lost.
   void WriteStdout(std::string_view cp437) override;
+  void WriteStdoutName(std::string_view name) override;
   bool PollKey(uint8_t& key) override;
   bool KeyQueued() override;
   void Present() override;

@@ -118,6 +118,23 @@ void WriteChar(Machine& m, char32_t ch) {
   }
 }
 
+void WriteName(Machine& m, std::string_view name) {
+  const Charset set = m.localeCharset;
+  if (set == Charset::Cp437) {
+    WriteText(m, name);
+    return;
+  }
+  if (!m.fullScreen) {
+    m.WriteStdoutName(name);
+    return;
+  }
+  for (size_t i = 0; i < name.size();) {
+    const CharAt c = DecodeChar(set, name, i);
+    i += c.length;
+    WriteChar(m, c.ch < 0x20 ? U'?' : c.ch);
+  }
+}
+
 int PutSetText(Machine& m, int row, int column, std::string_view text, Charset set, uint8_t attribute,
                int maxColumns) {
   int written = 0;

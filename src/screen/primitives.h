@@ -38,6 +38,9 @@ void SetAttributes(Machine& m, int row, int fromColumn, int toColumn, uint8_t at
 uint32_t TextCellChar(char32_t ch);
 // Console output of one such character at the cursor, as WriteText writes a byte.
 void WriteChar(Machine& m, char32_t ch);
+// A file name as the user's locale spells it (Machine::localeCharset), at the cursor in
+// the full-screen phase, on standard output before it.
+void WriteName(Machine& m, std::string_view name);
 // Whole cells of a text in its set (CP437 byte for byte), cut at the screen's edge and
 // at maxColumns characters; returns the columns written.
 int PutSetText(Machine& m, int row, int column, std::string_view text, Charset set, uint8_t attribute,

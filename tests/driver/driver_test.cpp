@@ -66,6 +66,7 @@ TEST(Usage, PrintedWithFewerThanTwoArguments) {
       "                /F:   /FILE:\"<···>\"",
       "                /C:   /CONFIG:\"<···>\"",
       "                /SS:  /SCREENSAVER:<···>",
+      "                /CS:  /CHARSET:<···>",
       "",
       " ( See Kestro.DOC for further information )",
       "",
