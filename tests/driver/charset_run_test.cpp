@@ -8,6 +8,7 @@
 #include "driver/driver.h"
 #include "platform/charset.h"
 #include "platform/headless_machine.h"
+#include "platform/keys.h"
 #include "support/key_script.h"
 #include "support/run_fixture.h"
 
@@ -184,6 +185,32 @@ TEST(CharsetRuns, AnUnknownSetEndsTheRunWithItsName) {
   EXPECT_EQ(c.stdoutBytes, "\r\n\r\nERROR in \"KESTRO.CFG\", at line 1 :\r\n\r\n    Unknown character set: KOI9\r\n"
                            "\r\n<press any ket to finish>\r\n\r\n");
   EXPECT_EQ(c.setTextModeCalls, 0);
+}
+
+}  // namespace
+}  // namespace kestro
+
+namespace kestro {
+namespace {
+
+TEST(CharsetRuns, FileNamesAreShownInTheLocalesLetters) {
+  TempDir dir;
+  WriteFile("msg.txt", "... tag\n");
+  HeadlessMachine m;
+  m.localeCharset = Charset::Utf8;
+  std::string screen;
+  m.Extended(scan::F2);
+  m.Then([&] { screen = m.Screen(); });
+  ScriptKeys(m, "{ESC}{ESC}");
+  EXPECT_EQ(RunKestro(m, {"Тэги.txt", "msg.txt", "/F:\"Straße-überlang.txt\""}), 0);
+  EXPECT_NE(screen.find("    Тэги.TXT"), std::string::npos) << screen;     // upper-cased in ASCII alone
+  EXPECT_NE(screen.find("STRAßE-üBER»"), std::string::npos) << screen;  // cut by letters, marked
+
+  HeadlessMachine e;
+  e.localeCharset = Charset::Utf8;
+  e.Key('x');
+  EXPECT_EQ(RunKestro(e, {"out.txt", "Сообщение.msg"}), 0);
+  EXPECT_EQ(e.stdoutBytes, "\r\n\r\nERROR:    File not found Сообщение.msg\r\n\r\n<press any key to finish>\r\n\r\n");
 }
 
 }  // namespace
