@@ -116,41 +116,85 @@ void ShowNoTagsBox(Run& run) {
   SetCursorShape(m, UnderlineCursor);
 }
 
-bool HasHighByte(std::string_view line) {
-  for (const char c : line)
-    if (static_cast<unsigned char>(c) >= 0x80) return true;
-  return false;
-}
-
 // Without /CS: the message is UTF-8 when all of it is valid UTF-8 with at least one
-// sequence of more bytes, otherwise CP437. Lines of ASCII alone read the same in both, so
-// the question is put only at the first line that is not ASCII, and a CP437 message
-// answers it within a few bytes.
+// sequence of more bytes, otherwise CP437. The whole file answers it here.
 Charset GuessCharset(Run& run) {
   TextReader reader(run.machine.files);
-  if (reader.Open(run.sourceFileName) != 0) return Charset::Cp437;
+  CheckFile(reader.Open(run.sourceFileName), FileOp::Open, run.sourceFileName);
   Utf8Guess guess;
   std::string line, whole;
-  while (guess.stillValid() && reader.ReadLine(line, 0, &whole)) guess.Feed(whole);
+  while (guess.stillValid() && reader.ReadLine(line, 0, &whole)) {
+    guess.Feed(whole);
+    guess.Feed("\n");
+  }
   if (reader.error()) FatalFile(reader.error(), FileOp::Read, run.sourceFileName);
   CheckFile(reader.Close(), FileOp::Close, run.sourceFileName);
   return guess.Utf8() ? Charset::Utf8 : Charset::Cp437;
 }
 
-void ScanMessage(Run& run, TextReader& reader) {
+void ScanWith(Run& run, TextReader& reader, Charset set) {
+  run.settings.charset = set;
   std::string line;
-  bool decided = run.settings.charsetNamed;
+  while (reader.ReadLine(line, 4 * MessageLineLength)) ScanLine(run.lines, run.settings, line);
+}
+
+// The scan in a set the message decides. Lines of ASCII read the same in both sets; from
+// the first line that is not, the message is scanned as UTF-8 for as long as it stays
+// valid UTF-8, which a CP437 message stops being within a few bytes. Should it stop later,
+// the message is scanned anew as CP437.
+void ScanGuessing(Run& run, TextReader& reader) {
   // A UTF-8 line may take four bytes a character.
-  size_t length = IsMultiByte(run.settings.charset) || !decided ? 4 * MessageLineLength : MessageLineLength;
+  const size_t length = 4 * MessageLineLength;
+  Utf8Guess guess;
+  std::string line;
+  bool guessing = true;
+  bool rescan = false;
+  run.settings.charset = Charset::Cp437;
   while (reader.ReadLine(line, length)) {
-    if (!decided && HasHighByte(line)) {
-      decided = true;
-      run.settings.charset = GuessCharset(run);
-      run.machine.keyCharset = run.settings.charset;
-      if (!IsMultiByte(run.settings.charset)) length = MessageLineLength;
+    if (guessing) {
+      if (line.size() == length) {
+        // This line may go on past what was read: the whole file answers.
+        guessing = false;
+        const Charset set = GuessCharset(run);
+        if (set == Charset::Cp437 && run.settings.charset == Charset::Utf8) {
+          rescan = true;
+          break;
+        }
+        run.settings.charset = set;
+      } else {
+        // A sequence cut by the line's end is broken too.
+        guess.Feed(line);
+        guess.Feed("\n");
+        if (!guess.stillValid()) {
+          guessing = false;
+          if (run.settings.charset == Charset::Utf8) {
+            rescan = true;
+            break;
+          }
+        } else if (guess.multiByte()) {
+          run.settings.charset = Charset::Utf8;
+        }
+      }
     }
     ScanLine(run.lines, run.settings, line);
   }
+  if (!rescan) return;
+  if (reader.error()) FatalFile(reader.error(), FileOp::Read, run.sourceFileName);
+  FreeLines(run.lines);
+  TextReader again(run.machine.files);
+  CheckFile(again.Open(run.sourceFileName), FileOp::Open, run.sourceFileName);
+  ScanWith(run, again, Charset::Cp437);
+  if (again.error()) FatalFile(again.error(), FileOp::Read, run.sourceFileName);
+  CheckFile(again.Close(), FileOp::Close, run.sourceFileName);
+}
+
+void ScanMessage(Run& run, TextReader& reader) {
+  if (run.settings.charsetNamed) {
+    ScanWith(run, reader, run.settings.charset);
+  } else {
+    ScanGuessing(run, reader);
+  }
+  run.machine.keyCharset = run.settings.charset;
   if (reader.error()) FatalFile(reader.error(), FileOp::Read, run.sourceFileName);
   CheckFile(reader.Close(), FileOp::Close, run.sourceFileName);
 }

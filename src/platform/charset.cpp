@@ -740,9 +740,17 @@ size_t CharCount(Charset set, std::string_view text) {
 size_t CharsPrefixBytes(Charset set, std::string_view text, size_t chars) {
   if (!IsMultiByte(set)) return std::min(chars, text.size());
   size_t i = 0;
-  for (size_t n = 0; n < chars && i < text.size(); ++n) {
+  const size_t size = text.size();
+  for (size_t n = 0; n < chars && i < size; ++n) {
     const auto b = static_cast<uint8_t>(text[i]);
-    i += b < 0x80 ? 1 : DecodeChar(set, text, i).length;
+    // ASCII and the two-byte letters of most scripts without a call.
+    if (b < 0x80) {
+      ++i;
+    } else if (b >= 0xC2 && b <= 0xDF && i + 1 < size && (static_cast<uint8_t>(text[i + 1]) & 0xC0) == 0x80) {
+      i += 2;
+    } else {
+      i += DecodeUtf8(text, i).length;
+    }
   }
   return i;
 }

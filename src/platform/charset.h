@@ -58,6 +58,8 @@ size_t CharCount(Charset set, std::string_view text);
 size_t CharsPrefixBytes(Charset set, std::string_view text, size_t chars);
 // The first `chars` characters of text.
 inline std::string_view CutChars(Charset set, std::string_view text, size_t chars) {
+  // No text has more characters than bytes.
+  if (text.size() <= chars) return text;
   return IsMultiByte(set) ? text.substr(0, CharsPrefixBytes(set, text, chars)) : text.substr(0, chars);
 }
 
@@ -71,6 +73,7 @@ class Utf8Guess {
   // The stream ended: is it UTF-8?
   bool Utf8() const { return valid_ && pending_ == 0 && multiByte_; }
   bool stillValid() const { return valid_; }
+  bool multiByte() const { return multiByte_; }
 
  private:
   bool valid_ = true;

@@ -150,23 +150,36 @@ TEST(CharsetRuns, LengthsCountCharacters) {
 TEST(CharsetRuns, TheMessageDecidesWithoutTheSwitch) {
   struct Case {
     std::string message;
-    std::string shown;
+    std::vector<std::string> rows;  // window rows 1 and 2
   };
+  const std::string x(3000, 'x');
   const Case cases[] = {
-      {"... Caf\xC3\xA9\n", "Café"},                             // UTF-8
-      {"... Caf\x82\n", "Café"},                                 // CP437
-      {"... plain\n... Caf\xC3\xA9 \x82\n", "Caf├⌐ é"},          // broken UTF-8: CP437
-      {std::string(3000, 'x') + "\n... Caf\xC3\xA9\n", "Café"},  // UTF-8 late in the file
+      {"... Caf\xC3\xA9\n", {"Café", ""}},                              // UTF-8
+      {"... Caf\x82\n", {"Café", ""}},                                  // CP437
+      {"... plain\n... Caf\xC3\xA9 \x82\n", {"plain", "Caf├⌐ é"}},      // broken UTF-8: CP437
+      {x + "\n... Caf\xC3\xA9\n", {"Café", ""}},                        // UTF-8 late in the file
+      // Valid UTF-8 for a long while, then a CP437 byte: scanned anew, nothing twice.
+      {"... Caf\xC3\xA9\n" + x + "\n... Caf\x82\n", {"Caf├⌐", "Café"}},
+      // Lines longer than a read: the whole file answers.
+      {x + "\xC3\xA9\n... Caf\xC3\xA9\n", {"Café", ""}},
+      {"... Caf\xC3\xA9\n" + x + "\x82\n... end\n", {"Caf├⌐", "end"}},
   };
   for (const Case& c : cases) {
     TempDir dir;
     WriteFile("msg.txt", c.message);
     HeadlessMachine m;
-    bool found = false;
-    m.Then([&] { found = m.Screen().find(c.shown) != std::string::npos; });
+    std::vector<std::string> rows;
+    m.Then([&] {
+      for (int r = 4; r <= 5; ++r) {
+        std::string row = m.Row(r).substr(4);  // after "│ "
+        row.resize(row.rfind("│"));
+        while (!row.empty() && row.back() == ' ') row.pop_back();
+        rows.push_back(row.find("──") == std::string::npos ? row : "");
+      }
+    });
     m.Key(27);
     EXPECT_EQ(RunKestro(m, {"out.txt", "msg.txt"}), 0);
-    EXPECT_TRUE(found) << c.shown;
+    EXPECT_EQ(rows, c.rows) << c.message.substr(0, 20);
   }
 }
 
