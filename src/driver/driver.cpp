@@ -124,8 +124,7 @@ Charset GuessCharset(Run& run) {
   Utf8Guess guess;
   std::string line, whole;
   while (guess.stillValid() && reader.ReadLine(line, 0, &whole)) {
-    guess.Feed(whole);
-    guess.Feed("\n");
+    guess.FeedLine(whole);
   }
   if (reader.error()) FatalFile(reader.error(), FileOp::Read, run.sourceFileName);
   CheckFile(reader.Close(), FileOp::Close, run.sourceFileName);
@@ -162,9 +161,7 @@ void ScanGuessing(Run& run, TextReader& reader) {
         }
         run.settings.charset = set;
       } else {
-        // A sequence cut by the line's end is broken too.
-        guess.Feed(line);
-        guess.Feed("\n");
+        guess.FeedLine(line);
         if (!guess.stillValid()) {
           guessing = false;
           if (run.settings.charset == Charset::Utf8) {

@@ -1,6 +1,7 @@
 #include "platform/charset.h"
 
 #include <algorithm>
+#include <cstring>
 #include <array>
 #include <utility>
 #include <vector>
@@ -757,39 +758,93 @@ size_t CharsPrefixBytes(Charset set, std::string_view text, size_t chars) {
 
 void AppendUtf8Char(std::string& out, char32_t ch) { AppendUtf8(out, ch); }
 
+namespace {
+
+// UTF-8 as a state machine, one table step a byte and no branch on the text. The states:
+// 0 between characters, 1 to 3 continuation bytes due, 4 to 7 after the leads E0, ED, F0
+// and F4 (whose second byte has a narrower range), 8 broken for good.
+constexpr uint8_t Broken = 8;
+
+constexpr std::array<uint8_t, 256> ByteClasses = [] {
+  std::array<uint8_t, 256> c{};
+  for (int b = 0x80; b <= 0x8F; ++b) c[static_cast<size_t>(b)] = 1;
+  for (int b = 0x90; b <= 0x9F; ++b) c[static_cast<size_t>(b)] = 2;
+  for (int b = 0xA0; b <= 0xBF; ++b) c[static_cast<size_t>(b)] = 3;
+  for (int b : {0xC0, 0xC1}) c[static_cast<size_t>(b)] = 4;
+  for (int b = 0xF5; b <= 0xFF; ++b) c[static_cast<size_t>(b)] = 4;
+  for (int b = 0xC2; b <= 0xDF; ++b) c[static_cast<size_t>(b)] = 5;
+  c[0xE0] = 6;
+  for (int b = 0xE1; b <= 0xEF; ++b) c[static_cast<size_t>(b)] = 7;
+  c[0xED] = 8;
+  c[0xF0] = 9;
+  for (int b = 0xF1; b <= 0xF3; ++b) c[static_cast<size_t>(b)] = 10;
+  c[0xF4] = 11;
+  return c;
+}();
+
+// Next state by state (rows of 16) and byte class.
+constexpr std::array<uint8_t, 9 * 16> Steps = [] {
+  std::array<uint8_t, 9 * 16> t{};
+  for (auto& x : t) x = Broken;
+  auto set = [&t](int state, int byteClass, int next) { t[static_cast<size_t>(state * 16 + byteClass)] = static_cast<uint8_t>(next); };
+  set(0, 0, 0), set(0, 5, 1), set(0, 6, 4), set(0, 7, 2), set(0, 8, 5), set(0, 9, 6), set(0, 10, 3), set(0, 11, 7);
+  for (int k : {1, 2, 3}) set(1, k, 0), set(2, k, 1), set(3, k, 2);
+  set(4, 3, 1);
+  set(5, 1, 1), set(5, 2, 1);
+  set(6, 2, 2), set(6, 3, 2);
+  set(7, 1, 2);
+  return t;
+}();
+
+// The same machine, shift-based: each byte's row holds every state's next state, six bits
+// a state, and a state is its own bit offset. The row is read without waiting for the
+// state, so a byte costs a shift rather than two dependent look-ups.
+constexpr std::array<uint64_t, 256> Rows = [] {
+  std::array<uint64_t, 256> rows{};
+  for (size_t b = 0; b < 256; ++b)
+    for (uint64_t state = 0; state <= Broken; ++state)
+      rows[b] |= static_cast<uint64_t>(Steps[state * 16 + ByteClasses[b]]) * 6 << (state * 6);
+  return rows;
+}();
+
+}  // namespace
+
 void Utf8Guess::Feed(std::string_view bytes) {
-  for (size_t i = 0; valid_ && i < bytes.size(); ++i) {
-    const auto c = static_cast<uint8_t>(bytes[i]);
-    if (pending_) {
-      if (c < lo_ || c > hi_) {
-        valid_ = false;
-        break;
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const auto* const end = p + bytes.size();
+  uint64_t state = state_ * 6u;
+  unsigned seen = 0;  // every byte or-ed: bit 7 tells of a byte past ASCII
+  constexpr uint64_t BrokenOffset = Broken * 6;
+  while (state != BrokenOffset && p < end) {
+    // Sixteen bytes at a time: a block of ASCII between characters is passed over.
+    if (end - p >= 16) {
+      uint64_t a, b;
+      std::memcpy(&a, p, 8);
+      std::memcpy(&b, p + 8, 8);
+      if (state == 0 && !((a | b) & 0x8080808080808080u)) {
+        p += 16;
+        continue;
       }
-      lo_ = 0x80, hi_ = 0xBF;
-      --pending_;
+      for (int i = 0; i < 16; ++i, ++p) state = (Rows[*p] >> state) & 63;
+      seen |= static_cast<unsigned>((a | b) >> 7 & 0x0101010101010101u ? 0x80 : 0);
       continue;
     }
-    if (c < 0x80) {
-      // Runs of ASCII, the bulk of most messages, in one stride.
-      while (i + 1 < bytes.size() && static_cast<uint8_t>(bytes[i + 1]) < 0x80) ++i;
-      continue;
-    }
-    multiByte_ = true;
-    if (c >= 0xC2 && c <= 0xDF) {
-      pending_ = 1;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      pending_ = 2;
-      if (c == 0xE0) lo_ = 0xA0;
-      if (c == 0xED) hi_ = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      pending_ = 3;
-      if (c == 0xF0) lo_ = 0x90;
-      if (c == 0xF4) hi_ = 0x8F;
-    } else {
-      valid_ = false;
-    }
+    state = (Rows[*p] >> state) & 63;
+    seen |= *p;
+    ++p;
   }
+  state_ = static_cast<uint8_t>(state / 6);
+  if (seen & 0x80) multiByte_ = true;
 }
+
+void Utf8Guess::FeedLine(std::string_view line) {
+  Feed(line);
+  // A sequence cut by the line's end is broken.
+  if (state_ != 0) state_ = Broken;
+}
+
+bool Utf8Guess::Utf8() const { return state_ == 0 && multiByte_; }
+bool Utf8Guess::stillValid() const { return state_ != Broken; }
 
 void AppendKeyChar(std::string& key, char32_t ch) {
   if (ch < 0x80) {

@@ -70,16 +70,16 @@ void AppendUtf8Char(std::string& out, char32_t ch);
 class Utf8Guess {
  public:
   void Feed(std::string_view bytes);
+  // One line, its line end left out: no sequence may go on past it.
+  void FeedLine(std::string_view line);
   // The stream ended: is it UTF-8?
-  bool Utf8() const { return valid_ && pending_ == 0 && multiByte_; }
-  bool stillValid() const { return valid_; }
+  bool Utf8() const;
+  bool stillValid() const;
   bool multiByte() const { return multiByte_; }
 
  private:
-  bool valid_ = true;
+  uint8_t state_ = 0;  // of the scanner in charset.cpp: 0 between characters
   bool multiByte_ = false;
-  uint8_t pending_ = 0;  // continuation bytes still due
-  uint8_t lo_ = 0x80, hi_ = 0xBF;  // range of the next continuation byte
 };
 
 // The key two lines are compared by, for every set but CP437 (which has its own table):
