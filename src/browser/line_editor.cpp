@@ -161,7 +161,7 @@ void DrawEditRow(Machine& m, std::string_view text, int row, Charset set) {
     }
     const CharAt at = DecodeChar(set, text, i);
     i += at.length;
-    m.At(row, column).ch = TextCellChar(at.ch);
+    SetCellChar(m.At(row, column), TextCellChar(at.ch));
   }
 }
 

@@ -19,7 +19,8 @@ constexpr uint8_t AbortedTicks = 35;
 // A line of the output file as the comparison reads it: its first 77 characters in the
 // message's set, which in UTF-8 may take up to four bytes each.
 bool ReadComparedLine(TextReader& reader, Charset set, std::string& line, std::string* whole = nullptr) {
-  if (!reader.ReadLine(line, IsMultiByte(set) ? MaxLineText * 4 : MaxLineText, whole)) return false;
+  if (!IsMultiByte(set)) return reader.ReadLine(line, MaxLineText, whole);
+  if (!reader.ReadLine(line, MaxLineText * 4, whole)) return false;
   line.resize(CharsPrefixBytes(set, line, MaxLineText));
   return true;
 }

@@ -88,9 +88,6 @@ std::string KeyOf(std::string_view text, Charset set) {
   return key;
 }
 
-bool KeyEquals(std::string_view text, std::string_view key, Charset set) {
-  if (set == Charset::Cp437) return KeyEquals(text, key);
-  return KeyOf(text, set) == key;
-}
+bool KeyEqualsIn(std::string_view text, std::string_view key, Charset set) { return KeyOf(text, set) == key; }
 
 }  // namespace kestro

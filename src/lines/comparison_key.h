@@ -17,6 +17,9 @@ bool KeyEquals(std::string_view text, std::string_view key);
 // The same for a text in any set: CP437 by the table above, the others by their letters
 // (see AppendKeyChar), each key as UTF-8.
 std::string KeyOf(std::string_view text, Charset set);
-bool KeyEquals(std::string_view text, std::string_view key, Charset set);
+bool KeyEqualsIn(std::string_view text, std::string_view key, Charset set);
+inline bool KeyEquals(std::string_view text, std::string_view key, Charset set) {
+  return set == Charset::Cp437 ? KeyEquals(text, key) : KeyEqualsIn(text, key, set);
+}
 
 }  // namespace kestro

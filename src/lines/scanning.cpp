@@ -23,19 +23,19 @@ void FreePrefixes(PrefixList& list) { list.clear(); }
 
 namespace {
 
-// The upper case of a byte as prefixes are matched: the CP437 table for CP437 lines, ASCII
-// only for the other sets, whose upper bytes are other letters (or parts of one).
-unsigned char UpperForMatch(unsigned char c, bool cp437) {
-  if (cp437) return UpperChar437(c);
-  return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 0x20) : c;
-}
-
-// Length of the first prefix the line begins with (compared folded), or 0.
-size_t MatchedPrefixLength(std::string_view line, const PrefixList& list, bool cp437 = true) {
+// Length of the first prefix the line begins with (compared folded), or 0. CP437 lines
+// fold by its table; the other sets fold their ASCII letters alone, since their upper
+// bytes are other letters (or parts of one).
+template <bool Cp437Fold>
+size_t MatchedPrefixLength(std::string_view line, const PrefixList& list) {
+  const auto fold = [](unsigned char c) {
+    if constexpr (Cp437Fold) return UpperChar437(c);
+    return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 0x20) : c;
+  };
   for (const std::string& prefix : list) {
     if (prefix.size() >= line.size()) continue;
     size_t i = 0;
-    while (i < prefix.size() && UpperForMatch(static_cast<unsigned char>(line[i]), cp437) == static_cast<unsigned char>(prefix[i])) ++i;
+    while (i < prefix.size() && fold(static_cast<unsigned char>(line[i])) == static_cast<unsigned char>(prefix[i])) ++i;
     if (i == prefix.size()) return i;
   }
   return 0;
@@ -50,7 +50,7 @@ std::string_view AfterPrefix(std::string_view line, size_t cut) {
 }  // namespace
 
 bool MatchPrefix(std::string& line, const PrefixList& list) {
-  const size_t length = MatchedPrefixLength(line, list);
+  const size_t length = MatchedPrefixLength<true>(line, list);
   if (length == 0) return false;
   line = std::string(AfterPrefix(line, length));
   return true;
@@ -80,26 +80,50 @@ bool AddLine(LineStore& store, const ScanRules& rules, std::string_view text, Li
   return true;
 }
 
-void ScanLine(LineStore& store, const ScanRules& rules, std::string_view message) {
+namespace {
+
+// A set of one byte a character: the first 77 bytes of a line are all that is looked at.
+template <bool Cp437Fold>
+void ScanBytes(LineStore& store, const ScanRules& rules, std::string_view message) {
+  const std::string_view line = message.substr(0, ScanWidth);
+  // Most message lines are neither kind: they are looked at without being copied.
+  if (!rules.onlyOrigin) {
+    const size_t length = rules.anyLineTag ? 0 : MatchedPrefixLength<Cp437Fold>(line, store.taglinePrefixes);
+    if (rules.anyLineTag || length) {
+      const std::string_view text = rules.anyLineTag ? line : AfterPrefix(line, length);
+      AddLine(store, rules, text.substr(0, MaxCollectedText), LineKind::Tagline);
+      return;
+    }
+  }
+  if (!rules.onlyTag) {
+    const size_t length = rules.anyLineOrigin ? 0 : MatchedPrefixLength<Cp437Fold>(line, store.originPrefixes);
+    if (rules.anyLineOrigin || length) {
+      std::string text(rules.anyLineOrigin ? line : AfterPrefix(line, length));
+      CleanOrigin(text);
+      if (text.empty()) return;
+      if (text.size() > MaxCollectedText) text.resize(MaxCollectedText);
+      AddLine(store, rules, text, LineKind::Origin);
+    }
+  }
+}
+
+// UTF-8: a line is cut by characters only once it is known to be kept. A prefix is
+// matched on the bytes, and matched again on the cut line when the cut could change it.
+void ScanUtf8(LineStore& store, const ScanRules& rules, std::string_view message) {
   const Charset set = rules.charset;
-  // A line of a multi-byte set is cut by characters only once it is known to be kept: a
-  // prefix is matched on the bytes, and matched again on the cut line.
-  const bool multiByte = IsMultiByte(set);
-  std::string_view line = multiByte ? message : message.substr(0, ScanWidth);
+  std::string_view line = message;
   const auto matched = [&](const PrefixList& prefixes, bool anyLine) -> size_t {
     if (anyLine) {
       line = CutChars(set, line, ScanWidth);
       return 0;
     }
-    const bool cp437 = set == Charset::Cp437;
-    size_t length = MatchedPrefixLength(line, prefixes, cp437);
-    if (length && multiByte && line.size() > ScanWidth) {
+    size_t length = MatchedPrefixLength<false>(line, prefixes);
+    if (length && line.size() > ScanWidth) {
       line = CutChars(set, line, ScanWidth);
-      length = MatchedPrefixLength(line, prefixes, cp437);
+      length = MatchedPrefixLength<false>(line, prefixes);
     }
     return length;
   };
-  // Most message lines are neither kind: they are looked at without being copied.
   if (!rules.onlyOrigin) {
     const size_t length = matched(store.taglinePrefixes, rules.anyLineTag);
     if (rules.anyLineTag || length) {
@@ -117,6 +141,16 @@ void ScanLine(LineStore& store, const ScanRules& rules, std::string_view message
       text.resize(CharsPrefixBytes(set, text, MaxCollectedText));
       AddLine(store, rules, text, LineKind::Origin);
     }
+  }
+}
+
+}  // namespace
+
+void ScanLine(LineStore& store, const ScanRules& rules, std::string_view message) {
+  switch (rules.charset) {
+    case Charset::Cp437: ScanBytes<true>(store, rules, message); return;
+    case Charset::Utf8: ScanUtf8(store, rules, message); return;
+    default: ScanBytes<false>(store, rules, message); return;
   }
 }
 

@@ -364,6 +364,13 @@ void ScreenWriter::EndAcs(std::string& out) {
 }
 
 void ScreenWriter::PutGlyph(const Cell& cell, std::string& out) {
+  if (!IsUnicodeCell(cell) && caps_.charset == Charset::Utf8) {
+    // Kestro's own CP437 cells on a UTF-8 terminal, the common case.
+    char32_t g = Cp437Glyph(static_cast<uint8_t>(cell.ch));
+    if (g < 0x20 || (g >= 0x7F && g < 0xA0)) g = ' ';
+    AppendUtf8(out, g);
+    return;
+  }
   char32_t g = CellGlyph(cell);
   // Whatever a message holds, it never reaches the terminal as a control.
   if (g < 0x20 || (g >= 0x7F && g < 0xA0)) g = ' ';

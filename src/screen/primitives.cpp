@@ -111,7 +111,7 @@ void WriteChar(Machine& m, char32_t ch) {
     WriteText(m, std::string_view(&c, 1));
     return;
   }
-  m.At(m.cursorRow, m.cursorColumn).ch = TextCellChar(ch);
+  SetCellChar(m.At(m.cursorRow, m.cursorColumn), TextCellChar(ch));
   if (++m.cursorColumn == ScreenColumns) {
     m.cursorColumn = 0;
     NewLine(m);
@@ -145,7 +145,9 @@ int PutSetText(Machine& m, int row, int column, std::string_view text, Charset s
     }
     const CharAt c = DecodeChar(set, text, i);
     i += c.length;
-    m.At(row, column++) = Cell{TextCellChar(c.ch), attribute};
+    Cell& cell = m.At(row, column++);
+    SetCellChar(cell, TextCellChar(c.ch));
+    cell.attr = attribute;
   }
   return written;
 }

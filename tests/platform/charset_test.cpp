@@ -128,8 +128,8 @@ TEST(Charset, KeyCharsFoldCaseAccentsAndYo) {
 TEST(Charset, CellsHoldEitherACp437ByteOrAMessageCharacter) {
   EXPECT_EQ(CellGlyph(Cell{0xC4, 0x07}), U'─');
   EXPECT_EQ(CellGlyph(Cell{0x01, 0x07}), U'☺');
-  EXPECT_EQ(CellGlyph(Cell{UnicodeCellChar(U'Ж'), 0x07}), U'Ж');
-  EXPECT_EQ(CellGlyph(Cell{UnicodeCellChar(0xC4), 0x07}), U'Ä');
+  EXPECT_EQ(CellGlyph(MakeCell(UnicodeCellChar(U'Ж'), 0x07)), U'Ж');
+  EXPECT_EQ(CellGlyph(MakeCell(UnicodeCellChar(0xC4), 0x07)), U'Ä');
   EXPECT_EQ(ShownGlyph(0x01), U'☺');
   EXPECT_EQ(ShownGlyph(EscapeBase + 0xFF), U'\xFFFD');
 }

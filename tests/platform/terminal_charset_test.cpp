@@ -23,7 +23,7 @@ std::string Drawn(const TerminalCaps& caps, const std::vector<Cell>& cells) {
 }
 
 Cell Byte(uint8_t b) { return Cell{b, 0x07}; }
-Cell Char(char32_t ch) { return Cell{UnicodeCellChar(ch), 0x07}; }
+Cell Char(char32_t ch) { return MakeCell(UnicodeCellChar(ch), 0x07); }
 
 TerminalCaps EightBit(Charset set, bool acs) {
   TerminalCaps caps;
