@@ -24,12 +24,15 @@ TEST(CharsetSmoke, ALatin1TerminalGetsItsOwnBytesAndLineDrawing) {
   if (std::system(("mkdir -p " + TmuxSession::Quote(locales) + " && " + make).c_str()) != 0)
     GTEST_SKIP() << "localedef cannot make an ISO-8859-1 locale here (en_US sources or charmap missing)";
 
+  // glibc keeps the search path it builds from LOCPATH for good; a sanitized build would
+  // count it as a leak of Kestro's.
+  WriteFile(dir.path() / "lsan.supp", "leak:__argz_add_sep\n");
   WriteFile(dir.path() / "golded.msg", "Hello\n... Caf\xE9 cr\xE8me\n * Origin: Stra\xDF" "e (2:5020/1)\n");
   const std::string raw = (dir.path() / "raw.bin").string();
   // The program starts once the pipe is in place, so that it sees the first picture.
   const std::string command = "cd " + TmuxSession::Quote(dir.path().string()) +
                               " && while [ ! -e piped ]; do sleep 0.05; done && env LOCPATH=" +
-                              TmuxSession::Quote(locales) + " LANG=en_US.ISO-8859-1 LC_ALL=en_US.ISO-8859-1 " + Bin +
+                              TmuxSession::Quote(locales) + " LANG=en_US.ISO-8859-1 LC_ALL=en_US.ISO-8859-1 LSAN_OPTIONS=suppressions=lsan.supp " + Bin +
                               "/kestro tags.txt golded.msg /CS:LATIN-1; echo EXIT-$?; sleep 30";
   TmuxSession t(command);
   ASSERT_TRUE(t.started());
