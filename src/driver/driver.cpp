@@ -256,7 +256,7 @@ int FatalEnd(Run& run, int code, const std::string& place) {
   char line[64];
   std::snprintf(line, sizeof line, "Runtime error %03d at ", code);
   run.machine.WriteStdout(line);
-  run.machine.WriteStdout(place);
+  run.machine.WriteStdoutName(place);  // it names a file as the user spelt it
   run.machine.WriteStdout("\r\n");
   return code;
 }

@@ -23,19 +23,14 @@ void FreePrefixes(PrefixList& list) { list.clear(); }
 
 namespace {
 
-// Length of the first prefix the line begins with (compared folded), or 0. CP437 lines
-// fold by its table; the other sets fold their ASCII letters alone, since their upper
-// bytes are other letters (or parts of one).
-template <bool Cp437Fold>
+// Length of the first prefix the line begins with (compared folded), or 0. Prefixes are
+// stored folded by the CP437 table, so lines of every set are folded by it too: the same
+// bytes fold alike, whatever letters they are.
 size_t MatchedPrefixLength(std::string_view line, const PrefixList& list) {
-  const auto fold = [](unsigned char c) {
-    if constexpr (Cp437Fold) return UpperChar437(c);
-    return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 0x20) : c;
-  };
   for (const std::string& prefix : list) {
     if (prefix.size() >= line.size()) continue;
     size_t i = 0;
-    while (i < prefix.size() && fold(static_cast<unsigned char>(line[i])) == static_cast<unsigned char>(prefix[i])) ++i;
+    while (i < prefix.size() && UpperChar437(static_cast<unsigned char>(line[i])) == static_cast<unsigned char>(prefix[i])) ++i;
     if (i == prefix.size()) return i;
   }
   return 0;
@@ -50,7 +45,7 @@ std::string_view AfterPrefix(std::string_view line, size_t cut) {
 }  // namespace
 
 bool MatchPrefix(std::string& line, const PrefixList& list) {
-  const size_t length = MatchedPrefixLength<true>(line, list);
+  const size_t length = MatchedPrefixLength(line, list);
   if (length == 0) return false;
   line = std::string(AfterPrefix(line, length));
   return true;
@@ -83,12 +78,11 @@ bool AddLine(LineStore& store, const ScanRules& rules, std::string_view text, Li
 namespace {
 
 // A set of one byte a character: the first 77 bytes of a line are all that is looked at.
-template <bool Cp437Fold>
 void ScanBytes(LineStore& store, const ScanRules& rules, std::string_view message) {
   const std::string_view line = message.substr(0, ScanWidth);
   // Most message lines are neither kind: they are looked at without being copied.
   if (!rules.onlyOrigin) {
-    const size_t length = rules.anyLineTag ? 0 : MatchedPrefixLength<Cp437Fold>(line, store.taglinePrefixes);
+    const size_t length = rules.anyLineTag ? 0 : MatchedPrefixLength(line, store.taglinePrefixes);
     if (rules.anyLineTag || length) {
       const std::string_view text = rules.anyLineTag ? line : AfterPrefix(line, length);
       AddLine(store, rules, text.substr(0, MaxCollectedText), LineKind::Tagline);
@@ -96,7 +90,7 @@ void ScanBytes(LineStore& store, const ScanRules& rules, std::string_view messag
     }
   }
   if (!rules.onlyTag) {
-    const size_t length = rules.anyLineOrigin ? 0 : MatchedPrefixLength<Cp437Fold>(line, store.originPrefixes);
+    const size_t length = rules.anyLineOrigin ? 0 : MatchedPrefixLength(line, store.originPrefixes);
     if (rules.anyLineOrigin || length) {
       std::string text(rules.anyLineOrigin ? line : AfterPrefix(line, length));
       CleanOrigin(text);
@@ -117,10 +111,10 @@ void ScanUtf8(LineStore& store, const ScanRules& rules, std::string_view message
       line = CutChars(set, line, ScanWidth);
       return 0;
     }
-    size_t length = MatchedPrefixLength<false>(line, prefixes);
+    size_t length = MatchedPrefixLength(line, prefixes);
     if (length && line.size() > ScanWidth) {
       line = CutChars(set, line, ScanWidth);
-      length = MatchedPrefixLength<false>(line, prefixes);
+      length = MatchedPrefixLength(line, prefixes);
     }
     return length;
   };
@@ -147,10 +141,10 @@ void ScanUtf8(LineStore& store, const ScanRules& rules, std::string_view message
 }  // namespace
 
 void ScanLine(LineStore& store, const ScanRules& rules, std::string_view message) {
-  switch (rules.charset) {
-    case Charset::Cp437: ScanBytes<true>(store, rules, message); return;
-    case Charset::Utf8: ScanUtf8(store, rules, message); return;
-    default: ScanBytes<false>(store, rules, message); return;
+  if (IsMultiByte(rules.charset)) {
+    ScanUtf8(store, rules, message);
+  } else {
+    ScanBytes(store, rules, message);
   }
 }
 

@@ -49,16 +49,20 @@ TEST(CharsetScan, Utf8LinesAreCutByCharacters) {
   EXPECT_EQ(Scan(ScanRules{}, {"... " + Repeat(zh, 80)}), (std::vector<std::string>{Repeat(zh, 36) + "\xD0"}));
 }
 
-TEST(CharsetScan, PrefixesFoldOnlyAsciiOutsideCp437) {
-  // In CP866, 85h is Е, which CP437's table would read as an accented A.
-  ScanRules rules;
-  rules.charset = Charset::Cp866;
-  LineStore store;
-  AddPrefix(store.taglinePrefixes, "A: ");
-  ScanLine(store, rules, "\x85: not a tagline");
-  ScanLine(store, rules, "a: " + In(Charset::Cp866, "тег"));
-  ASSERT_EQ(store.lineList.count(), 1);
-  EXPECT_EQ(store.lineList.head()->text, In(Charset::Cp866, "тег"));
+TEST(CharsetScan, APrefixInTheMessagesLettersMatchesItsLines) {
+  for (const Charset set : {Charset::Cp866, Charset::Koi8R, Charset::Utf8, Charset::Iso8859_1}) {
+    ScanRules rules;
+    rules.charset = set;
+    LineStore store;
+    const std::string prefix = In(set, set == Charset::Iso8859_1 ? "Étiquette: " : "Тэг: ");
+    AddPrefix(store.taglinePrefixes, prefix);
+    ScanLine(store, rules, prefix + "first");
+    ScanLine(store, rules, In(set, "тэг: second"));  // ASCII alone is folded
+    ScanLine(store, rules, "... third");
+    std::vector<std::string> texts;
+    for (const LineNode* n = store.lineList.head(); n; n = n->next) texts.push_back(n->text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"first", "third"})) << CharsetName(set);
+  }
 }
 
 TEST(CharsetScan, KeysCompareLettersInEverySet) {
