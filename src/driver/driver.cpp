@@ -224,7 +224,6 @@ int RunSequence(Run& run, const std::vector<std::string>& args) {
     return 0;
   }
 
-  m.keyCharset = run.settings.charset;
   ShowReadingBox(m);
   ScanMessage(run, source);
   if (!run.lines.lineList.empty()) BuildList(run.lines, run.settings);

@@ -47,7 +47,7 @@ class Machine {
   virtual void RestoreTerminal() = 0;
   bool fullScreen = false;
 
-  // Plain standard output (CP437 bytes; the terminal shows them as UTF-8).
+  // Plain standard output (CP437 bytes; the terminal shows them in its own set).
   virtual void WriteStdout(std::string_view cp437) = 0;
   // A file name in the locale's set on standard output, as it is spelt.
   virtual void WriteStdoutName(std::string_view name) { WriteStdout(name); }

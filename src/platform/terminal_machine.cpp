@@ -91,6 +91,8 @@ bool StartsWith(const char* s, std::string_view prefix) {
 
 TerminalMachine::TerminalMachine(TerminalOptions options) : options_(std::move(options)) {
   start_ = MonotonicNanos();
+  // Standard output is in the locale's set too, with or without a terminal to draw on.
+  localeCharset = LocaleCharset();
   tty_ = ::open(options_.ttyPath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (tty_ >= 0 && !::isatty(tty_)) {
     ::close(tty_);
@@ -122,8 +124,7 @@ TerminalMachine::~TerminalMachine() {
 
 void TerminalMachine::ReadCapabilities() {
   TerminalCaps caps;
-  caps.charset = LocaleCharset();
-  localeCharset = caps.charset;
+  caps.charset = localeCharset;
   if (widthLocale) caps.charWidth = LocaleCharWidth;
   const char* term = std::getenv("TERM");
   const char* colorterm = std::getenv("COLORTERM");
@@ -323,7 +324,7 @@ void TerminalMachine::WriteStdout(std::string_view cp437) {
       case '\r': pendingCr_ = true; break;
       // The console's controls act as controls; every other byte is its glyph.
       case 7: case 8: case 9: case '\n': out += static_cast<char>(c); break;
-      default: AppendTerminalGlyph(writer_.caps().charset, Cp437Glyph(c), out); break;
+      default: AppendTerminalGlyph(localeCharset, Cp437Glyph(c), out); break;
     }
   }
   if (fullScreen && stdoutIsTty_) {
