@@ -236,7 +236,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       for (int k = 0; k < Columns; ++k) {
         const Cell& want = frame[static_cast<size_t>(r * Columns + k)];
         const ModelCell& got = term.At(r, k);
-        char32_t g = Cp437Glyph(want.ch);
+        char32_t g = CellGlyph(want);
         if (g < 0x20 || (g >= 0x7F && g < 0xA0)) g = U' ';
         KESTRO_FUZZ_CHECK(got.ch == g);
         KESTRO_FUZZ_CHECK(got.fg == (want.attr & 0x0F));

@@ -136,7 +136,13 @@ void DrawLine(Run& run, const LineNode* node) {
   // acts as on the console, but nothing may spill onto the frame or into the next row,
   // and a bell in a message must not ring on every redraw.
   Machine& m = run.machine;
-  for (const char ch : node->text()) {
+  const Charset set = run.settings.charset;
+  const std::string_view text = node->text();
+  for (size_t i = 0; i < text.size();) {
+    // CP437 goes byte for byte; another set a character at a time, in its own letters.
+    const CharAt at = set == Charset::Cp437 ? CharAt{static_cast<unsigned char>(text[i]), 1} : DecodeChar(set, text, i);
+    i += at.length;
+    const char32_t ch = at.ch;
     const int column = m.cursorColumn;
     if (ch == '\t') {
       if ((column / 8 + 1) * 8 > 78) break;
@@ -147,7 +153,12 @@ void DrawLine(Run& run, const LineNode* node) {
     } else if (column > 78) {
       break;
     }
-    WriteText(m, std::string_view(&ch, 1));
+    if (set == Charset::Cp437) {
+      const char byte = static_cast<char>(ch);
+      WriteText(m, std::string_view(&byte, 1));
+    } else {
+      WriteChar(m, ch);
+    }
   }
 }
 

@@ -1,12 +1,14 @@
 #include "browser/line_editor.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "browser/browser.h"
 #include "browser/run.h"
 #include "browser/delete_undo.h"
 #include "platform/keys.h"
 #include "browser/keyboard.h"
+#include "lines/comparison_key.h"
 #include "screen/primitives.h"
 
 namespace kestro {
@@ -18,54 +20,107 @@ constexpr int EditWidth = static_cast<int>(MaxCollectedText);  // 76: the last c
 // EditorKeys: the extended-key lead byte, Backspace, Enter, Esc and everything printable.
 bool IsEditorKey(uint8_t key) { return key == 0 || key == KeyBackspace || key == KeyEnter || key == KeyEsc || key >= 0x20; }
 
-// p is 1-based; a position past the text holds no character and never a word character.
-bool WordAt(const std::string& w, int p) {
-  return p >= 1 && p <= static_cast<int>(w.size()) && IsWordChar(static_cast<unsigned char>(w[static_cast<size_t>(p - 1)]));
+// The working text, one entry a character (its bytes in the line's set): positions,
+// moves and the 76-character limit count characters, whatever a character takes.
+struct EditChar {
+  std::string bytes;
+  char32_t ch;
+};
+using EditText = std::vector<EditChar>;
+
+EditText Split(std::string_view text, Charset set) {
+  EditText w;
+  for (size_t i = 0; i < text.size();) {
+    const CharAt at = set == Charset::Cp437 ? CharAt{static_cast<unsigned char>(text[i]), 1} : DecodeChar(set, text, i);
+    w.push_back({std::string(text.substr(i, at.length)), at.ch});
+    i += at.length;
+  }
+  return w;
 }
 
-void WordRight(const std::string& w, int& p) {
+std::string Join(const EditText& w) {
+  std::string text;
+  for (const EditChar& c : w) text += c.bytes;
+  return text;
+}
+
+bool IsWordCharIn(const EditChar& c, Charset set) {
+  if (set == Charset::Cp437) return IsWordChar(static_cast<unsigned char>(c.bytes[0]));
+  std::string key;
+  AppendKeyChar(key, c.ch);
+  return !key.empty();
+}
+
+// p is 1-based; a position past the text holds no character and never a word character.
+bool WordAt(const EditText& w, int p, Charset set) {
+  return p >= 1 && p <= static_cast<int>(w.size()) && IsWordCharIn(w[static_cast<size_t>(p - 1)], set);
+}
+
+void WordRight(const EditText& w, int& p, Charset set) {
   const int n = static_cast<int>(w.size());
   if (p >= n) return;
-  while (WordAt(w, p)) {
+  while (WordAt(w, p, set)) {
     if (p > n || p == EditWidth) return;
     ++p;
   }
-  while (!WordAt(w, p)) {
+  while (!WordAt(w, p, set)) {
     if (p > n || p == EditWidth) return;
     ++p;
   }
 }
 
-void WordLeft(const std::string& w, int& p) {
+void WordLeft(const EditText& w, int& p, Charset set) {
   if (p > 1) --p;
-  while (!WordAt(w, p)) {
+  while (!WordAt(w, p, set)) {
     if (p == 1) return;
     --p;
   }
-  while (WordAt(w, p)) {
+  while (WordAt(w, p, set)) {
     if (p == 1) return;
     --p;
   }
   ++p;
 }
 
-void TypeChar(std::string& w, int& p, bool insert, char c) {
+void TypeChar(EditText& w, int& p, bool insert, EditChar c) {
   const int n = static_cast<int>(w.size());
   if (p == EditWidth) {  // the last column: the typed character always takes it
     if (n > EditWidth - 1) w.resize(EditWidth - 1);
-    w += c;
+    w.push_back(std::move(c));
     return;
   }
   const auto at = static_cast<size_t>(p - 1);
   if (insert) {
     if (n >= EditWidth) return;
-    w.insert(at, 1, c);
+    w.insert(w.begin() + static_cast<std::ptrdiff_t>(at), std::move(c));
   } else if (p == n + 1) {
-    w += c;
+    w.push_back(std::move(c));
   } else {
-    w[at] = c;
+    w[at] = std::move(c);
   }
   ++p;
+}
+
+// The character a printable key byte begins. A multi-byte set's character comes as its
+// bytes one key after the other; an invalid sequence is dropped like any unused key.
+bool TypedChar(Run& run, uint8_t key, EditChar& c) {
+  const Charset set = run.settings.charset;
+  c = {std::string(1, static_cast<char>(key)), key};
+  if (!IsMultiByte(set) || key < 0x80) {
+    if (set != Charset::Cp437 && key >= 0x80) c.ch = DecodeChar(set, c.bytes, 0).ch;
+    return true;
+  }
+  const size_t length = key >= 0xF0 ? 4 : key >= 0xE0 ? 3 : key >= 0xC0 ? 2 : 1;
+  if (length == 1) return false;
+  while (c.bytes.size() < length) {
+    if (!KeyWaiting(run.machine)) return false;
+    const uint8_t next = ReadKey(run);
+    if ((next & 0xC0) != 0x80) return false;
+    c.bytes += static_cast<char>(next);
+  }
+  const CharAt at = DecodeChar(set, c.bytes, 0);
+  c.ch = at.ch;
+  return at.length == c.bytes.size();
 }
 
 }  // namespace
@@ -81,20 +136,45 @@ std::string TrimRight(std::string_view text) {
   return std::string(text);
 }
 
+std::string TrimRight(std::string_view text, Charset set) {
+  if (!IsMultiByte(set)) return TrimRight(text);
+  text = CutChars(set, text, MaxLineText);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return std::string(text);
+}
+
 void DrawEditRow(Machine& m, std::string_view text, int row) {
   for (int i = 1; i <= EditWidth; ++i)
     m.At(row, i + 1).ch = i <= static_cast<int>(text.size()) ? static_cast<uint8_t>(text[static_cast<size_t>(i - 1)]) : ' ';
 }
 
+void DrawEditRow(Machine& m, std::string_view text, int row, Charset set) {
+  if (set == Charset::Cp437) {
+    DrawEditRow(m, text, row);
+    return;
+  }
+  size_t i = 0;
+  for (int column = 2; column <= EditWidth + 1; ++column) {
+    if (i >= text.size()) {
+      m.At(row, column).ch = ' ';
+      continue;
+    }
+    const CharAt at = DecodeChar(set, text, i);
+    i += at.length;
+    SetCellChar(m.At(row, column), TextCellChar(at.ch));
+  }
+}
+
 void LineEditor(Run& run, int row, std::string& text) {
   Machine& m = run.machine;
-  std::string w = TrimRight(text);
+  const Charset set = run.settings.charset;
+  EditText w = Split(TrimRight(text, set), set);
   int p = std::min(static_cast<int>(w.size()) + 1, EditWidth);
   bool insert = true;
   PaintRow(run, row - 3, 0x2F);
   for (;;) {
     WaitRetrace(m);
-    DrawEditRow(m, w, row);
+    DrawEditRow(m, Join(w), row, set);
     MoveCursor(m, p + 2, row + 1);
     SetCursorShape(m, insert ? 1 : 3);
 
@@ -103,18 +183,19 @@ void LineEditor(Run& run, int row, std::string& text) {
     const int n = static_cast<int>(w.size());
     if (key == KeyEnter) break;
     if (key == KeyEsc) {
-      w = text;
+      w = Split(text, set);
       break;
     }
     if (key == KeyBackspace) {
       if (p > 1) {
-        w.erase(static_cast<size_t>(p - 2), 1);
+        w.erase(w.begin() + (p - 2));
         --p;
       }
       continue;
     }
     if (key != 0) {
-      TypeChar(w, p, insert, static_cast<char>(key));
+      EditChar c;
+      if (TypedChar(run, key, c)) TypeChar(w, p, insert, std::move(c));
       continue;
     }
     switch (ReadKey(run)) {
@@ -123,14 +204,14 @@ void LineEditor(Run& run, int row, std::string& text) {
       case scan::Right: if (p <= n && p < EditWidth) ++p; break;
       case scan::Home: p = 1; break;
       case scan::End: p = std::min(n + 1, EditWidth); break;
-      case scan::Del: if (p <= n) w.erase(static_cast<size_t>(p - 1), 1); break;
-      case scan::CtrlLeft: WordLeft(w, p); break;
-      case scan::CtrlRight: WordRight(w, p); break;
+      case scan::Del: if (p <= n) w.erase(w.begin() + (p - 1)); break;
+      case scan::CtrlLeft: WordLeft(w, p, set); break;
+      case scan::CtrlRight: WordRight(w, p, set); break;
       default: break;
     }
   }
-  text = w;
-  DrawEditRow(m, text, row);
+  text = Join(w);
+  DrawEditRow(m, text, row, set);
   PaintRow(run, row - 3, 0x1F);
   SetCursorShape(m, 0);
 }
@@ -149,7 +230,7 @@ void EditLine(Run& run) {
   const bool sorted = (c->kind == LineKind::Tagline && run.settings.sortTag) ||
                       (c->kind == LineKind::Origin && run.settings.sortOrigin);
   // The edited text takes a fresh slot; the node keeps its place and identity.
-  run.lines.lineList.SetText(c, edited);
+  run.lines.lineList.SetText(c, CutForNode(run.settings.charset, edited, MaxLineText));
   if (!sorted) return;
   std::string text(c->text());
   const LineKind kind = c->kind;

@@ -121,7 +121,25 @@ class Dialog {
   // Entry 0 fills the field with blanks.
   void DrawField(int paneRow, bool left, int entry) {
     MoveCursor(m_, BoxLeft + (left ? 9 : 29), PaneTop + paneRow + 1);  // 1-based
-    WriteText(m_, entry ? PaneFieldText(run_.output.outputFiles[static_cast<size_t>(entry - 1)].fileName) : RepeatChar(12, ' '));
+    if (!entry) {
+      WriteText(m_, RepeatChar(12, ' '));
+      return;
+    }
+    const std::string& name = run_.output.outputFiles[static_cast<size_t>(entry - 1)].fileName;
+    const Charset set = m_.localeCharset;
+    if (set == Charset::Cp437) {
+      WriteText(m_, PaneFieldText(name));
+      return;
+    }
+    // The same field for a name in the locale's own letters, measured in them.
+    const size_t n = CharCount(set, name);
+    if (n > 12) {
+      WriteName(m_, CutChars(set, name, 11));
+      WriteText(m_, "\xAF");
+    } else {
+      WriteText(m_, RepeatChar(static_cast<int>(12 - n), ' '));
+      WriteName(m_, name);
+    }
   }
 
   static int CellRow(int cell) { return PaneTop + (cell - 1) / 2; }
@@ -288,7 +306,7 @@ class Dialog {
         NewView(list.head(), 1);
         break;
       case BoxDedupeMem: {
-        DedupeLines(list);
+        DedupeLines(list, run_.settings.charset);
         NewView(list.head(), run_.view.firstRow);
         break;
       }

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/charset.h"
 #include "platform/dos_files.h"
 
 namespace kestro {

@@ -16,6 +16,21 @@ namespace {
 
 constexpr uint8_t AbortedTicks = 35;
 
+// A line of the output file as the comparison reads it: its first 77 characters in the
+// message's set, which in UTF-8 may take up to four bytes each.
+// A line is compared by its first 77 characters: in a multi-byte set, read enough bytes
+// for them, then cut there.
+size_t ComparedBytes(Charset set) { return IsMultiByte(set) ? MaxLineText * 4 : MaxLineText; }
+void CutToCompared(Charset set, std::string& line) {
+  if (IsMultiByte(set)) line.resize(CharsPrefixBytes(set, line, MaxLineText));
+}
+
+bool ReadComparedLine(TextReader& reader, Charset set, std::string& line) {
+  if (!reader.ReadLine(line, ComparedBytes(set))) return false;
+  CutToCompared(set, line);
+  return true;
+}
+
 // The first line of the output file whose key is `key`, read as the comparison reads it
 // (its first 77 characters). Read-only: the file is rewritten only if the user asks, and
 // then only the file read here is replaced (`checked`).
@@ -26,8 +41,8 @@ bool FindSimilarLine(Run& run, const std::string& key, std::string& similar, Fil
   CheckFile(reader.Identify(checked), FileOp::Open, path);
   std::string line;
   bool found = false;
-  while (reader.ReadLine(line, MaxLineText)) {
-    if (KeyEquals(line, key)) {
+  while (ReadComparedLine(reader, run.settings.charset, line)) {
+    if (KeyEquals(line, key, run.settings.charset)) {
       similar = line;
       found = true;
       break;
@@ -95,8 +110,10 @@ void RewriteKeepingSelected(Run& run, const std::string& key, const std::string&
   std::string raw;
   bool skipped = false;
   bool lineOpen = false;  // the last line written has no line end
-  while (reader.ReadRawLine(line, MaxLineText, raw)) {
-    if (!skipped && KeyEquals(line, key)) {
+  const Charset set = run.settings.charset;
+  while (reader.ReadRawLine(line, ComparedBytes(set), raw)) {
+    CutToCompared(set, line);
+    if (!skipped && KeyEquals(line, key, set)) {
       skipped = true;
       continue;
     }
@@ -150,7 +167,7 @@ void SaveLine(Run& run) {
     return;
   }
 
-  const std::string key = KeyOf(node->text());
+  const std::string key = KeyOf(node->text(), run.settings.charset);
   std::string similar;
   FileIdentity checked;
   const bool found = FindSimilarLine(run, key, similar, checked);

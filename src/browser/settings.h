@@ -15,6 +15,8 @@ struct Settings : ScanRules {
   bool sound = false;  // the "Sounds" option
   bool deleteSource = false;
   uint16_t screenSaverTicks = DefaultScreenSaverTicks;  // 0: never
+  // The message's set was named (/CS:); otherwise the message itself decides.
+  bool charsetNamed = false;
 };
 
 }  // namespace kestro

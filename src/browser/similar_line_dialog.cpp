@@ -52,8 +52,9 @@ void PaintChoice(Machine& m, const Box& box, int k, uint8_t attribute) {
 
 SimilarChoice SimilarLineDialog(Run& run, std::string_view fileLine, std::string_view selectedLine) {
   Machine& m = run.machine;
-  const int w = std::min(WidestText, std::max({NarrowestText, static_cast<int>(fileLine.size()),
-                                               static_cast<int>(selectedLine.size())}));
+  const Charset set = run.settings.charset;
+  const int w = std::min(WidestText, std::max({NarrowestText, static_cast<int>(CharCount(set, fileLine)),
+                                               static_cast<int>(CharCount(set, selectedLine))}));
   const int l = (w - NarrowestText) / 2;
   const int r = w - NarrowestText - l;
   const Box box{(78 - w) / 2 - 1, l};
@@ -66,17 +67,23 @@ SimilarChoice SimilarLineDialog(Run& run, std::string_view fileLine, std::string
   const std::string tl(1, static_cast<char>(glyph::TopLeft)), tr(1, static_cast<char>(glyph::TopRight));
   const std::string lt(1, static_cast<char>(glyph::LeftTee)), rt(1, static_cast<char>(glyph::RightTee));
   const std::string h(1, static_cast<char>(glyph::Horizontal));
+  // Another set's lines are written in their own letters over blanks that hold their place.
+  const bool own = set == Charset::Cp437;
   const std::string rows[7] = {
       " " + tl + h + " Selected line: " + Line(w - 17) + tr + " ",
-      " " + v + Padded(selectedLine, w) + v + " ",
+      " " + v + Padded(own ? selectedLine : "", w) + v + " ",
       " " + lt + h + " Is similar to the one in the file: " + Line(w - 37) + rt + " ",
-      " " + v + Padded(fileLine, w) + v + " ",
+      " " + v + Padded(own ? fileLine : "", w) + v + " ",
       " " + FrameRow(glyph::LeftTee, glyph::Horizontal, glyph::RightTee, w) + " ",
       " " + v + std::string(static_cast<size_t>(l), ' ') + std::string(Choices) +
           std::string(static_cast<size_t>(r), ' ') + v + " ",
       " " + FrameRow(glyph::BottomLeft, glyph::Horizontal, glyph::BottomRight, w) + " ",
   };
   for (int i = 0; i < 7; ++i) PutText(m, box.Row(i + 1), box.left, rows[i], BoxAttr);
+  if (!own) {
+    PutSetText(m, box.Row(2), box.Column(3), selectedLine, set, BoxAttr, w);
+    PutSetText(m, box.Row(4), box.Column(3), fileLine, set, BoxAttr, w);
+  }
 
   SetAttributes(m, box.Row(1), box.Column(4), box.Column(18), LabelAttr);
   SetAttributes(m, box.Row(3), box.Column(4), box.Column(38), LabelAttr);

@@ -56,6 +56,7 @@ constexpr std::string_view UsageLines[] = {
     "                /F:   /FILE:\"<\xFA\xFA\xFA>\"",
     "                /C:   /CONFIG:\"<\xFA\xFA\xFA>\"",
     "                /SS:  /SCREENSAVER:<\xFA\xFA\xFA>",
+    "                /CS:  /CHARSET:<\xFA\xFA\xFA>",
     "",
     " ( See Kestro.DOC for further information )",
     "",
@@ -143,8 +144,20 @@ bool StopPressed(Machine& m) {
   return false;
 }
 
+// Without /CS: the message is UTF-8 when all of it is valid UTF-8 with at least one
+// sequence of more bytes, otherwise CP437, as before there were other sets.
+Charset MessageCharset(Run& run) {
+  if (run.settings.charsetNamed) return run.settings.charset;
+  bool utf8 = false;
+  if (int e = GuessUtf8(run.machine.files, run.sourceFileName, utf8)) FatalFile(e, FileOp::Read, run.sourceFileName);
+  return utf8 ? Charset::Utf8 : Charset::Cp437;
+}
+
 // False when the user stopped the reading.
 bool ScanMessage(Run& run, MessageReader& reader) {
+  run.settings.charset = MessageCharset(run);
+  // The editor types what the message's lines can hold.
+  run.machine.keyCharset = run.settings.charset;
   // Most lines of a message cannot be collected, and their first byte tells.
   std::array<bool, 256> starts{};
   if (CollectedLineStarts(run.lines, run.settings, starts)) reader.OnlyLinesStartingWith(&starts);
@@ -186,10 +199,10 @@ bool SavingNeedsMet(Run& run) {
     switch (CheckSavingNeeds(run.machine.files, entry.path, run.settings.dedupeDisk)) {
       case SavingNeed::Met: break;
       case SavingNeed::NotWritable:
-        ReportAndWait(run, {"", "", "ERROR: Can't write to: " + entry.FullName(), "", "<press any key to finish>", ""});
+        ReportAndWait(run, {"", "", {"ERROR: Can't write to: ", entry.FullName()}, "", "<press any key to finish>", ""});
         return false;
       case SavingNeed::NoTemporaryFile:
-        ReportAndWait(run, {"", "", "ERROR: Can't create a temporary file beside: " + entry.FullName(), "",
+        ReportAndWait(run, {"", "", {"ERROR: Can't create a temporary file beside: ", entry.FullName()}, "",
                             "<press any key to finish>", ""});
         return false;
     }
@@ -220,18 +233,19 @@ int RunSequence(Run& run, const std::vector<std::string>& args) {
 
   for (size_t i = 2; i < args.size(); ++i) {
     std::string s = args[i];
-    UpperCase437(s);
+    UpperCaseIn(s, m.localeCharset);
     if (!HandleSwitch(run, s, args[i])) return StartupErrorExit;
   }
 
   run.sourceFileName = args[1];
-  MessageReader source(m.files, MessageLineLength);
+  // A UTF-8 line may take four bytes a character.
+  MessageReader source(m.files, 4 * MessageLineLength);
   if (source.Open(run.sourceFileName) != 0) {
-    ReportAndWait(run, {"", "", "ERROR:    File not found " + run.sourceFileName, "", "<press any key to finish>", ""});
+    ReportAndWait(run, {"", "", {"ERROR:    File not found ", run.sourceFileName}, "", "<press any key to finish>", ""});
     return StartupErrorExit;
   }
   if (!CheckOutputFile(m.files, run.output.outputPath())) {
-    ReportAndWait(run, {"", "", "ERROR in path: " + run.output.outputFileName(), "", "<press any key to finish>", ""});
+    ReportAndWait(run, {"", "", {"ERROR in path: ", run.output.outputFileName()}, "", "<press any key to finish>", ""});
     return StartupErrorExit;
   }
   if (!SavingNeedsMet(run)) return StartupErrorExit;
@@ -263,7 +277,7 @@ int FatalEnd(Run& run, int code, const std::string& place) {
   char line[64];
   std::snprintf(line, sizeof line, "Runtime error %03d at ", code);
   run.machine.WriteStderr(line);
-  run.machine.WriteStderr(place);
+  run.machine.WriteStderrName(place);  // it names a file as the user spelt it
   run.machine.WriteStderr("\r\n");
   return code;
 }

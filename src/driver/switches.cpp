@@ -18,7 +18,7 @@ constexpr uint32_t MaxTicks = 0xFFFF;
 
 constexpr std::string_view OnlyConflict = "Can't use /ONLY_TAG and /ONLY_ORIGIN at the same time";
 
-enum class Outcome { Applied, Unknown, Conflict, InvalidPath };
+enum class Outcome { Applied, Unknown, Conflict, InvalidPath, UnknownCharset };
 
 // Where a switch came from decides two rules and how its errors are told.
 struct Origin {
@@ -94,6 +94,16 @@ Outcome Apply(Run& run, const std::string& s, std::string_view asTyped, const Or
   } else if (!origin.configFile && (QuotedWithValue(s, "/CONFIG:\"") || QuotedWithValue(s, "/C:\""))) {
     const size_t word = s[2] == ':' ? 4 : 9;
     ReadConfigFile(run, std::string(QuotedValue(s, word)), QuotedValue(asTyped, word));
+  } else if (StartsWith(s, "/CHARSET:") || StartsWith(s, "/CS:")) {
+    std::string_view name = std::string_view(s).substr(s[3] == ':' ? 4 : 9);
+    if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
+    const auto charset = FindCharset(name);
+    if (!charset) {
+      shownPath = std::string(name);
+      return Outcome::UnknownCharset;
+    }
+    set.charset = *charset;
+    set.charsetNamed = true;
   } else if (StartsWith(s, "/SCREENSAVER:") && (origin.configFile || s.size() > 13)) {
     set.screenSaverTicks = ScreenSaverTicksFrom(std::string_view(s).substr(13));
   } else if (StartsWith(s, "/SS:") && (origin.configFile || s.size() > 4)) {
@@ -107,7 +117,7 @@ Outcome Apply(Run& run, const std::string& s, std::string_view asTyped, const Or
 void ReportCommandLine(Run& run, Outcome outcome, const std::string& s, const std::string& shownPath) {
   switch (outcome) {
     case Outcome::InvalidPath:
-      ReportAndWait(run, {"", "", "ERROR: Invalid path: " + shownPath, "", "<press any key to finish>", ""});
+      ReportAndWait(run, {"", "", {"ERROR: Invalid path: ", shownPath}, "", "<press any key to finish>", ""});
       break;
     case Outcome::Conflict:
       ReportAndWait(run, {"", "ERROR: " + std::string(OnlyConflict), "", "<press any key to finish>", ""});
@@ -115,23 +125,29 @@ void ReportCommandLine(Run& run, Outcome outcome, const std::string& s, const st
     case Outcome::Unknown:
       ReportAndWait(run, {"", "", "ERROR:    Unknown parameter: " + s, "", "<press any key to finish>", ""});
       break;
+    case Outcome::UnknownCharset:
+      ReportAndWait(run, {"", "", "ERROR:    Unknown character set: " + shownPath, "", "<press any key to finish>", ""});
+      break;
     case Outcome::Applied: break;
   }
 }
 
 void ReportConfigLine(Run& run, Outcome outcome, const Origin& origin, const std::string& line,
                       const std::string& shownPath) {
-  const std::string heading =
-      "ERROR in \"" + origin.configName + "\", at line " + std::to_string(origin.lineNumber) + " :";
+  const std::string at = "\", at line " + std::to_string(origin.lineNumber) + " :";
+  const ReportLine heading{"ERROR in \"", origin.configName, at};
   switch (outcome) {
     case Outcome::InvalidPath:
-      ReportAndWait(run, {"", "", heading, "", "    Invalid path: " + shownPath, "", "<press any key to finish>", ""});
+      ReportAndWait(run, {"", "", heading, "", {"    Invalid path: ", shownPath}, "", "<press any key to finish>", ""});
       break;
     case Outcome::Conflict:
       ReportAndWait(run, {"", heading, "", "    " + std::string(OnlyConflict), "", "<press any key to finsh>", ""});
       break;
     case Outcome::Unknown:
       ReportAndWait(run, {"", "", heading, "", "    Unknown parameter: " + line, "", "<press any ket to finish>", ""});
+      break;
+    case Outcome::UnknownCharset:
+      ReportAndWait(run, {"", "", heading, "", "    Unknown character set: " + shownPath, "", "<press any ket to finish>", ""});
       break;
     case Outcome::Applied: break;
   }
@@ -154,10 +170,18 @@ uint16_t ScreenSaverTicksFrom(std::string_view text) {
   return static_cast<uint16_t>(ticks > MaxTicks ? MaxTicks : ticks);
 }
 
-void ReportAndWait(Run& run, std::initializer_list<std::string_view> lines) {
+void ReportAndWait(Run& run, std::initializer_list<ReportLine> lines) {
   std::string text;
-  for (std::string_view line : lines) {
-    text.append(line);
+  for (const ReportLine& line : lines) {
+    text.append(line.text);
+    if (line.name.empty()) {
+      text.append(line.tail);
+      text.append("\r\n");
+      continue;
+    }
+    WriteErrorText(run.machine, text);
+    WriteErrorName(run.machine, line.name);
+    text.assign(line.tail);
     text.append("\r\n");
   }
   WriteErrorText(run.machine, text);
@@ -184,7 +208,7 @@ void ReadConfigFile(Run& run, const std::string& fileName, std::string_view asTy
 
   TextReader reader(run.machine.files);
   if (reader.Open(asTyped) != 0) {
-    ReportAndWait(run, {"", "", "ERROR: File not found: \"" + std::string(asTyped) + "\"", "", "<press any key to finish>", ""});
+    ReportAndWait(run, {"", "", {"ERROR: File not found: \"", asTyped, "\""}, "", "<press any key to finish>", ""});
     run.configError = true;
     return;
   }
@@ -193,7 +217,8 @@ void ReadConfigFile(Run& run, const std::string& fileName, std::string_view asTy
     ++origin.lineNumber;
     if (asRead.empty() || asRead[0] == ';') continue;
     std::string line = asRead;
-    UpperCase437(line);
+    // The file is in the message's set once one is named.
+    UpperCaseIn(line, run.settings.charsetNamed ? run.settings.charset : Charset::Cp437);
     std::string shownPath;
     const Outcome outcome = Apply(run, line, asRead, origin, shownPath);
     if (outcome != Outcome::Applied) {

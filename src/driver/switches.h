@@ -24,7 +24,18 @@ void ReadConfigFile(Run& run, const std::string& fileName);
 // leading spaces allowed, anything else 0; past what 16 bits hold it stays at the top.
 uint16_t ScreenSaverTicksFrom(std::string_view seconds);
 
+// One line of a start-up report: Kestro's own text (CP437) with, within it, a file name
+// as the user's locale spells it.
+struct ReportLine {
+  ReportLine(const char* own) : text(own) {}
+  ReportLine(std::string_view own) : text(own) {}
+  ReportLine(const std::string& own) : text(own) {}
+  ReportLine(std::string_view before, std::string_view fileName, std::string_view after = {})
+      : text(before), name(fileName), tail(after) {}
+  std::string_view text, name, tail;
+};
+
 // The start-up error layout: each line ends with CR LF, then one key is waited for.
-void ReportAndWait(Run& run, std::initializer_list<std::string_view> lines);
+void ReportAndWait(Run& run, std::initializer_list<ReportLine> lines);
 
 }  // namespace kestro

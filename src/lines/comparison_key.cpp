@@ -55,14 +55,18 @@ bool SameKey(std::string_view a, std::string_view b) {
   }
 }
 
-uint64_t KeyHash(std::string_view text) {
-  // Eight key characters to a word, one multiply per word.
+namespace {
+
+// Eight key characters to a word, one multiply per word; `Map` gives a byte's share of
+// the key (0 for none).
+template <typename Map>
+uint64_t HashOfKey(std::string_view text, Map map) {
   constexpr uint64_t Mul = 0x9E3779B97F4A7C15ull;
   uint64_t h = 0x243F6A8885A308D3ull;
   uint64_t word = 0;
   unsigned filled = 0;
   for (unsigned char c : text) {
-    const auto k = static_cast<unsigned char>(KeyTable[c]);
+    const auto k = static_cast<unsigned char>(map(c));
     if (!k) continue;
     word = (word << 8) | k;
     if (++filled % 8 == 0) {
@@ -75,6 +79,68 @@ uint64_t KeyHash(std::string_view text) {
   return h ^ (h >> 29);
 }
 
+}  // namespace
+
+uint64_t KeyHash(std::string_view text) {
+  return HashOfKey(text, [](unsigned char c) { return KeyTable[c]; });
+}
+
 void ComparisonKey(std::string& text) { text = KeyOf(text); }
+
+namespace {
+
+constexpr size_t SetCount = static_cast<size_t>(Charset::Utf8);
+
+// What each byte of an 8-bit set adds to a key.
+const std::array<std::string, 256>& ByteKeys(Charset set) {
+  static const auto tables = [] {
+    std::array<std::array<std::string, 256>, SetCount> t;
+    for (size_t s = 0; s < SetCount; ++s) {
+      for (int b = 0; b < 256; ++b) {
+        const char byte = static_cast<char>(b);
+        AppendKeyChar(t[s][static_cast<size_t>(b)], DecodeChar(static_cast<Charset>(s), std::string_view(&byte, 1), 0).ch);
+      }
+    }
+    return t;
+  }();
+  return tables[static_cast<size_t>(set)];
+}
+
+}  // namespace
+
+std::string KeyOf(std::string_view text, Charset set) {
+  if (set == Charset::Cp437) return KeyOf(text);
+  std::string key;
+  key.reserve(text.size());
+  if (!IsMultiByte(set)) {
+    const auto& pieces = ByteKeys(set);
+    for (unsigned char c : text) key += pieces[c];
+    return key;
+  }
+  for (size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      if (const char k = KeyTable[c]) key += k;
+      ++i;
+      continue;
+    }
+    const CharAt at = DecodeChar(set, text, i);
+    AppendKeyChar(key, at.ch);
+    i += at.length;
+  }
+  return key;
+}
+
+bool KeyEqualsIn(std::string_view text, std::string_view key, Charset set) { return KeyOf(text, set) == key; }
+
+bool SameKey(std::string_view a, std::string_view b, Charset set) {
+  return set == Charset::Cp437 ? SameKey(a, b) : KeyOf(a, set) == KeyOf(b, set);
+}
+
+uint64_t KeyHash(std::string_view text, Charset set) {
+  if (set == Charset::Cp437) return KeyHash(text);
+  // Another set's key is built first; its bytes (never 0) are hashed as they are.
+  return HashOfKey(KeyOf(text, set), [](unsigned char c) { return static_cast<char>(c); });
+}
 
 }  // namespace kestro

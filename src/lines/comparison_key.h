@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/charset.h"
+
 namespace kestro {
 
 // A line reduced to its letters and digits, upper-cased, accents folded: two lines are
@@ -15,5 +17,16 @@ bool KeyEquals(std::string_view text, std::string_view key);
 // KeyOf(a) == KeyOf(b), and a hash of KeyOf(text), neither building a key.
 bool SameKey(std::string_view a, std::string_view b);
 uint64_t KeyHash(std::string_view text);
+
+// The same for a text in any set: CP437 by the table above, the others by their letters
+// (see AppendKeyChar), each key as UTF-8.
+std::string KeyOf(std::string_view text, Charset set);
+bool KeyEqualsIn(std::string_view text, std::string_view key, Charset set);
+inline bool KeyEquals(std::string_view text, std::string_view key, Charset set) {
+  return set == Charset::Cp437 ? KeyEquals(text, key) : KeyEqualsIn(text, key, set);
+}
+// SameKey and KeyHash in any set; CP437 builds no key.
+bool SameKey(std::string_view a, std::string_view b, Charset set);
+uint64_t KeyHash(std::string_view text, Charset set);
 
 }  // namespace kestro

@@ -33,13 +33,13 @@ void KeyTable::Grow(size_t slots) {
   }
 }
 
-LineNode* KeyTable::Find(std::string_view text, uint64_t hash) const {
+LineNode* KeyTable::Find(std::string_view text, uint64_t hash, Charset set) const {
   if (slots_.empty()) return nullptr;
   const size_t mask = slots_.size() - 1;
   for (size_t i = hash & mask;; i = (i + 1) & mask) {
     const Slot& s = slots_[i];
     if (!s.node) return nullptr;
-    if (s.hash == hash && SameKey(s.node->text(), text)) return s.node;
+    if (s.hash == hash && SameKey(s.node->text(), text, set)) return s.node;
   }
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "lines/line_list.h"
+#include "platform/charset.h"
 
 namespace kestro {
 
@@ -15,8 +16,8 @@ class KeyTable {
  public:
   // Room for `lines` entries without growing.
   void Reserve(size_t lines);
-  // A node in the table with text's key (its hash given), or null.
-  LineNode* Find(std::string_view text, uint64_t hash) const;
+  // A node in the table with text's key in `set` (its hash given), or null.
+  LineNode* Find(std::string_view text, uint64_t hash, Charset set = Charset::Cp437) const;
   // Adds a node whose key is not in the table yet.
   void Insert(LineNode* node, uint64_t hash);
   void Clear();

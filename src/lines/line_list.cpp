@@ -55,7 +55,7 @@ void LineArena::Place(LineNode* node, const char* text) {
 }
 
 LineNode* LineArena::Make(std::string_view text, LineKind kind) {
-  text = text.substr(0, MaxLineText);
+  text = text.substr(0, MaxNodeBytes);
   LineNode* node = spare_;
   char* room;
   if (node) {
@@ -75,7 +75,7 @@ LineNode* LineArena::Make(std::string_view text, LineKind kind) {
 }
 
 void LineArena::SetText(LineNode* node, std::string_view text) {
-  text = text.substr(0, MaxLineText);
+  text = text.substr(0, MaxNodeBytes);
   char* room = Room(0, text.size());
   if (!text.empty()) std::memcpy(room, text.data(), text.size());
   node->length = static_cast<uint8_t>(text.size());

@@ -8,12 +8,25 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/charset.h"
+
 namespace kestro {
 
 enum class LineKind : uint8_t { Tagline = 1, Origin = 2, Separator = 0xFF };
 
-constexpr size_t MaxLineText = 77;      // what a node holds
+constexpr size_t MaxLineText = 77;      // characters a line holds
 constexpr size_t MaxCollectedText = 76; // what scanning and editing leave in it
+// Bytes a node holds: 77 characters of a multi-byte set take more than 77 bytes. Cutting
+// a text to its characters is the caller's, who knows the set.
+constexpr size_t MaxNodeBytes = 255;
+
+// At most `chars` characters of text in `set`, and no more whole ones than a node holds
+// (characters of four bytes each would not all fit).
+inline std::string_view CutForNode(Charset set, std::string_view text, size_t chars) {
+  text = CutChars(set, text, chars);
+  while (text.size() > MaxNodeBytes) text = CutChars(set, text, --chars);
+  return text;
+}
 
 // 24 bytes: a million lines cost their text and little more. The text stands elsewhere
 // in the arena; its place is kept as a 48-bit distance from the node.
@@ -48,7 +61,7 @@ class LineArena {
   LineArena(const LineArena&) = delete;
   LineArena& operator=(const LineArena&) = delete;
 
-  // A node holding text (cut to MaxLineText), unlinked.
+  // A node holding text (cut to MaxNodeBytes), unlinked.
   LineNode* Make(std::string_view text, LineKind kind);
   void SetText(LineNode* node, std::string_view text);
   void Recycle(LineNode* node);
@@ -84,7 +97,7 @@ class LineList {
   LineNode* InsertAfter(LineNode* at, std::string_view text, LineKind kind);
   // Takes the node out of the list; its slot goes back to the arena.
   void Unlink(LineNode* node);
-  // Gives a linked node another text (cut to MaxLineText); the node stays where it is.
+  // Gives a linked node another text (cut to MaxNodeBytes); the node stays where it is.
   void SetText(LineNode* node, std::string_view text) { arena_.SetText(node, text); }
   void Free();
 

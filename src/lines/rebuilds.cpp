@@ -43,7 +43,7 @@ void SortOrigins(LineList& list) {
   list.AdoptChain(first, sortedLast, count);
 }
 
-int32_t DedupeLines(LineList& list) {
+int32_t DedupeLines(LineList& list, Charset set) {
   // From the tail, a line goes when a line after it had its key: so of equal lines the
   // last one stays, with one key hash computed per line instead of one key per pair.
   KeyTable seen;
@@ -51,8 +51,8 @@ int32_t DedupeLines(LineList& list) {
   int32_t freed = 0;
   for (LineNode* n = list.tail(); n;) {
     LineNode* prev = n->prev;
-    const uint64_t hash = KeyHash(n->text());
-    if (!seen.Find(n->text(), hash)) {
+    const uint64_t hash = KeyHash(n->text(), set);
+    if (!seen.Find(n->text(), hash, set)) {
       seen.Insert(n, hash);
     } else if (n->kind != LineKind::Separator) {
       list.Unlink(n);

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "lines/line_list.h"
+#include "platform/charset.h"
 
 namespace kestro {
 
@@ -12,8 +13,8 @@ namespace kestro {
 void SortTaglines(LineList& list);
 void SortOrigins(LineList& list);
 // Removes every line that a later line (the separator included) equals by comparison
-// key; the separator itself always stays.
-int32_t DedupeLines(LineList& list);
+// key in the texts' set; the separator itself always stays.
+int32_t DedupeLines(LineList& list, Charset set = Charset::Cp437);
 int32_t DropOrigins(LineList& list);
 int32_t DropTaglines(LineList& list);
 

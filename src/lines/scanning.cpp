@@ -23,7 +23,9 @@ void FreePrefixes(PrefixList& list) { list.clear(); }
 
 namespace {
 
-// Length of the first prefix the line begins with (compared folded), or 0.
+// Length of the first prefix the line begins with (compared folded), or 0. Prefixes are
+// stored folded by the CP437 table, so lines of every set are folded by it too: the same
+// bytes fold alike, whatever letters they are.
 size_t MatchedPrefixLength(std::string_view line, const PrefixList& list) {
   for (const std::string& prefix : list) {
     if (prefix.size() >= line.size()) continue;
@@ -67,11 +69,12 @@ std::string_view CleanedOrigin(std::string_view text) {
 void CleanOrigin(std::string& text) { text.resize(CleanedOrigin(text).size()); }
 
 bool AddLine(LineStore& store, const ScanRules& rules, std::string_view text, LineKind kind) {
-  text = text.substr(0, MaxLineText);
+  // The message's own bytes are kept, so that a line saved unchanged is the line read.
+  text = CutForNode(rules.charset, text, MaxLineText);
   if (rules.dedupeMem) {
     // While scanning the list only grows, so the lines seen so far are the list's lines.
-    const uint64_t hash = KeyHash(text);
-    if (store.scannedKeys.Find(text, hash)) return false;
+    const uint64_t hash = KeyHash(text, rules.charset);
+    if (store.scannedKeys.Find(text, hash, rules.charset)) return false;
     store.scannedKeys.Insert(store.lineList.Append(text, kind), hash);
     return true;
   }
@@ -79,7 +82,10 @@ bool AddLine(LineStore& store, const ScanRules& rules, std::string_view text, Li
   return true;
 }
 
-void ScanLine(LineStore& store, const ScanRules& rules, std::string_view message) {
+namespace {
+
+// A set of one byte a character: the first 77 bytes of a line are all that is looked at.
+void ScanBytes(LineStore& store, const ScanRules& rules, std::string_view message) {
   const std::string_view line = message.substr(0, ScanWidth);
   // Most message lines are neither kind: they are looked at without being copied.
   if (!rules.onlyOrigin) {
@@ -97,6 +103,53 @@ void ScanLine(LineStore& store, const ScanRules& rules, std::string_view message
       if (text.empty()) return;
       AddLine(store, rules, text.substr(0, MaxCollectedText), LineKind::Origin);
     }
+  }
+}
+
+// UTF-8: a line is cut by characters only once it is known to be kept. A prefix is
+// matched on the bytes, and matched again on the cut line when the cut could change it.
+void ScanUtf8(LineStore& store, const ScanRules& rules, std::string_view message) {
+  const Charset set = rules.charset;
+  std::string_view line = message;
+  const auto matched = [&](const PrefixList& prefixes, bool anyLine) -> size_t {
+    if (anyLine) {
+      line = CutChars(set, line, ScanWidth);
+      return 0;
+    }
+    size_t length = MatchedPrefixLength(line, prefixes);
+    if (length && line.size() > ScanWidth) {
+      line = CutChars(set, line, ScanWidth);
+      length = MatchedPrefixLength(line, prefixes);
+    }
+    return length;
+  };
+  if (!rules.onlyOrigin) {
+    const size_t length = matched(store.taglinePrefixes, rules.anyLineTag);
+    if (rules.anyLineTag || length) {
+      const std::string_view text = rules.anyLineTag ? line : AfterPrefix(line, length);
+      AddLine(store, rules, CutChars(set, text, MaxCollectedText), LineKind::Tagline);
+      return;
+    }
+  }
+  if (!rules.onlyTag) {
+    const size_t length = matched(store.originPrefixes, rules.anyLineOrigin);
+    if (rules.anyLineOrigin || length) {
+      std::string text(rules.anyLineOrigin ? line : AfterPrefix(line, length));
+      CleanOrigin(text);
+      if (text.empty()) return;
+      text.resize(CharsPrefixBytes(set, text, MaxCollectedText));
+      AddLine(store, rules, text, LineKind::Origin);
+    }
+  }
+}
+
+}  // namespace
+
+void ScanLine(LineStore& store, const ScanRules& rules, std::string_view message) {
+  if (IsMultiByte(rules.charset)) {
+    ScanUtf8(store, rules, message);
+  } else {
+    ScanBytes(store, rules, message);
   }
 }
 

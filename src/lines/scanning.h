@@ -10,6 +10,7 @@
 
 #include "lines/key_table.h"
 #include "lines/line_list.h"
+#include "platform/charset.h"
 
 namespace kestro {
 
@@ -24,6 +25,9 @@ struct ScanRules {
   bool onlyOrigin = false;
   bool anyLineTag = false;
   bool anyLineOrigin = false;
+  // The message's set: lengths count its characters, keys compare its letters, and what
+  // is saved is written in it. Texts keep the message's own bytes.
+  Charset charset = Charset::Cp437;
 };
 
 struct LineStore {

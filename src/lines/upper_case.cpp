@@ -21,4 +21,13 @@ void UpperCase437(std::string& text) {
   for (char& c : text) c = static_cast<char>(UpperTable437[static_cast<unsigned char>(c)]);
 }
 
+void UpperCaseIn(std::string& text, Charset set) {
+  if (set == Charset::Cp437) {
+    UpperCase437(text);
+    return;
+  }
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
+}
+
 }  // namespace kestro

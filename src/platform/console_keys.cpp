@@ -108,8 +108,9 @@ void ConsoleKeys::Character(char32_t ch, bool shift, bool ctrl, bool alt, std::d
     keys.push_back(static_cast<uint8_t>(ch));
     return;
   }
-  const int byte = UnicodeToCp437(ch);
-  if (byte >= 0) keys.push_back(static_cast<uint8_t>(byte));
+  std::string bytes;
+  if (TypedBytes(set_, ch, bytes))
+    for (char b : bytes) keys.push_back(static_cast<uint8_t>(b));
 }
 
 }  // namespace kestro

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <deque>
 
+#include "platform/charset.h"
+
 namespace kestro {
 
 // The fields of a KEY_EVENT_RECORD that matter, with the Windows values.
@@ -24,10 +26,13 @@ constexpr uint32_t RightAlt = 0x0001, LeftAlt = 0x0002, RightCtrl = 0x0004, Left
 class ConsoleKeys {
  public:
   void Feed(const ConsoleKeyEvent& event, std::deque<uint8_t>& keys);
+  // Typed characters come as their bytes in this set (one key each); one it lacks is no key.
+  void SetCharset(Charset set) { set_ = set; }
 
  private:
   void Character(char32_t ch, bool shift, bool ctrl, bool alt, std::deque<uint8_t>& keys);
   char16_t highSurrogate_ = 0;
+  Charset set_ = Charset::Cp437;
 };
 
 }  // namespace kestro

@@ -16,7 +16,7 @@ HANDLE H(void* handle) { return static_cast<HANDLE>(handle); }
 
 // The one place a cell becomes what the console shows.
 WCHAR ConsoleGlyph(const Cell& cell) {
-  const char32_t glyph = Cp437Glyph(cell.ch);
+  const char32_t glyph = CellGlyph(cell);
   return glyph <= 0xFFFF && (glyph < 0xD800 || glyph >= 0xE000) ? static_cast<WCHAR>(glyph) : L'?';
 }
 
@@ -245,6 +245,7 @@ void ConsoleMachine::ReadInput() {
       const INPUT_RECORD& r = records[i];
       if (r.EventType == KEY_EVENT) {
         const KEY_EVENT_RECORD& k = r.Event.KeyEvent;
+        translator_.SetCharset(keyCharset);
         translator_.Feed({k.bKeyDown != FALSE, k.wRepeatCount, k.wVirtualKeyCode,
                           static_cast<char16_t>(k.uChar.UnicodeChar), k.dwControlKeyState},
                          keys_);

@@ -8,7 +8,7 @@
 namespace kestro {
 
 HeadlessMachine& HeadlessMachine::Key(uint8_t byte) {
-  script_.push_back({Step::KeyByte, byte, 0, {}});
+  script_.push_back({Step::KeyByte, byte, 0, 0, {}});
   return *this;
 }
 
@@ -24,18 +24,31 @@ HeadlessMachine& HeadlessMachine::Type(std::string_view cp437) {
   return *this;
 }
 
+HeadlessMachine& HeadlessMachine::TypeText(std::string_view utf8) {
+  for (const char32_t ch : Decode(Charset::Utf8, utf8)) script_.push_back({Step::Typed, 0, ch, 0, {}});
+  return *this;
+}
+
 HeadlessMachine& HeadlessMachine::Ticks(uint64_t n) {
-  if (n) script_.push_back({Step::Pause, 0, n, {}});
+  if (n) script_.push_back({Step::Pause, 0, 0, n, {}});
   return *this;
 }
 
 HeadlessMachine& HeadlessMachine::Then(std::function<void()> step) {
-  script_.push_back({Step::Call, 0, 0, std::move(step)});
+  script_.push_back({Step::Call, 0, 0, 0, std::move(step)});
   return *this;
 }
 
 void HeadlessMachine::RunCalls() {
-  while (!script_.empty() && script_.front().kind == Step::Call) {
+  while (!script_.empty() && (script_.front().kind == Step::Call || script_.front().kind == Step::Typed)) {
+    if (script_.front().kind == Step::Typed) {
+      std::string bytes;
+      TypedBytes(keyCharset, script_.front().ch, bytes);
+      script_.pop_front();
+      for (auto b = bytes.rbegin(); b != bytes.rend(); ++b)
+        script_.push_front({Step::KeyByte, static_cast<uint8_t>(*b), 0, 0, {}});
+      continue;
+    }
     auto call = std::move(script_.front().call);
     script_.pop_front();
     call();
@@ -106,12 +119,23 @@ TimeOfDay HeadlessMachine::LocalTime() {
 
 std::string HeadlessMachine::Text(int row, int column, int length) const {
   std::string s;
-  for (int c = column; c < column + length && c < ScreenColumns; ++c)
-    s += static_cast<char>(video[static_cast<size_t>(row * ScreenColumns + c)].ch);
+  for (int c = column; c < column + length && c < ScreenColumns; ++c) {
+    const Cell& cell = video[static_cast<size_t>(row * ScreenColumns + c)];
+    if (!IsUnicodeCell(cell)) {
+      s += static_cast<char>(cell.ch);
+      continue;
+    }
+    const int b = UnicodeToCp437(CellGlyph(cell));
+    s += b >= 0 ? static_cast<char>(b) : '?';
+  }
   return s;
 }
 
-std::string HeadlessMachine::Row(int row) const { return Cp437ToUtf8(Text(row, 0, ScreenColumns)); }
+std::string HeadlessMachine::Row(int row) const {
+  std::string s;
+  for (int c = 0; c < ScreenColumns; ++c) AppendUtf8(s, CellGlyph(video[static_cast<size_t>(row * ScreenColumns + c)]));
+  return s;
+}
 
 std::string HeadlessMachine::Screen() const {
   std::string s;

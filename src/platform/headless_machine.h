@@ -22,6 +22,9 @@ class HeadlessMachine : public Machine {
   HeadlessMachine& Keys(std::initializer_list<uint8_t> bytes);
   HeadlessMachine& Extended(uint8_t scanCode);               // 0, then the scan code
   HeadlessMachine& Type(std::string_view cp437);             // each byte as a key
+  // Characters typed on a terminal (UTF-8 here): each one reaches the program as its
+  // bytes in keyCharset at the time it is read, or not at all, as the terminal gives it.
+  HeadlessMachine& TypeText(std::string_view utf8);
   HeadlessMachine& Ticks(uint64_t n);                        // let n ticks pass first
   HeadlessMachine& Then(std::function<void()> step);         // run a check at this point
   bool ScriptDone() const { return script_.empty(); }
@@ -37,7 +40,8 @@ class HeadlessMachine : public Machine {
 
   // Rows as UTF-8 text (glyphs as the terminal shows them) and attribute maps.
   std::string Row(int row) const;
-  std::string Text(int row, int column, int length) const;  // raw CP437 bytes
+  // Raw CP437 bytes; a message character that CP437 lacks as "?".
+  std::string Text(int row, int column, int length) const;
   std::string Screen() const;                               // 25 rows joined by '\n'
   std::vector<uint8_t> Attrs(int row, int column, int length) const;
 
@@ -70,8 +74,9 @@ class HeadlessMachine : public Machine {
 
  private:
   struct Step {
-    enum Kind { KeyByte, Pause, Call } kind;
+    enum Kind { KeyByte, Pause, Call, Typed } kind;
     uint8_t byte = 0;
+    char32_t ch = 0;
     uint64_t ticks = 0;
     std::function<void()> call;
   };

@@ -145,7 +145,13 @@ KeyDecoder::Match KeyDecoder::DecodeFront(size_t& consumed, bool final) {
     }
     return DecodeEscape(consumed, final);
   }
-  if (b >= 0x80) return DecodeUtf8(consumed, final);
+  if (b >= 0x80) {
+    if (input_ == Charset::Utf8) return DecodeUtf8(consumed, final);
+    consumed = 1;
+    const char32_t ch = DecodeChar(input_, pending_, 0).ch;
+    if (!IsEscape(ch)) Character(ch, 0);
+    return Match::Key;
+  }
   consumed = 1;
   if (pasting_) {
     if (b == '\r' || b == '\n') {
@@ -187,7 +193,13 @@ KeyDecoder::Match KeyDecoder::DecodeEscape(size_t& consumed, bool final) {
       if (b1 >= 0x80) {
         // Alt with a non-ASCII character: no DOS key, dropped with its character.
         size_t len = 1;
-        while (1 + len < pending_.size() && (static_cast<uint8_t>(pending_[1 + len]) & 0xC0) == 0x80) ++len;
+        while (input_ == Charset::Utf8 && 1 + len < pending_.size() &&
+               (static_cast<uint8_t>(pending_[1 + len]) & 0xC0) == 0x80)
+          ++len;
+        if (input_ != Charset::Utf8) {
+          consumed = 2;
+          return Match::Key;
+        }
         if (!final && 1 + len == pending_.size() && len < 4) return Match::Incomplete;
         consumed = 1 + len;
         return Match::Key;
@@ -424,8 +436,9 @@ void KeyDecoder::Character(char32_t ch, unsigned modifiers) {
     Plain(static_cast<uint8_t>(ch));
     return;
   }
-  const int byte = UnicodeToCp437(ch);
-  if (byte >= 0) Plain(static_cast<uint8_t>(byte));
+  std::string bytes;
+  if (!TypedBytes(keySet_, ch, bytes)) return;
+  for (const char c : bytes) Plain(static_cast<uint8_t>(c));
 }
 
 void KeyDecoder::Cursor(char final, unsigned modifiers) {

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/charset.h"
+
 namespace kestro {
 
 class KeyDecoder {
@@ -30,6 +32,13 @@ class KeyDecoder {
 
   // When TimePassed must run next to settle the bytes held back, if any are.
   std::optional<int64_t> Deadline() const;
+
+  // The set the terminal sends text in (UTF-8 or its 8-bit set), and the set a typed
+  // character is given to the program in (TypedBytes).
+  void SetCharsets(Charset input, Charset keys) {
+    input_ = input;
+    keySet_ = keys;
+  }
 
   bool KeyQueued() const { return !keys_.empty() || ended_; }
   bool TakeKey(uint8_t& key);
@@ -70,6 +79,8 @@ class KeyDecoder {
   bool pasting_ = false;
   bool pasteSpace_ = false;   // a line end inside a paste, shown as one blank if text follows
   bool pasteStarted_ = false;
+  Charset input_ = Charset::Utf8;
+  Charset keySet_ = Charset::Cp437;
 };
 
 }  // namespace kestro

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/cell.h"
+#include "platform/charset.h"
 #include "platform/dos_files.h"
 
 namespace kestro {
@@ -46,7 +47,7 @@ class Machine {
   virtual void RestoreTerminal() = 0;
   bool fullScreen = false;
 
-  // Plain standard output (CP437 bytes; the terminal shows them as UTF-8).
+  // Plain standard output (CP437 bytes; the terminal shows them in its own set).
   virtual void WriteStdout(std::string_view cp437) = 0;
   // Plain standard error, the same way: where error messages go.
   virtual void WriteStderr(std::string_view cp437) = 0;
@@ -54,6 +55,16 @@ class Machine {
   // Empty while the full-screen phase can be drawn; otherwise why not, as the end of
   // "needs a terminal with cursor addressing: ...".
   virtual std::string FullScreenUnavailable() { return {}; }
+
+  // A file name in the locale's set on standard output or error, as it is spelt.
+  virtual void WriteStdoutName(std::string_view name) { WriteStdout(name); }
+  virtual void WriteStderrName(std::string_view name) { WriteStderr(name); }
+
+  // The set a typed character is given in: its bytes, one key each (the message's set,
+  // so that the editor types what the line can hold); one it lacks is no key.
+  Charset keyCharset = Charset::Cp437;
+  // The set of the user's locale, in which names of files are shown.
+  Charset localeCharset = Charset::Cp437;
 
   // Keys: DOS key bytes (a plain byte, or 0 followed by a scan code).
   // PollKey never blocks. At end of input every poll yields Esc (27).

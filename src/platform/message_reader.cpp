@@ -1,5 +1,6 @@
 #include "platform/message_reader.h"
 
+#include "platform/charset.h"
 #include "platform/host_files.h"
 
 #include <algorithm>
@@ -89,6 +90,38 @@ MessageReader::MessageReader(DosFiles& files, size_t lineLimit, size_t blockByte
       startBits_(block_.size() / Chunk + 1),
       avx2_(HaveAvx2()) {
   carry_.reserve(lineLimit);
+}
+
+int GuessUtf8(DosFiles& files, std::string_view dosPath, bool& utf8) {
+  utf8 = false;
+  const std::string path = files.Resolve(dosPath);
+  if (int e = files.Injected(FileOp::Open, path)) return e;
+  int fd = -1;
+  if (int e = host::Open(path, host::OpenMode::Read, fd)) return e;
+  long long size = 0;
+  bool regular = false, directory = false;
+  int e = host::Size(fd, size, regular, directory);
+  if (e == 0 && regular) {
+    Utf8Guess guess;
+    std::vector<char> block(MessageReader::DefaultBlockBytes);
+    bool ended = false;
+    // A CP437 message stops being valid UTF-8 within a few bytes of its first letter past
+    // ASCII: only ASCII and UTF-8 messages are read to their end.
+    while (!ended && guess.stillValid()) {
+      if ((e = files.Injected(FileOp::Read, path)) != 0) break;
+      size_t got = 0;
+      if ((e = host::Read(fd, block.data(), block.size(), got)) != 0 || got == 0) break;
+      std::string_view bytes(block.data(), got);
+      if (const size_t z = bytes.find(CtrlZ); z != std::string_view::npos) {
+        bytes = bytes.substr(0, z);
+        ended = true;
+      }
+      guess.Feed(bytes);
+    }
+    utf8 = e == 0 && guess.Utf8();
+  }
+  host::Close(fd);
+  return e;
 }
 
 MessageReader::~MessageReader() {

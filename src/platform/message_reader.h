@@ -18,6 +18,11 @@
 
 namespace kestro {
 
+// Is the whole content of a regular file (up to a Ctrl-Z) valid UTF-8 with at least one
+// sequence of more than one byte? A file that is not regular cannot be read twice, and
+// is no UTF-8 here. Returns 0 or the errno value of a failed open or read.
+int GuessUtf8(DosFiles& files, std::string_view dosPath, bool& utf8);
+
 class MessageReader {
  public:
   // Below the size from which the allocator maps fresh pages, which the first reads into

@@ -77,12 +77,81 @@ std::string BackgroundParam(ColorDepth depth, int color) {
   return std::to_string(40 + AnsiIndex[static_cast<size_t>(color & 7)]);
 }
 
-size_t GlyphBytes(uint8_t ch) {
-  const char32_t g = Cp437Glyph(ch);
-  return g < 0x80 ? 1 : g < 0x800 ? 2 : 3;
+size_t GlyphBytes(const TerminalCaps& caps, const Cell& cell) {
+  const char32_t g = CellGlyph(cell);
+  if (caps.charset != Charset::Utf8 || g < 0x80) return 1;
+  return g < 0x800 ? 2 : g < 0x10000 ? 3 : 4;
+}
+
+// The VT100 line-drawing letter of a glyph, or 0. Double lines have only single ones.
+char AcsLetter(char32_t g) {
+  switch (g) {
+    case 0x250C: case 0x2552: case 0x2553: case 0x2554: return 'l';
+    case 0x2510: case 0x2555: case 0x2556: case 0x2557: return 'k';
+    case 0x2514: case 0x2558: case 0x2559: case 0x255A: return 'm';
+    case 0x2518: case 0x255B: case 0x255C: case 0x255D: return 'j';
+    case 0x251C: case 0x255E: case 0x255F: case 0x2560: return 't';
+    case 0x2524: case 0x2561: case 0x2562: case 0x2563: return 'u';
+    case 0x252C: case 0x2564: case 0x2565: case 0x2566: return 'w';
+    case 0x2534: case 0x2567: case 0x2568: case 0x2569: return 'v';
+    case 0x253C: case 0x256A: case 0x256B: case 0x256C: return 'n';
+    case 0x2500: case 0x2550: return 'q';
+    case 0x2502: case 0x2551: return 'x';
+    case 0x2591: case 0x2592: return 'a';
+    case 0x2593: case 0x2588: return '0';
+    case 0x2191: case 0x25B2: return '-';
+    case 0x2193: case 0x25BC: return '.';
+    case 0x2190: case 0x25C4: return ',';
+    case 0x2192: case 0x25BA: return '+';
+    case 0x2666: return '`';
+    case 0x00B0: return 'f';
+    case 0x00B1: return 'g';
+    case 0x2264: return 'y';
+    case 0x2265: return 'z';
+    case 0x03C0: return '{';
+    case 0x00B7: case 0x2219: return '~';
+    default: return 0;
+  }
+}
+
+// What an 8-bit terminal shows for a glyph it has neither in its set nor in acsc.
+char StandIn(char32_t g) {
+  if (const char a = AcsLetter(g)) {
+    switch (a) {
+      case 'q': return '-';
+      case 'x': return '|';
+      case 'a': case '0': return '#';
+      case '-': return '^';
+      case '.': return 'v';
+      case ',': return '<';
+      case '+': return '>';
+      case '~': return '.';
+      case 'f': return 'o';
+      case 'y': return '<';
+      case 'z': return '>';
+      default: return '+';
+    }
+  }
+  switch (g) {
+    case 0x2580: case 0x2584: case 0x258C: case 0x2590: case 0x25A0: return '#';
+    case 0x2022: case 0x25D8: case 0x25CB: case 0x25D9: return 'o';
+    case 0x00A0: return ' ';
+    case 0x2302: return '^';
+    case 0x2195: case 0x21A8: case 0x2194: return '|';
+    default: return '?';
+  }
 }
 
 }  // namespace
+
+void AppendTerminalGlyph(Charset set, char32_t glyph, std::string& out) {
+  if (set == Charset::Utf8) {
+    AppendUtf8(out, glyph);
+    return;
+  }
+  if (!IsEscape(glyph) && EncodeChar(set, glyph, out)) return;
+  out += StandIn(glyph);
+}
 
 uint32_t CgaRgb(int color) { return Cga[static_cast<size_t>(color & 15)]; }
 
@@ -92,10 +161,11 @@ void ScreenWriter::Invalidate() {
   attr_ = -1;
   visible_ = -1;
   shape_ = -1;
+  acs_ = false;
 }
 
 std::string ScreenWriter::ResetSequence() const {
-  std::string s = "\x1b[0m";
+  std::string s = caps_.exitAcs + "\x1b[0m";
   if (caps_.cursorStyle == CursorStyle::Decscusr) s += "\x1b[0 q";
   if (caps_.cursorStyle == CursorStyle::Linux) s += "\x1b[?0c";
   return s;
@@ -202,12 +272,13 @@ void ScreenWriter::Render(const ScreenBuffer& frame, int cursorColumn, int curso
       HideCursor(out);
       MoveTo(frame, r, c, out);
       SetAttribute(frame[i].attr, out);
-      PutGlyph(frame[i].ch, out);
+      PutGlyph(frame[i], out);
       shown_[i] = frame[i];
       if (++column_ >= ScreenColumns) row_ = column_ = -1;  // a pending wrap: position unknown
     }
   }
   shownValid_ = true;
+  EndAcs(out);
 
   if (cursorShape == 0) {
     HideCursor(out);
@@ -233,11 +304,11 @@ void ScreenWriter::MoveTo(const ScreenBuffer& frame, int row, int column, std::s
     for (int c = column_; redraw && c < column; ++c) {
       const Cell& cell = frame[static_cast<size_t>(row * ScreenColumns + c)];
       if (cell.attr != attr_ || !(cell == shown_[static_cast<size_t>(row * ScreenColumns + c)])) redraw = false;
-      bytes += GlyphBytes(cell.ch);
+      bytes += GlyphBytes(caps_, cell);
     }
     const size_t jump = gap == 1 ? 3 : 3 + std::to_string(gap).size();
     if (redraw && bytes <= jump) {
-      for (int c = column_; c < column; ++c) PutGlyph(frame[static_cast<size_t>(row * ScreenColumns + c)].ch, out);
+      for (int c = column_; c < column; ++c) PutGlyph(frame[static_cast<size_t>(row * ScreenColumns + c)], out);
     } else if (gap == 1) {
       out += "\x1b[C";
     } else {
@@ -286,11 +357,47 @@ void ScreenWriter::SetAttribute(uint8_t attr, std::string& out) {
   attr_ = attr;
 }
 
-void ScreenWriter::PutGlyph(uint8_t ch, std::string& out) {
-  char32_t g = Cp437Glyph(ch);
+void ScreenWriter::EndAcs(std::string& out) {
+  if (!acs_) return;
+  out += caps_.exitAcs;
+  acs_ = false;
+}
+
+void ScreenWriter::PutGlyph(const Cell& cell, std::string& out) {
+  if (!IsUnicodeCell(cell) && caps_.charset == Charset::Utf8) {
+    // Kestro's own CP437 cells on a UTF-8 terminal, the common case.
+    char32_t g = Cp437Glyph(static_cast<uint8_t>(cell.ch));
+    if (g < 0x20 || (g >= 0x7F && g < 0xA0)) g = ' ';
+    AppendUtf8(out, g);
+    return;
+  }
+  char32_t g = CellGlyph(cell);
   // Whatever a message holds, it never reaches the terminal as a control.
   if (g < 0x20 || (g >= 0x7F && g < 0xA0)) g = ' ';
-  AppendUtf8(out, g);
+  // A character the terminal draws wider or narrower than one cell would shift the frame.
+  if (IsUnicodeCell(cell) && g >= 0x80 && caps_.charWidth && caps_.charWidth(g) != 1)
+    g = caps_.charset == Charset::Utf8 && caps_.charWidth(0xFFFD) == 1 ? 0xFFFD : '?';
+  if (caps_.charset == Charset::Utf8) {
+    AppendUtf8(out, g);
+    return;
+  }
+  std::string bytes;
+  if (EncodeChar(caps_.charset, g, bytes) && !IsEscape(g)) {
+    EndAcs(out);
+    out += bytes;
+    return;
+  }
+  if (const char letter = AcsLetter(g); letter && !caps_.enterAcs.empty()) {
+    for (size_t i = 0; i + 1 < caps_.acsc.size(); i += 2) {
+      if (caps_.acsc[i] != letter) continue;
+      if (!acs_) out += caps_.enterAcs;
+      acs_ = true;
+      out += caps_.acsc[i + 1];
+      return;
+    }
+  }
+  EndAcs(out);
+  out += StandIn(g);
 }
 
 void ScreenWriter::SetShape(uint8_t shape, std::string& out) {

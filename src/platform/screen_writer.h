@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/cell.h"
+#include "platform/charset.h"
 
 namespace kestro {
 
@@ -31,7 +32,21 @@ struct TerminalCaps {
   std::string showCursor = "\x1b[?25h";
   // Scroll regions (DECSTBM) with LF at the bottom margin and ESC M at the top one.
   bool scrollRegion = true;
+  // The terminal's own character set: UTF-8, or an 8-bit set whose bytes it shows. An
+  // 8-bit terminal draws lines and blocks through its alternate character set (terminfo
+  // acsc: pairs of a VT100 line-drawing letter and the terminal's byte for it, entered
+  // and left by smacs and rmacs) and what it cannot show as a close ASCII stand-in.
+  Charset charset = Charset::Utf8;
+  std::string acsc;
+  std::string enterAcs, exitAcs;
+  // The columns the terminal gives a message character (wcwidth); null: one for each.
+  // A character that would not take exactly one is drawn as a stand-in.
+  int (*charWidth)(char32_t) = nullptr;
 };
+
+// A glyph as a terminal in `set` shows it outside its alternate character set: its bytes
+// in that set, or a close ASCII stand-in.
+void AppendTerminalGlyph(Charset set, char32_t glyph, std::string& out);
 
 // The CGA palette in DOS order, as 0xRRGGBB.
 uint32_t CgaRgb(int color);
@@ -65,7 +80,9 @@ class ScreenWriter {
   void HideCursor(std::string& out);
   void MoveTo(const ScreenBuffer& frame, int row, int column, std::string& out);
   void SetAttribute(uint8_t attr, std::string& out);
-  void PutGlyph(uint8_t ch, std::string& out);
+  void PutGlyph(const Cell& cell, std::string& out);
+  // Leaves the alternate character set when it is on.
+  void EndAcs(std::string& out);
   void SetShape(uint8_t shape, std::string& out);
 
   TerminalCaps caps_;
@@ -75,6 +92,7 @@ class ScreenWriter {
   int attr_ = -1;               // the attribute the terminal draws with; -1 unknown, -2 the defaults
   int visible_ = -1;            // cursor shown (1), hidden (0), unknown (-1)
   int shape_ = -1;              // cursor shape last set; -1 unknown
+  bool acs_ = false;            // the alternate character set is on
 };
 
 }  // namespace kestro

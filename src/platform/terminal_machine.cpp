@@ -1,6 +1,8 @@
 #include "platform/terminal_machine.h"
 
 #include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -11,6 +13,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <string_view>
+#include <cwchar>
+#include <optional>
 
 // ncurses at the terminfo level only: capabilities and key strings, no windows.
 #include <curses.h>
@@ -54,6 +58,34 @@ std::string StringCap(const char* name) {
   return s;
 }
 
+// The locale whose wcwidth measures message characters; null when there is none.
+locale_t widthLocale = nullptr;
+
+int LocaleCharWidth(char32_t ch) {
+  const locale_t previous = ::uselocale(widthLocale);
+  const int width = ::wcwidth(static_cast<wchar_t>(ch));
+  ::uselocale(previous);
+  return width;
+}
+
+// The terminal's own set, from the user's locale. The C and POSIX locales, and any set
+// Kestro has no table for, get UTF-8: most terminals are UTF-8 even then.
+Charset LocaleCharset() {
+  locale_t user = ::newlocale(LC_CTYPE_MASK, "", nullptr);
+  const std::optional<Charset> found = user ? FindCharset(::nl_langinfo_l(CODESET, user)) : std::nullopt;
+  if (!widthLocale) {
+    // wcwidth needs a locale of the set that is drawn: the user's, or C.UTF-8 for UTF-8.
+    if (found) {
+      widthLocale = user;
+      user = nullptr;
+    } else {
+      widthLocale = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
+    }
+  }
+  if (user) ::freelocale(user);
+  return found.value_or(Charset::Utf8);
+}
+
 bool StartsWith(const char* s, std::string_view prefix) {
   return s != nullptr && std::string_view(s).starts_with(prefix);
 }
@@ -62,6 +94,8 @@ bool StartsWith(const char* s, std::string_view prefix) {
 
 TerminalMachine::TerminalMachine(TerminalOptions options) : options_(std::move(options)) {
   start_ = MonotonicNanos();
+  // Standard output is in the locale's set too, with or without a terminal to draw on.
+  localeCharset = LocaleCharset();
   tty_ = ::open(options_.ttyPath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (tty_ >= 0 && !::isatty(tty_)) {
     ::close(tty_);
@@ -98,6 +132,8 @@ TerminalMachine::~TerminalMachine() {
 
 void TerminalMachine::ReadCapabilities() {
   TerminalCaps caps;
+  caps.charset = localeCharset;
+  if (widthLocale) caps.charWidth = LocaleCharWidth;
   const char* term = std::getenv("TERM");
   const char* colorterm = std::getenv("COLORTERM");
   int err = 0;
@@ -110,6 +146,9 @@ void TerminalMachine::ReadCapabilities() {
   }
   if (!known) {
     // An unknown terminal is most likely a modern xterm-alike.
+    caps.acsc = "``aaffggjjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~";
+    caps.enterAcs = "\x1b(0";
+    caps.exitAcs = "\x1b(B";
     smcup_ = "\x1b[?1049h";
     rmcup_ = "\x1b[?1049l";
     cnorm_ = "\x1b[?25h";
@@ -121,6 +160,10 @@ void TerminalMachine::ReadCapabilities() {
     cnorm_ = StringCap("cnorm");
     if (cnorm_.empty()) cnorm_ = "\x1b[?25h";
     if (std::string civis = StringCap("civis"); !civis.empty()) caps.hideCursor = civis;
+    caps.acsc = StringCap("acsc");
+    caps.enterAcs = StringCap("smacs");
+    caps.exitAcs = StringCap("rmacs");
+    if (caps.exitAcs.empty()) caps.enterAcs.clear();
     const int colors = ::tigetnum(const_cast<char*>("colors"));
     const bool rgb = ::tigetflag(const_cast<char*>("RGB")) > 0 || ::tigetnum(const_cast<char*>("RGB")) > 0 ||
                      !StringCap("RGB").empty() || ::tigetflag(const_cast<char*>("Tc")) > 0;
@@ -271,8 +314,20 @@ void TerminalMachine::RestoreTerminal() {
 
 namespace {
 
-// CP437 with DOS line ends as UTF-8 with LF; a CR at the end waits for the next call.
-std::string PlainText(std::string_view cp437, bool& pendingCr) {
+// A file name, spelt in the locale's set already: only a control would act on the terminal.
+std::string NameText(std::string_view name, bool& pendingCr) {
+  std::string shown;
+  if (pendingCr) {
+    pendingCr = false;
+    shown += '\r';
+  }
+  for (const char c : name) shown += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
+  return shown;
+}
+
+// CP437 with DOS line ends as the locale's text with LF; a CR at the end waits for the
+// next call.
+std::string PlainText(std::string_view cp437, bool& pendingCr, Charset localeCharset) {
   std::string out;
   out.reserve(cp437.size());
   for (unsigned char c : cp437) {
@@ -288,7 +343,7 @@ std::string PlainText(std::string_view cp437, bool& pendingCr) {
       case '\r': pendingCr = true; break;
       // The console's controls act as controls; every other byte is its glyph.
       case 7: case 8: case 9: case '\n': out += static_cast<char>(c); break;
-      default: AppendUtf8(out, Cp437Glyph(c)); break;
+      default: AppendTerminalGlyph(localeCharset, Cp437Glyph(c), out); break;
     }
   }
   return out;
@@ -296,23 +351,19 @@ std::string PlainText(std::string_view cp437, bool& pendingCr) {
 
 }  // namespace
 
-void TerminalMachine::WriteStdout(std::string_view cp437) {
-  const std::string out = PlainText(cp437, pendingCr_);
-  if (fullScreen && stdoutIsTty_) {
-    heldStdout_ += out;
+void TerminalMachine::WriteOut(int fd, std::string_view bytes) {
+  const bool held = fullScreen && (fd == 1 ? stdoutIsTty_ : stderrIsTty_);
+  if (held) {
+    (fd == 1 ? heldStdout_ : heldStderr_) += bytes;
   } else {
-    WriteFd(1, out);
+    WriteFd(fd, bytes);
   }
 }
 
-void TerminalMachine::WriteStderr(std::string_view cp437) {
-  const std::string out = PlainText(cp437, pendingCrErr_);
-  if (fullScreen && stderrIsTty_) {
-    heldStderr_ += out;
-  } else {
-    WriteFd(2, out);
-  }
-}
+void TerminalMachine::WriteStdout(std::string_view cp437) { WriteOut(1, PlainText(cp437, pendingCr_, localeCharset)); }
+void TerminalMachine::WriteStderr(std::string_view cp437) { WriteOut(2, PlainText(cp437, pendingCrErr_, localeCharset)); }
+void TerminalMachine::WriteStdoutName(std::string_view name) { WriteOut(1, NameText(name, pendingCr_)); }
+void TerminalMachine::WriteStderrName(std::string_view name) { WriteOut(2, NameText(name, pendingCrErr_)); }
 
 void TerminalMachine::WriteFd(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -382,6 +433,7 @@ void TerminalMachine::ReadInput(int timeoutMillis) {
     char buf[4096];
     const ssize_t got = ::read(tty_, buf, sizeof buf);
     if (got > 0) {
+      decoder_.SetCharsets(writer_.caps().charset, keyCharset);
       decoder_.Feed(std::string_view(buf, static_cast<size_t>(got)), MonotonicNanos());
     } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
       LostTerminal();

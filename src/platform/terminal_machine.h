@@ -34,7 +34,8 @@ class TerminalMachine : public Machine {
 
   void SetTextMode() override;
   void RestoreTerminal() override;
-  // Text for standard output (CP437, DOS line ends) goes out as UTF-8 with LF line ends.
+  // Text for standard output (CP437, DOS line ends) goes out in the terminal's set (UTF-8
+  // or the locale's 8-bit set) with LF line ends.
   // While the full-screen phase owns the same terminal it is held back and written
   // once the terminal is restored, so that it neither breaks the picture nor is lost.
   void WriteStdout(std::string_view cp437) override;
@@ -42,6 +43,8 @@ class TerminalMachine : public Machine {
   void WriteStderr(std::string_view cp437) override;
   // A terminal without cursor addressing (TERM unset, dumb, or no cup) gets no picture.
   std::string FullScreenUnavailable() override { return noCursorAddressing_; }
+  void WriteStdoutName(std::string_view name) override;
+  void WriteStderrName(std::string_view name) override;
   bool PollKey(uint8_t& key) override;
   bool KeyQueued() override;
   bool PressedKeyQueued() override;
@@ -78,6 +81,8 @@ class TerminalMachine : public Machine {
   void WriteTty(std::string_view bytes);
   void TryWriteTty(std::string_view bytes);  // one attempt whatever state the terminal is in
   void WriteFd(int fd, std::string_view bytes);
+  // To fd 1 or 2, held back while the picture owns that terminal.
+  void WriteOut(int fd, std::string_view bytes);
   // Keys that would act on a picture the terminal is too small to show are dropped;
   // Esc stays, as it leaves, cancels or aborts and loses nothing.
   void DropUnseenKeys();

@@ -105,6 +105,64 @@ void PutText(Machine& m, int row, int column, std::string_view text, uint8_t att
   }
 }
 
+uint32_t TextCellChar(char32_t ch) { return ch < 0x80 ? static_cast<uint32_t>(ch) : UnicodeCellChar(ShownGlyph(ch)); }
+
+void WriteChar(Machine& m, char32_t ch) {
+  if (ch < 0x80 || !m.fullScreen) {
+    // Standard output takes CP437.
+    const int byte = ch < 0x80 ? static_cast<int>(ch) : UnicodeToCp437(ch);
+    const char c = byte >= 0 ? static_cast<char>(byte) : '?';
+    WriteText(m, std::string_view(&c, 1));
+    return;
+  }
+  SetCellChar(m.At(m.cursorRow, m.cursorColumn), TextCellChar(ch));
+  if (++m.cursorColumn == ScreenColumns) {
+    m.cursorColumn = 0;
+    NewLine(m);
+  }
+}
+
+namespace {
+
+void WriteNameTo(Machine& m, std::string_view name, bool toStderr) {
+  const Charset set = m.localeCharset;
+  if (set == Charset::Cp437) {
+    if (toStderr) WriteErrorText(m, name); else WriteText(m, name);
+    return;
+  }
+  if (!m.fullScreen) {
+    if (toStderr) m.WriteStderrName(name); else m.WriteStdoutName(name);
+    return;
+  }
+  for (size_t i = 0; i < name.size();) {
+    const CharAt c = DecodeChar(set, name, i);
+    i += c.length;
+    WriteChar(m, c.ch < 0x20 ? U'?' : c.ch);
+  }
+}
+
+}  // namespace
+
+void WriteName(Machine& m, std::string_view name) { WriteNameTo(m, name, false); }
+void WriteErrorName(Machine& m, std::string_view name) { WriteNameTo(m, name, true); }
+
+int PutSetText(Machine& m, int row, int column, std::string_view text, Charset set, uint8_t attribute,
+               int maxColumns) {
+  int written = 0;
+  for (size_t i = 0; i < text.size() && column < ScreenColumns && written < maxColumns; ++written) {
+    if (set == Charset::Cp437) {
+      m.At(row, column++) = Cell{static_cast<unsigned char>(text[i++]), attribute};
+      continue;
+    }
+    const CharAt c = DecodeChar(set, text, i);
+    i += c.length;
+    Cell& cell = m.At(row, column++);
+    SetCellChar(cell, TextCellChar(c.ch));
+    cell.attr = attribute;
+  }
+  return written;
+}
+
 void SetAttributes(Machine& m, int row, int fromColumn, int toColumn, uint8_t attribute) {
   for (int c = fromColumn; c <= toColumn; ++c) m.At(row, c).attr = attribute;
 }

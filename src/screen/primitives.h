@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/charset.h"
 #include "platform/machine.h"
 
 namespace kestro {
@@ -31,5 +32,22 @@ uint16_t KeyWaiting(Machine& m);
 void PutCell(Machine& m, int row, int column, uint8_t ch, uint8_t attribute);
 void PutText(Machine& m, int row, int column, std::string_view text, uint8_t attribute);
 void SetAttributes(Machine& m, int row, int fromColumn, int toColumn, uint8_t attribute);
+
+// Text that came from a message or a file is shown in its own set; Kestro's own texts
+// stay CP437 bytes.
+// The cell character of a character of such a text: ASCII as its byte, anything else as
+// the character it shows.
+uint32_t TextCellChar(char32_t ch);
+// Console output of one such character at the cursor, as WriteText writes a byte.
+void WriteChar(Machine& m, char32_t ch);
+// A file name as the user's locale spells it (Machine::localeCharset), at the cursor in
+// the full-screen phase, on standard output before it.
+void WriteName(Machine& m, std::string_view name);
+// The same where error text goes.
+void WriteErrorName(Machine& m, std::string_view name);
+// Whole cells of a text in its set (CP437 byte for byte), cut at the screen's edge and
+// at maxColumns characters; returns the columns written.
+int PutSetText(Machine& m, int row, int column, std::string_view text, Charset set, uint8_t attribute,
+               int maxColumns = ScreenColumns);
 
 }  // namespace kestro

@@ -65,6 +65,7 @@ const std::vector<std::string> UsageText{
     "                /F:   /FILE:\"<···>\"",
     "                /C:   /CONFIG:\"<···>\"",
     "                /SS:  /SCREENSAVER:<···>",
+    "                /CS:  /CHARSET:<···>",
     "",
     " ( See Kestro.DOC for further information )",
     "",

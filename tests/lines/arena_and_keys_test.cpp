@@ -118,9 +118,9 @@ TEST(LineArena, NodesKeepTheirTextsAcrossBlocksAndCuts) {
   LineList list;
   std::vector<std::string> expect;
   for (int i = 0; i < 20000; ++i) {  // many blocks
-    std::string t = std::to_string(i) + std::string(static_cast<size_t>(i % 90), 'x');
+    std::string t = std::to_string(i) + std::string(static_cast<size_t>(i % 300), 'x');
     list.Append(t, LineKind::Tagline);
-    expect.push_back(t.substr(0, MaxLineText));
+    expect.push_back(t.substr(0, MaxNodeBytes));
   }
   EXPECT_EQ(Texts(list), expect);
   ExpectLinksConsistent(list);
@@ -132,8 +132,8 @@ TEST(LineArena, AnEditedLineKeepsItsNodeAndAnUnlinkedSlotIsReused) {
   LineNode* b = list.Append("bravo", LineKind::Origin);
   LineNode* c = list.Append("charlie", LineKind::Tagline);
 
-  list.SetText(b, std::string(100, 'y'));  // longer than its old slot, and cut
-  EXPECT_EQ(b->text(), std::string(MaxLineText, 'y'));
+  list.SetText(b, std::string(300, 'y'));  // longer than its old slot, and cut
+  EXPECT_EQ(b->text(), std::string(MaxNodeBytes, 'y'));
   EXPECT_EQ(b->kind, LineKind::Origin);
   list.SetText(b, "");
   EXPECT_EQ(b->text(), "");

@@ -199,7 +199,7 @@ constexpr std::array<int, 16> Cga = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xA
 
 MiniTerminal::Shown Expected(const Cell& cell, ColorDepth depth) {
   MiniTerminal::Shown s;
-  s.glyph = cell.ch == 0 ? U' ' : Cp437Glyph(cell.ch);
+  s.glyph = cell.ch == 0 ? U' ' : CellGlyph(cell);
   const int fg = cell.attr & 15, bg = (cell.attr >> 4) & 7;
   s.blink = (cell.attr & 0x80) != 0;
   switch (depth) {

@@ -49,6 +49,16 @@ class TmuxSession {
     return s;
   }
 
+  // Every byte the program writes to the pane from now on, appended to the file.
+  bool PipeTo(const std::string& path) { return Run("pipe-pane -o -t main " + Quote("cat >> " + Quote(path))).ok; }
+
+  // Bytes typed as they are, given in hex ("e9"), for a terminal that is not UTF-8.
+  void SendBytes(std::initializer_list<std::string> hex) {
+    std::string args = "send-keys -t main -H";
+    for (const std::string& h : hex) args += " " + h;
+    Run(args);
+  }
+
   void Resize(int width, int height) {
     Run("resize-window -t main -x " + std::to_string(width) + " -y " + std::to_string(height));
   }

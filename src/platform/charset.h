@@ -1,0 +1,94 @@
+// The character sets a message and its tagline file may be written in. Text stays in the
+// message's own bytes everywhere; these functions read characters out of them and make
+// bytes of characters, at the edges where text is shown, typed or compared.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kestro {
+
+enum class Charset : uint8_t {
+  Cp437, Cp850, Cp852, Cp866, Koi8R, Koi8U,
+  Iso8859_1, Iso8859_2, Iso8859_5, Iso8859_15,
+  Cp1250, Cp1251, Cp1252, Utf8,
+};
+
+// The name GoldED+ spells the set with in XLATLOCALSET ("CP866", "KOI8-R", "UTF-8").
+std::string_view CharsetName(Charset set);
+// The set a name stands for, in any case, with the usual aliases and the spellings of
+// locale code sets ("ISO8859-1", "ANSI_X3.4-1968" is none of them); nullopt when unknown.
+std::optional<Charset> FindCharset(std::string_view name);
+// The set's own spelling of a known name, or empty: for a configuration line that names one.
+std::string NormaliseCharsetName(std::string_view name);
+
+inline bool IsMultiByte(Charset set) { return set == Charset::Utf8; }
+
+// The key bytes of a character typed for a text in `set`: its bytes in that set, CP437
+// bytes for the printable glyphs 20h-FFh; false when the set cannot hold it (or it is a
+// control), which makes it no key at all.
+bool TypedBytes(Charset set, char32_t ch, std::string& out);
+
+// A byte a set leaves undefined, or a byte of broken UTF-8, is read as a character of its
+// own in this block (the lone low surrogates, which no valid text holds) and written back
+// as the same byte.
+constexpr char32_t EscapeBase = 0xDC80;
+inline bool IsEscape(char32_t ch) { return ch >= EscapeBase && ch <= EscapeBase + 0xFF; }
+
+struct CharAt {
+  char32_t ch;
+  uint8_t length;  // bytes, at least 1
+};
+
+// The character that starts at text[pos] (pos < text.size()).
+CharAt DecodeChar(Charset set, std::string_view text, size_t pos);
+// Appends the character's bytes; false, with nothing appended, when the set has no such
+// character. An escape gives back its byte in every set.
+bool EncodeChar(Charset set, char32_t ch, std::string& out);
+
+std::u32string Decode(Charset set, std::string_view text);
+// Characters the set cannot hold are left out.
+std::string Encode(Charset set, std::u32string_view text);
+
+size_t CharCount(Charset set, std::string_view text);
+// How many bytes the first `chars` characters of text take.
+size_t CharsPrefixBytes(Charset set, std::string_view text, size_t chars);
+// The first `chars` characters of text.
+inline std::string_view CutChars(Charset set, std::string_view text, size_t chars) {
+  // No text has more characters than bytes.
+  if (text.size() <= chars) return text;
+  return IsMultiByte(set) ? text.substr(0, CharsPrefixBytes(set, text, chars)) : text.substr(0, chars);
+}
+
+void AppendUtf8Char(std::string& out, char32_t ch);
+
+// Watches a byte stream for the UTF-8 guess: every byte valid UTF-8 and at least one
+// sequence of more than one byte.
+class Utf8Guess {
+ public:
+  void Feed(std::string_view bytes);
+  // One line, its line end left out: no sequence may go on past it.
+  void FeedLine(std::string_view line);
+  // The stream ended: is it UTF-8?
+  bool Utf8() const;
+  bool stillValid() const;
+  bool multiByte() const { return multiByte_; }
+
+ private:
+  uint8_t state_ = 0;  // of the scanner in charset.cpp: 0 between characters
+  bool multiByte_ = false;
+};
+
+// The key two lines are compared by, for every set but CP437 (which has its own table):
+// digits and letters, letters upper-cased, Latin letters without their accents, Ё as Е.
+// The key is the folded characters as UTF-8.
+void AppendKeyChar(std::string& key, char32_t ch);
+
+// What a message character looks like on the screen: control bytes as the PC shows them,
+// a character no set defines as the replacement character.
+char32_t ShownGlyph(char32_t ch);
+
+}  // namespace kestro
