@@ -32,13 +32,8 @@ constexpr uint8_t NoTagsBoxAttr = 0x4F;
 constexpr uint8_t HiddenCursor = 0;
 constexpr uint8_t UnderlineCursor = 1;
 
-// The usage text, in code page 437.
+// The usage text after its title, in code page 437.
 constexpr std::string_view UsageLines[] = {
-    "",
-    "",
-    "",
-    "\xFE Kestro v2.2 \xFE",
-    "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4",
     "",
     " Use:  kestro  <output>  <source>  [<parameters>]",
     "",
@@ -66,7 +61,11 @@ constexpr int StartupErrorExit = 1;
 constexpr int UsageErrorExit = 2;
 
 std::string UsageText() {
-  std::string text;
+  // The title between square bullets, underlined as long as it is.
+  const std::string title = " " + std::string(ProgramTitle) + " ";
+  std::string text = "\r\n\r\n\r\n";
+  text += static_cast<char>(glyph::SquareBullet) + title + static_cast<char>(glyph::SquareBullet) + "\r\n";
+  text += RepeatChar(static_cast<int>(title.size()) + 2, glyph::Horizontal) + "\r\n";
   for (std::string_view line : UsageLines) {
     text.append(line);
     text.append("\r\n");
@@ -199,11 +198,11 @@ bool SavingNeedsMet(Run& run) {
     switch (CheckSavingNeeds(run.machine.files, entry.path, run.settings.dedupeDisk)) {
       case SavingNeed::Met: break;
       case SavingNeed::NotWritable:
-        ReportAndWait(run, {"", "", {"ERROR: Can't write to: ", entry.FullName()}, "", "<press any key to finish>", ""});
+        ReportAndWait(run, {"", "", {"ERROR: Can't write to: ", entry.FullName()}, "", PressKeyToFinish, ""});
         return false;
       case SavingNeed::NoTemporaryFile:
         ReportAndWait(run, {"", "", {"ERROR: Can't create a temporary file beside: ", entry.FullName()}, "",
-                            "<press any key to finish>", ""});
+                            PressKeyToFinish, ""});
         return false;
     }
   }
@@ -241,11 +240,11 @@ int RunSequence(Run& run, const std::vector<std::string>& args) {
   // A UTF-8 line may take four bytes a character.
   MessageReader source(m.files, 4 * MessageLineLength);
   if (source.Open(run.sourceFileName) != 0) {
-    ReportAndWait(run, {"", "", {"ERROR:    File not found ", run.sourceFileName}, "", "<press any key to finish>", ""});
+    ReportAndWait(run, {"", "", {"ERROR:    File not found ", run.sourceFileName}, "", PressKeyToFinish, ""});
     return StartupErrorExit;
   }
   if (!CheckOutputFile(m.files, run.output.outputPath())) {
-    ReportAndWait(run, {"", "", {"ERROR in path: ", run.output.outputFileName()}, "", "<press any key to finish>", ""});
+    ReportAndWait(run, {"", "", {"ERROR in path: ", run.output.outputFileName()}, "", PressKeyToFinish, ""});
     return StartupErrorExit;
   }
   if (!SavingNeedsMet(run)) return StartupErrorExit;

@@ -117,16 +117,16 @@ Outcome Apply(Run& run, const std::string& s, std::string_view asTyped, const Or
 void ReportCommandLine(Run& run, Outcome outcome, const std::string& s, const std::string& shownPath) {
   switch (outcome) {
     case Outcome::InvalidPath:
-      ReportAndWait(run, {"", "", {"ERROR: Invalid path: ", shownPath}, "", "<press any key to finish>", ""});
+      ReportAndWait(run, {"", "", {"ERROR: Invalid path: ", shownPath}, "", PressKeyToFinish, ""});
       break;
     case Outcome::Conflict:
-      ReportAndWait(run, {"", "ERROR: " + std::string(OnlyConflict), "", "<press any key to finish>", ""});
+      ReportAndWait(run, {"", "ERROR: " + std::string(OnlyConflict), "", PressKeyToFinish, ""});
       break;
     case Outcome::Unknown:
-      ReportAndWait(run, {"", "", "ERROR:    Unknown parameter: " + s, "", "<press any key to finish>", ""});
+      ReportAndWait(run, {"", "", "ERROR:    Unknown parameter: " + s, "", PressKeyToFinish, ""});
       break;
     case Outcome::UnknownCharset:
-      ReportAndWait(run, {"", "", "ERROR:    Unknown character set: " + shownPath, "", "<press any key to finish>", ""});
+      ReportAndWait(run, {"", "", "ERROR:    Unknown character set: " + shownPath, "", PressKeyToFinish, ""});
       break;
     case Outcome::Applied: break;
   }
@@ -138,16 +138,16 @@ void ReportConfigLine(Run& run, Outcome outcome, const Origin& origin, const std
   const ReportLine heading{"ERROR in \"", origin.configName, at};
   switch (outcome) {
     case Outcome::InvalidPath:
-      ReportAndWait(run, {"", "", heading, "", {"    Invalid path: ", shownPath}, "", "<press any key to finish>", ""});
+      ReportAndWait(run, {"", "", heading, "", {"    Invalid path: ", shownPath}, "", PressKeyToFinish, ""});
       break;
     case Outcome::Conflict:
-      ReportAndWait(run, {"", heading, "", "    " + std::string(OnlyConflict), "", "<press any key to finsh>", ""});
+      ReportAndWait(run, {"", heading, "", "    " + std::string(OnlyConflict), "", PressKeyToFinsh, ""});
       break;
     case Outcome::Unknown:
-      ReportAndWait(run, {"", "", heading, "", "    Unknown parameter: " + line, "", "<press any ket to finish>", ""});
+      ReportAndWait(run, {"", "", heading, "", "    Unknown parameter: " + line, "", PressKetToFinish, ""});
       break;
     case Outcome::UnknownCharset:
-      ReportAndWait(run, {"", "", heading, "", "    Unknown character set: " + shownPath, "", "<press any ket to finish>", ""});
+      ReportAndWait(run, {"", "", heading, "", "    Unknown character set: " + shownPath, "", PressKetToFinish, ""});
       break;
     case Outcome::Applied: break;
   }
@@ -208,7 +208,7 @@ void ReadConfigFile(Run& run, const std::string& fileName, std::string_view asTy
 
   TextReader reader(run.machine.files);
   if (reader.Open(asTyped) != 0) {
-    ReportAndWait(run, {"", "", {"ERROR: File not found: \"", asTyped, "\""}, "", "<press any key to finish>", ""});
+    ReportAndWait(run, {"", "", {"ERROR: File not found: \"", asTyped, "\""}, "", PressKeyToFinish, ""});
     run.configError = true;
     return;
   }

@@ -38,4 +38,10 @@ struct ReportLine {
 // The start-up error layout: each line ends with CR LF, then one key is waited for.
 void ReportAndWait(Run& run, std::initializer_list<ReportLine> lines);
 
+// The prompts that end a start-up error. "finsh" and "ket" are the program's own words,
+// misspelt as its users have always read them.
+constexpr std::string_view PressKeyToFinish = "<press any key to finish>";
+constexpr std::string_view PressKeyToFinsh = "<press any key to finsh>";
+constexpr std::string_view PressKetToFinish = "<press any ket to finish>";
+
 }  // namespace kestro
