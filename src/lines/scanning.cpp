@@ -68,9 +68,11 @@ std::string_view CleanedOrigin(std::string_view text) {
 
 void CleanOrigin(std::string& text) { text.resize(CleanedOrigin(text).size()); }
 
-bool AddLine(LineStore& store, const ScanRules& rules, std::string_view text, LineKind kind) {
-  // The message's own bytes are kept, so that a line saved unchanged is the line read.
-  text = CutForNode(rules.charset, text, MaxLineText);
+namespace {
+
+// A text already within MaxLineText characters: only the node's bytes can still cut it.
+bool AddCut(LineStore& store, const ScanRules& rules, std::string_view text, LineKind kind) {
+  if (text.size() > MaxNodeBytes) text = CutForNode(rules.charset, text, MaxLineText);
   if (rules.dedupeMem) {
     // While scanning the list only grows, so the lines seen so far are the list's lines.
     const uint64_t hash = KeyHash(text, rules.charset);
@@ -80,6 +82,19 @@ bool AddLine(LineStore& store, const ScanRules& rules, std::string_view text, Li
   }
   store.lineList.Append(text, kind);
   return true;
+}
+
+bool IsAscii(std::string_view text) {
+  for (const char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+}  // namespace
+
+bool AddLine(LineStore& store, const ScanRules& rules, std::string_view text, LineKind kind) {
+  // The message's own bytes are kept, so that a line saved unchanged is the line read.
+  return AddCut(store, rules, CutChars(rules.charset, text, MaxLineText), kind);
 }
 
 namespace {
@@ -111,6 +126,7 @@ void ScanBytes(LineStore& store, const ScanRules& rules, std::string_view messag
 void ScanUtf8(LineStore& store, const ScanRules& rules, std::string_view message) {
   const Charset set = rules.charset;
   std::string_view line = message;
+  // Most lines are looked at as bytes alone; a kept one is walked by its characters once.
   const auto matched = [&](const PrefixList& prefixes, bool anyLine) -> size_t {
     if (anyLine) {
       line = CutChars(set, line, ScanWidth);
@@ -123,22 +139,24 @@ void ScanUtf8(LineStore& store, const ScanRules& rules, std::string_view message
     }
     return length;
   };
+  // After a prefix of whole characters, what is left of 77 characters is 76 or fewer.
+  const auto cut = [&](std::string_view text, size_t length, bool anyLine) {
+    return anyLine || !IsAscii(line.substr(0, length)) ? CutChars(set, text, MaxCollectedText) : text;
+  };
   if (!rules.onlyOrigin) {
     const size_t length = matched(store.taglinePrefixes, rules.anyLineTag);
     if (rules.anyLineTag || length) {
-      const std::string_view text = rules.anyLineTag ? line : AfterPrefix(line, length);
-      AddLine(store, rules, CutChars(set, text, MaxCollectedText), LineKind::Tagline);
+      AddCut(store, rules, cut(rules.anyLineTag ? line : AfterPrefix(line, length), length, rules.anyLineTag),
+             LineKind::Tagline);
       return;
     }
   }
   if (!rules.onlyTag) {
     const size_t length = matched(store.originPrefixes, rules.anyLineOrigin);
     if (rules.anyLineOrigin || length) {
-      std::string text(rules.anyLineOrigin ? line : AfterPrefix(line, length));
-      CleanOrigin(text);
+      const std::string_view text = CleanedOrigin(rules.anyLineOrigin ? line : AfterPrefix(line, length));
       if (text.empty()) return;
-      text.resize(CharsPrefixBytes(set, text, MaxCollectedText));
-      AddLine(store, rules, text, LineKind::Origin);
+      AddCut(store, rules, cut(text, length, rules.anyLineOrigin), LineKind::Origin);
     }
   }
 }

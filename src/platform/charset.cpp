@@ -809,14 +809,14 @@ constexpr std::array<uint64_t, 256> Rows = [] {
 
 }  // namespace
 
-void Utf8Guess::Feed(std::string_view bytes) {
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  const auto* const end = p + bytes.size();
-  uint64_t state = state_ * 6u;
-  unsigned seen = 0;  // every byte or-ed: bit 7 tells of a byte past ASCII
-  constexpr uint64_t BrokenOffset = Broken * 6;
+namespace {
+
+constexpr uint64_t BrokenOffset = Broken * 6;
+
+// The machine run over [p, end) from `state` (as a bit offset); ASCII between characters
+// is passed over sixteen bytes at a time. `seen` gets every byte or-ed.
+uint64_t RunMachine(const unsigned char* p, const unsigned char* end, uint64_t state, unsigned& seen) {
   while (state != BrokenOffset && p < end) {
-    // Sixteen bytes at a time: a block of ASCII between characters is passed over.
     if (end - p >= 16) {
       uint64_t a, b;
       std::memcpy(&a, p, 8);
@@ -826,12 +826,67 @@ void Utf8Guess::Feed(std::string_view bytes) {
         continue;
       }
       for (int i = 0; i < 16; ++i, ++p) state = (Rows[*p] >> state) & 63;
-      seen |= static_cast<unsigned>((a | b) >> 7 & 0x0101010101010101u ? 0x80 : 0);
+      seen |= 0x80;  // some byte of the sixteen was past ASCII
       continue;
     }
     state = (Rows[*p] >> state) & 63;
     seen |= *p;
     ++p;
+  }
+  return state;
+}
+
+bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+
+}  // namespace
+
+void Utf8Guess::Feed(std::string_view bytes) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const auto* const end = p + bytes.size();
+  uint64_t state = state_ * 6u;
+  unsigned seen = 0;
+  // A character never spans a byte that is no continuation byte: from one such byte on,
+  // a part can be checked by a machine of its own, starting between characters. Four
+  // parts run side by side, so that one machine's steps need not wait on another's.
+  constexpr size_t Lanes = 4;
+  constexpr size_t MinLane = 4096;
+  const size_t size = bytes.size();
+  if (state != BrokenOffset && size >= Lanes * MinLane) {
+    const unsigned char* starts[Lanes + 1];
+    starts[0] = p;
+    starts[Lanes] = end;
+    for (size_t k = 1; k < Lanes; ++k) {
+      const unsigned char* q = p + size * k / Lanes;
+      while (q < end && IsContinuation(*q)) ++q;
+      starts[k] = std::max(q, starts[k - 1]);
+    }
+    // Side by side while every part has bytes left; then each to its end. The four states
+    // are plain locals: bytes read through a char pointer could be taken for any of them.
+    size_t shortest = SIZE_MAX;
+    for (size_t k = 0; k < Lanes; ++k) shortest = std::min<size_t>(shortest, static_cast<size_t>(starts[k + 1] - starts[k]));
+    const unsigned char *a0 = starts[0], *a1 = starts[1], *a2 = starts[2], *a3 = starts[3];
+    uint64_t s0 = state, s1 = 0, s2 = 0, s3 = 0;
+    unsigned orAll = 0;
+    for (size_t i = 0; i < shortest; ++i) {
+      const unsigned c0 = a0[i], c1 = a1[i], c2 = a2[i], c3 = a3[i];
+      s0 = (Rows[c0] >> s0) & 63;
+      s1 = (Rows[c1] >> s1) & 63;
+      s2 = (Rows[c2] >> s2) & 63;
+      s3 = (Rows[c3] >> s3) & 63;
+      orAll |= c0 | c1 | c2 | c3;
+    }
+    seen |= orAll;
+    uint64_t states[Lanes] = {s0, s1, s2, s3};
+    for (size_t k = 0; k < Lanes; ++k) states[k] = RunMachine(starts[k] + shortest, starts[k + 1], states[k], seen);
+    // Each part but the last must end between characters: the next one starts with a
+    // byte that cannot go on a character.
+    state = states[Lanes - 1];
+    for (size_t k = 0; k + 1 < Lanes; ++k)
+      if (states[k] != 0 && starts[k + 1] != starts[k]) state = BrokenOffset;
+    for (size_t k = 0; k + 1 < Lanes; ++k)
+      if (states[k] == BrokenOffset) state = BrokenOffset;
+  } else {
+    state = RunMachine(p, end, state, seen);
   }
   state_ = static_cast<uint8_t>(state / 6);
   if (seen & 0x80) multiByte_ = true;

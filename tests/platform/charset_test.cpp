@@ -5,6 +5,7 @@
 #include <iconv.h>
 #endif
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,29 @@ TEST(Charset, Utf8GuessNeedsValidTextWithAMultiByteSequence) {
     Utf8Guess guess;
     for (const std::string& p : pieces) guess.Feed(p);
     EXPECT_EQ(guess.Utf8(), utf8) << pieces[0];
+  }
+}
+
+// Large pieces are checked in parts side by side: the answer must be the one a byte at a
+// time gives, wherever a broken or cut sequence falls.
+TEST(Charset, Utf8GuessOnLargePiecesAgreesWithByteByByte) {
+  const std::string chars[] = {"a", " ", "\xD0\x96", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\n"};
+  const std::string broken[] = {"\xFF", "\x80", "\xC3", "\xE2\x82", "\xED\xA0\x80", "\xC0\xAF"};
+  std::mt19937 random(7);
+  for (int round = 0; round < 60; ++round) {
+    std::string text;
+    const size_t size = 16384 + random() % 60000;
+    while (text.size() < size) text += chars[random() % std::size(chars)];
+    if (round % 3 != 0) text.insert(random() % text.size(), broken[random() % std::size(broken)]);
+    // A lead cut off just where a part of a quarter of the text would start.
+    if (round % 4 == 1) text.insert(text.size() / 4, "\xE2\x82");
+    if (round % 5 == 0) text = std::string(text.size(), 'x') + (round % 2 ? "\xC3\xA9" : "");
+    Utf8Guess whole, bytes;
+    whole.Feed(text);
+    for (char c : text) bytes.Feed(std::string_view(&c, 1));
+    EXPECT_EQ(whole.Utf8(), bytes.Utf8()) << round;
+    EXPECT_EQ(whole.stillValid(), bytes.stillValid()) << round;
+    EXPECT_EQ(whole.multiByte(), bytes.multiByte()) << round;
   }
 }
 
