@@ -145,30 +145,32 @@ bool StopPressed(Machine& m) {
 
 // Without /CS: the message is UTF-8 when all of it is valid UTF-8 with at least one
 // sequence of more bytes, otherwise CP437, as before there were other sets.
-Charset MessageCharset(Run& run) {
-  if (run.settings.charsetNamed) return run.settings.charset;
-  bool utf8 = false;
-  if (int e = GuessUtf8(run.machine.files, run.sourceFileName, utf8)) FatalFile(e, FileOp::Read, run.sourceFileName);
-  return utf8 ? Charset::Utf8 : Charset::Cp437;
-}
+enum class Scanned { Whole, Stopped, InvalidUtf8 };
 
-// False when the user stopped the reading.
-bool ScanMessage(Run& run, MessageReader& reader) {
-  run.settings.charset = MessageCharset(run);
-  // The editor types what the message's lines can hold.
-  run.machine.keyCharset = run.settings.charset;
+// One pass over the message. Without /CS: the set is guessed from the bytes read so far
+// (each block is looked at whole before its lines): UTF-8 once a sequence of more bytes
+// was seen and nothing broke the UTF-8, CP437 before that. Lines of ASCII read the same
+// in both, so only a message that turns out not to be UTF-8 after all gives InvalidUtf8.
+Scanned ScanPass(Run& run, MessageReader& reader, bool guessing) {
+  Utf8Guess guess;
+  if (guessing) reader.FeedEveryBlockTo(&guess);
   // Most lines of a message cannot be collected, and their first byte tells.
   std::array<bool, 256> starts{};
   if (CollectedLineStarts(run.lines, run.settings, starts)) reader.OnlyLinesStartingWith(&starts);
+  bool scannedAsUtf8 = false;
   std::string_view line;
   for (;;) {
     const MessageReader::Got got = reader.Next(line, KeyCheckMillis);
     if (got == MessageReader::Got::Line) {
+      if (guessing) {
+        run.settings.charset = guess.multiByte() && guess.stillValid() ? Charset::Utf8 : Charset::Cp437;
+        scannedAsUtf8 = scannedAsUtf8 || run.settings.charset == Charset::Utf8;
+      }
       ScanLine(run.lines, run.settings, line);
     } else if (got == MessageReader::Got::Pause) {
       if (StopPressed(run.machine)) {
         reader.Close();  // only read: nothing to lose
-        return false;
+        return Scanned::Stopped;
       }
     } else {
       break;
@@ -176,7 +178,28 @@ bool ScanMessage(Run& run, MessageReader& reader) {
   }
   if (reader.error()) FatalFile(reader.error(), FileOp::Read, run.sourceFileName);
   CheckFile(reader.Close(), FileOp::Close, run.sourceFileName);
-  return true;
+  if (!guessing) return Scanned::Whole;
+  // The whole message answers it: valid to its end, with a sequence of more bytes.
+  run.settings.charset = guess.Utf8() ? Charset::Utf8 : Charset::Cp437;
+  return scannedAsUtf8 && run.settings.charset == Charset::Cp437 && !reader.endless() ? Scanned::InvalidUtf8
+                                                                                       : Scanned::Whole;
+}
+
+// False when the user stopped the reading.
+bool ScanMessage(Run& run, MessageReader& reader) {
+  const bool guessing = !run.settings.charsetNamed;
+  if (guessing) run.settings.charset = Charset::Cp437;
+  Scanned scanned = ScanPass(run, reader, guessing);
+  if (scanned == Scanned::InvalidUtf8) {
+    // UTF-8 for a while, then not: the message is CP437 from its first line.
+    FreeLines(run.lines);
+    MessageReader again(run.machine.files, 4 * MessageLineLength);
+    CheckFile(again.Open(run.sourceFileName), FileOp::Open, run.sourceFileName);
+    scanned = ScanPass(run, again, false);
+  }
+  // The editor types what the message's lines can hold.
+  run.machine.keyCharset = run.settings.charset;
+  return scanned != Scanned::Stopped;
 }
 
 void ClearAtEnd(Run& run) {

@@ -85,43 +85,15 @@ void IndexPlain(const char* p, size_t chunks, const std::vector<char>& bytes, bo
 
 // The block has a chunk's room behind its end, so a stretch is always read whole.
 MessageReader::MessageReader(DosFiles& files, size_t lineLimit, size_t blockBytes)
-    : files_(files), lineLimit_(lineLimit), block_(std::max<size_t>(blockBytes, 1) + Chunk),
-      endBits_(block_.size() / Chunk + 1),
-      startBits_(block_.size() / Chunk + 1),
-      avx2_(HaveAvx2()) {
+    : files_(files), lineLimit_(lineLimit), blockBytes_(std::max<size_t>(blockBytes, 1)), avx2_(HaveAvx2()) {
   carry_.reserve(lineLimit);
 }
 
-int GuessUtf8(DosFiles& files, std::string_view dosPath, bool& utf8) {
-  utf8 = false;
-  const std::string path = files.Resolve(dosPath);
-  if (int e = files.Injected(FileOp::Open, path)) return e;
-  int fd = -1;
-  if (int e = host::Open(path, host::OpenMode::Read, fd)) return e;
-  long long size = 0;
-  bool regular = false, directory = false;
-  int e = host::Size(fd, size, regular, directory);
-  if (e == 0 && regular) {
-    Utf8Guess guess;
-    std::vector<char> block(MessageReader::DefaultBlockBytes);
-    bool ended = false;
-    // A CP437 message stops being valid UTF-8 within a few bytes of its first letter past
-    // ASCII: only ASCII and UTF-8 messages are read to their end.
-    while (!ended && guess.stillValid()) {
-      if ((e = files.Injected(FileOp::Read, path)) != 0) break;
-      size_t got = 0;
-      if ((e = host::Read(fd, block.data(), block.size(), got)) != 0 || got == 0) break;
-      std::string_view bytes(block.data(), got);
-      if (const size_t z = bytes.find(CtrlZ); z != std::string_view::npos) {
-        bytes = bytes.substr(0, z);
-        ended = true;
-      }
-      guess.Feed(bytes);
-    }
-    utf8 = e == 0 && guess.Utf8();
-  }
-  host::Close(fd);
-  return e;
+void MessageReader::SizeBlock(size_t bytes) {
+  // A message of a few kilobytes gets a block of its size, not the largest one.
+  block_.resize(bytes + Chunk);
+  endBits_.resize(block_.size() / Chunk + 1);
+  startBits_.resize(block_.size() / Chunk + 1);
 }
 
 MessageReader::~MessageReader() {
@@ -147,6 +119,10 @@ int MessageReader::Open(std::string_view dosPath) {
   }
   endless_ = !regular;
   fd_ = fd;
+  const size_t wanted = regular && size >= 0 && static_cast<unsigned long long>(size) < blockBytes_
+                            ? (static_cast<size_t>(size) + Chunk) / Chunk * Chunk
+                            : blockBytes_;
+  SizeBlock(wanted);
   return 0;
 }
 
@@ -180,6 +156,7 @@ MessageReader::Fill MessageReader::FillBlock(int waitMillis) {
     end_ = static_cast<size_t>(static_cast<const char*>(z) - block_.data());
     over_ = true;  // nothing after a Ctrl-Z is content
   }
+  if (guess_) guess_->Feed(std::string_view(block_.data(), end_));
   Index();
   pauseDue_ = endless_;
   return Fill::Data;

@@ -14,14 +14,10 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/charset.h"
 #include "platform/dos_files.h"
 
 namespace kestro {
-
-// Is the whole content of a regular file (up to a Ctrl-Z) valid UTF-8 with at least one
-// sequence of more than one byte? A file that is not regular cannot be read twice, and
-// is no UTF-8 here. Returns 0 or the errno value of a failed open or read.
-int GuessUtf8(DosFiles& files, std::string_view dosPath, bool& utf8);
 
 class MessageReader {
  public:
@@ -50,6 +46,9 @@ class MessageReader {
   // Lines whose first byte is not marked are passed over without being handed out,
   // and so are empty lines; null (the start) hands out every line.
   void OnlyLinesStartingWith(const std::array<bool, 256>* starts);
+  // Every block's content is fed to `guess` before any of its lines is handed out, the
+  // lines passed over included; null (the start) feeds nothing.
+  void FeedEveryBlockTo(Utf8Guess* guess) { guess_ = guess; }
 
  private:
   enum class Fill { Data, Over, Nothing };
@@ -58,8 +57,12 @@ class MessageReader {
   // The first set bit at or after pos, end_ for none.
   size_t NextSet(const std::vector<uint64_t>& bits, size_t pos) const;
 
+  void SizeBlock(size_t bytes);
+
   DosFiles& files_;
   const size_t lineLimit_;
+  const size_t blockBytes_;
+  Utf8Guess* guess_ = nullptr;
   std::string hostPath_;
   int fd_ = -1;
   bool endless_ = false;

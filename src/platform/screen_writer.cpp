@@ -363,12 +363,37 @@ void ScreenWriter::EndAcs(std::string& out) {
   acs_ = false;
 }
 
+namespace {
+
+// Each CP437 byte as the UTF-8 a terminal is sent for it, worked out once.
+struct Utf8Glyph {
+  char bytes[3];
+  uint8_t length;
+};
+const std::array<Utf8Glyph, 256>& Cp437Utf8() {
+  static const std::array<Utf8Glyph, 256> table = [] {
+    std::array<Utf8Glyph, 256> t{};
+    for (int b = 0; b < 256; ++b) {
+      char32_t g = Cp437Glyph(static_cast<uint8_t>(b));
+      if (g < 0x20 || (g >= 0x7F && g < 0xA0)) g = ' ';
+      std::string bytes;
+      AppendUtf8(bytes, g);
+      Utf8Glyph& e = t[static_cast<size_t>(b)];
+      e.length = static_cast<uint8_t>(bytes.size());
+      std::copy(bytes.begin(), bytes.end(), e.bytes);
+    }
+    return t;
+  }();
+  return table;
+}
+
+}  // namespace
+
 void ScreenWriter::PutGlyph(const Cell& cell, std::string& out) {
   if (!IsUnicodeCell(cell) && caps_.charset == Charset::Utf8) {
     // Kestro's own CP437 cells on a UTF-8 terminal, the common case.
-    char32_t g = Cp437Glyph(static_cast<uint8_t>(cell.ch));
-    if (g < 0x20 || (g >= 0x7F && g < 0xA0)) g = ' ';
-    AppendUtf8(out, g);
+    const Utf8Glyph& g = Cp437Utf8()[cell.ch & 0xFF];
+    out.append(g.bytes, g.length);
     return;
   }
   char32_t g = CellGlyph(cell);

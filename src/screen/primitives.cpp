@@ -94,10 +94,6 @@ uint16_t KeyWaiting(Machine& m) {
   return m.KeyQueued() ? 1 : 0;
 }
 
-void PutCell(Machine& m, int row, int column, uint8_t ch, uint8_t attribute) {
-  m.At(row, column) = Cell{ch, attribute};
-}
-
 void PutText(Machine& m, int row, int column, std::string_view text, uint8_t attribute) {
   for (unsigned char c : text) {
     if (column >= ScreenColumns) break;

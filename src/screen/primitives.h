@@ -29,7 +29,10 @@ void WriteErrorText(Machine& m, std::string_view text);
 uint16_t KeyWaiting(Machine& m);
 
 // Cells written in one go.
-void PutCell(Machine& m, int row, int column, uint8_t ch, uint8_t attribute);
+// Inline: the window's loops call it for every cell.
+inline void PutCell(Machine& m, int row, int column, uint8_t ch, uint8_t attribute) {
+  m.At(row, column) = Cell{ch, attribute};
+}
 void PutText(Machine& m, int row, int column, std::string_view text, uint8_t attribute);
 void SetAttributes(Machine& m, int row, int fromColumn, int toColumn, uint8_t attribute);
 

@@ -153,6 +153,7 @@ TEST(CharsetRuns, TheMessageDecidesWithoutTheSwitch) {
     std::vector<std::string> rows;  // window rows 1 and 2
   };
   const std::string x(3000, 'x');
+  const std::string blocks(200000, 'x');  // more than the reader takes at once
   const Case cases[] = {
       {"... Caf\xC3\xA9\n", {"Café", ""}},                              // UTF-8
       {"... Caf\x82\n", {"Café", ""}},                                  // CP437
@@ -163,6 +164,8 @@ TEST(CharsetRuns, TheMessageDecidesWithoutTheSwitch) {
       // Lines longer than a read: the whole file answers.
       {x + "\xC3\xA9\n... Caf\xC3\xA9\n", {"Café", ""}},
       {"... Caf\xC3\xA9\n" + x + "\x82\n... end\n", {"Caf├⌐", "end"}},
+      {"... Caf\xC3\xA9\n" + blocks + "\n... Caf\x82\n", {"Caf├⌐", "Café"}},
+      {blocks + "\n... Caf\xC3\xA9\n", {"Café", ""}},
   };
   for (const Case& c : cases) {
     TempDir dir;
