@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 # Prints the tables of src/platform/charset.cpp: the upper half of each 8-bit set as glibc's
-# iconv reads it, and the comparison-key folds from Python's unicodedata.
+# iconv reads it, and the comparison-key folds from Python's unicodedata. CP437's table is
+# the screen's own (src/platform/cp437.cpp), which the tests check against iconv too.
 import subprocess, sys
-sets = [("Cp437","CP437"),("Cp850","CP850"),("Cp852","CP852"),("Cp866","CP866"),("Koi8R","KOI8-R"),("Koi8U","KOI8-U"),
+sets = [("Cp850","CP850"),("Cp852","CP852"),("Cp866","CP866"),("Koi8R","KOI8-R"),("Koi8U","KOI8-U"),
         ("Iso8859_1","ISO-8859-1"),("Iso8859_2","ISO-8859-2"),("Iso8859_5","ISO-8859-5"),("Iso8859_15","ISO-8859-15"),
         ("Cp1250","CP1250"),("Cp1251","CP1251"),("Cp1252","CP1252")]
 out=[]
