@@ -25,6 +25,7 @@
 #include "lines/scanning.h"
 #include "platform/headless_machine.h"
 #include "platform/message_reader.h"
+#include "bench_words.h"
 
 namespace kestro {
 namespace {
@@ -58,18 +59,6 @@ struct Inputs {
     fs::remove_all(dir, ec);
   }
 
-  static std::string Words(std::mt19937& random, int words) {
-    static const char* const Vocabulary[] = {"modem",  "sysop",   "echo",  "node",     "point", "zone",
-                                             "tosser", "netmail", "baud",  "nodelist", "Caf\x82", "se\xA4or",
-                                             "crash",  "poll",    "areas", "origin",   "tag",   "FidoNet"};
-    std::uniform_int_distribution<size_t> pick(0, std::size(Vocabulary) - 1);
-    std::string s;
-    for (int i = 0; i < words; ++i) {
-      if (i) s += ' ';
-      s += Vocabulary[pick(random)];
-    }
-    return s;
-  }
 
   void WriteMessage() const {
     std::ofstream out(message, std::ios::binary);
@@ -78,10 +67,10 @@ struct Inputs {
     std::string line;
     for (size_t written = 0, n = 0; written < MessageBytes; ++n) {
       const int k = kind(random);
-      if (k < 2) line = "... " + Words(random, length(random));
-      else if (k < 3) line = " * Origin: " + Words(random, 4) + " (2:5020/" + std::to_string(n % 9999) + ")";
-      else if (k < 30) line = " MV> " + Words(random, length(random));
-      else line = Words(random, length(random));
+      if (k < 2) line = "... " + RandomWords(random, length(random));
+      else if (k < 3) line = " * Origin: " + RandomWords(random, 4) + " (2:5020/" + std::to_string(n % 9999) + ")";
+      else if (k < 30) line = " MV> " + RandomWords(random, length(random));
+      else line = RandomWords(random, length(random));
       line += (n & 1) ? "\r\n" : "\n";
       out << line;
       written += line.size();
@@ -92,7 +81,7 @@ struct Inputs {
     std::ofstream out(taglines, std::ios::binary);
     std::mt19937 random(7);
     for (int i = 0; i < Taglines; ++i) {
-      std::string t = Words(random, 5) + " #" + std::to_string(i);
+      std::string t = RandomWords(random, 5) + " #" + std::to_string(i);
       t.resize(40, '.');
       out << "... " << t << "\r\n";
     }

@@ -16,6 +16,7 @@
 #include "lines/scanning.h"
 #include "platform/headless_machine.h"
 #include "platform/message_reader.h"
+#include "bench_words.h"
 
 namespace kestro {
 namespace {
@@ -24,18 +25,6 @@ namespace fs = std::filesystem;
 
 constexpr uintmax_t BigMessageBytes = 100u * 1000 * 1000;
 
-std::string RandomWords(std::mt19937& random, int words) {
-  static const char* const Vocabulary[] = {"modem",  "sysop",   "echo",  "node",     "point", "zone",
-                                           "tosser", "netmail", "baud",  "nodelist", "Caf\x82", "se\xA4or",
-                                           "crash",  "poll",    "areas", "origin",   "tag",   "FidoNet"};
-  std::uniform_int_distribution<size_t> pick(0, std::size(Vocabulary) - 1);
-  std::string s;
-  for (int i = 0; i < words; ++i) {
-    if (i) s += ' ';
-    s += Vocabulary[pick(random)];
-  }
-  return s;
-}
 
 // A message of about 100 MB in /tmp: text, quotes, taglines and origins, with LF and
 // CR LF line ends mixed. Made once and reused.

@@ -130,14 +130,7 @@ bool IsWordChar(unsigned char c) {
          (c >= 0xA0 && c <= 0xA5);
 }
 
-std::string TrimRight(std::string_view text) {
-  text = text.substr(0, MaxLineText);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return std::string(text);
-}
-
 std::string TrimRight(std::string_view text, Charset set) {
-  if (!IsMultiByte(set)) return TrimRight(text);
   text = CutChars(set, text, MaxLineText);
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
   return std::string(text);

@@ -15,8 +15,8 @@ void LineEditor(Run& run, int row, std::string& text);  // row is a screen row, 
 void DrawEditRow(Machine& m, std::string_view text, int row);  // CP437
 // The same for a text in its set: one cell a character.
 void DrawEditRow(Machine& m, std::string_view text, int row, Charset set);
-std::string TrimRight(std::string_view text);  // CP437: the first 77 bytes
-std::string TrimRight(std::string_view text, Charset set);  // the first 77 characters
+// The first 77 characters (bytes, in an 8-bit set), blanks at the end left off.
+std::string TrimRight(std::string_view text, Charset set = Charset::Cp437);
 bool IsWordChar(unsigned char c);  // WordChars
 
 }  // namespace kestro

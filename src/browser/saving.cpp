@@ -16,10 +16,8 @@ namespace {
 
 constexpr uint8_t AbortedTicks = 35;
 
-// A line of the output file as the comparison reads it: its first 77 characters in the
-// message's set, which in UTF-8 may take up to four bytes each.
-// A line is compared by its first 77 characters: in a multi-byte set, read enough bytes
-// for them, then cut there.
+// A line of the output file is compared by its first 77 characters in the message's set:
+// in UTF-8, read enough bytes for them (up to four each), then cut there.
 size_t ComparedBytes(Charset set) { return IsMultiByte(set) ? MaxLineText * 4 : MaxLineText; }
 void CutToCompared(Charset set, std::string& line) {
   if (IsMultiByte(set)) line.resize(CharsPrefixBytes(set, line, MaxLineText));

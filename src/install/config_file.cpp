@@ -48,27 +48,23 @@ bool LoadConfigFile(DosFiles& files, std::string_view name, ConfigFile& file, Io
     failure = {e, op, file.hostPath};
     return false;
   };
-  if (int e = files.Injected(FileOp::Open, file.hostPath)) return failed(e, FileOp::Open);
   int fd = -1;
-  if (int e = host::Open(file.hostPath, host::OpenMode::Read, fd)) return failed(e, FileOp::Open);
-  const auto closeAnd = [&](int e, FileOp op) {
-    host::Close(fd);
-    return failed(e, op);
-  };
   long long size = 0;
-  bool regular = false, directory = false;
-  if (int e = host::Size(fd, size, regular, directory)) return closeAnd(e, FileOp::Open);
-  if (directory) return closeAnd(EISDIR, FileOp::Open);
+  bool regular = false;
+  if (int e = files.OpenToRead(file.hostPath, fd, size, regular)) return failed(e, FileOp::Open);
   std::string chunk(ReadChunk, '\0');
   for (;;) {
-    if (int e = files.Injected(FileOp::Read, file.hostPath)) return closeAnd(e, FileOp::Read);
+    int e = files.Injected(FileOp::Read, file.hostPath);
     size_t got = 0;
-    if (int e = host::Read(fd, chunk.data(), chunk.size(), got)) return closeAnd(e, FileOp::Read);
+    if (!e) e = host::Read(fd, chunk.data(), chunk.size(), got);
+    if (e) {
+      host::Close(fd);
+      return failed(e, FileOp::Read);
+    }
     if (got == 0) break;
     file.bytes.append(chunk, 0, got);
   }
-  if (int e = files.Injected(FileOp::Close, file.hostPath)) return closeAnd(e, FileOp::Close);
-  if (int e = host::Close(fd)) return failed(e, FileOp::Close);
+  if (int e = files.CloseRead(file.hostPath, fd)) return failed(e, FileOp::Close);
   file.lines = SplitLines(file.bytes);
   return true;
 }
@@ -97,13 +93,12 @@ bool RewriteWithout(DosFiles& files, const ConfigFile& file, const std::vector<B
     failure = {e, op, path};
     return false;
   };
-  // GoldED's files are often the sysop's while this runs as root: keep them the sysop's.
-  host::CopyOwner(files.RealTarget(file.name), temp.hostPath());
+  // The temporary file already has the owner and rights of the file it replaces: GoldED's
+  // files are often the sysop's while this runs as root.
   if (int e = temp.Write(kept)) return failed(e, FileOp::Write, temp.hostPath());
   if (int e = temp.Sync()) return failed(e, FileOp::Flush, temp.hostPath());
   if (int e = temp.Close()) return failed(e, FileOp::Close, temp.hostPath());
   if (int e = files.Rename(temp.hostPath(), file.name)) return failed(e, FileOp::Rename, file.hostPath);
-  host::SyncDirectory(host::DirectoryOf(temp.hostPath()));
   return true;
 }
 

@@ -680,7 +680,7 @@ bool EncodeChar(Charset set, char32_t ch, std::string& out) {
   }
   if (set == Charset::Utf8) {
     if (ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF)) return false;
-    AppendUtf8Char(out, ch);
+    AppendUtf8(out, ch);
     return true;
   }
   if (ch > 0xFFFF) return false;
@@ -745,7 +745,6 @@ size_t CharsPrefixBytes(Charset set, std::string_view text, size_t chars) {
   return i;
 }
 
-void AppendUtf8Char(std::string& out, char32_t ch) { AppendUtf8(out, ch); }
 
 namespace {
 
@@ -879,12 +878,6 @@ void Utf8Guess::Feed(std::string_view bytes) {
   }
   state_ = static_cast<uint8_t>(state / 6);
   if (seen & 0x80) multiByte_ = true;
-}
-
-void Utf8Guess::FeedLine(std::string_view line) {
-  Feed(line);
-  // A sequence cut by the line's end is broken.
-  if (state_ != 0) state_ = Broken;
 }
 
 bool Utf8Guess::Utf8() const { return state_ == 0 && multiByte_; }

@@ -63,15 +63,11 @@ inline std::string_view CutChars(Charset set, std::string_view text, size_t char
   return IsMultiByte(set) ? text.substr(0, CharsPrefixBytes(set, text, chars)) : text.substr(0, chars);
 }
 
-void AppendUtf8Char(std::string& out, char32_t ch);
-
 // Watches a byte stream for the UTF-8 guess: every byte valid UTF-8 and at least one
 // sequence of more than one byte.
 class Utf8Guess {
  public:
   void Feed(std::string_view bytes);
-  // One line, its line end left out: no sequence may go on past it.
-  void FeedLine(std::string_view line);
   // The stream ended: is it UTF-8?
   bool Utf8() const;
   bool stillValid() const;

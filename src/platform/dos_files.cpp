@@ -105,7 +105,10 @@ int DosFiles::Rename(std::string_view fromDosPath, std::string_view toDosPath) {
   // Over a symbolic link the file it names is replaced, not the link.
   const std::string to = RealTarget(toDosPath);
   if (int e = Injected(FileOp::Rename, to)) return e;
-  return host::Replace(from, to);
+  if (int e = host::Replace(from, to)) return e;
+  // The new name lasts only once the folder is on disk.
+  host::SyncDirectory(host::DirectoryOf(to));
+  return 0;
 }
 
 int DosFiles::ReplaceChecked(const std::string& tempHostPath, const FileIdentity& target) {
@@ -119,6 +122,28 @@ int DosFiles::ReplaceChecked(const std::string& tempHostPath, const FileIdentity
   // A file system that cannot sync a directory has nothing more to do.
   host::SyncDirectory(host::DirectoryOf(target.hostPath));
   return 0;
+}
+
+int DosFiles::OpenToRead(const std::string& hostPath, int& fd, long long& size, bool& regular) const {
+  fd = -1;
+  if (int e = Injected(FileOp::Open, hostPath)) return e;
+  int opened = -1;
+  if (int e = host::Open(hostPath, host::OpenMode::Read, opened)) return e;
+  bool directory = false;
+  if (int e = host::Size(opened, size, regular, directory); e || directory) {
+    host::Close(opened);
+    return e ? e : EISDIR;
+  }
+  fd = opened;
+  return 0;
+}
+
+int DosFiles::CloseRead(const std::string& hostPath, int fd) const {
+  if (int e = Injected(FileOp::Close, hostPath)) {
+    host::Close(fd);
+    return e;
+  }
+  return host::Close(fd);
 }
 
 int DosFiles::CanWrite(std::string_view dosPath) {
@@ -164,16 +189,9 @@ int TextReader::Open(std::string_view dosPath) {
   begin_ = end_ = 0;
   bytesRead_ = 0;
   ctrlZOffset_ = -1;
-  if (int e = files_.Injected(FileOp::Open, hostPath_)) return e;
-  int fd = -1;
-  if (int e = host::Open(hostPath_, host::OpenMode::Read, fd)) return e;
   long long size = 0;
-  bool regular = false, directory = false;
-  if (int e = host::Size(fd, size, regular, directory); e || directory) {
-    host::Close(fd);
-    return e ? e : EISDIR;
-  }
-  fd_ = fd;
+  bool regular = false;
+  if (int e = files_.OpenToRead(hostPath_, fd_, size, regular)) return e;
   buffer_.resize(ReadChunk);
   return 0;
 }
@@ -318,11 +336,7 @@ int TextReader::Close() {
   if (fd_ < 0) return 0;
   const int fd = fd_;
   fd_ = -1;
-  if (int e = files_.Injected(FileOp::Close, hostPath_)) {
-    host::Close(fd);
-    return e;
-  }
-  return host::Close(fd);
+  return files_.CloseRead(hostPath_, fd);
 }
 
 // ---------------------------------------------------------------------------------

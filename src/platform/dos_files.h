@@ -53,6 +53,7 @@ class DosFiles {
   // The file a path finally names, symbolic links followed: what a rewrite replaces.
   std::string RealTarget(std::string_view dosPath) const;
   int Erase(std::string_view dosPath);
+  // Replaces the file `toDosPath` names (a link's target) and syncs its folder.
   int Rename(std::string_view fromDosPath, std::string_view toDosPath);
   // Renames the temporary file over `target`, only if the same file still stands there
   // (FileReplaced otherwise: a link or another file swapped in is left alone), then syncs the
@@ -64,6 +65,12 @@ class DosFiles {
   int CanMakeTempBeside(std::string_view dosPath);
   // Removes temporary files that processes no longer alive left in `hostDirectory`.
   void RemoveDeadLeftovers(const std::string& hostDirectory);
+
+  // How every reader opens and closes its file: with the injected faults of an open and a
+  // close, a folder refused; the file is closed even when the close fails. `size` and
+  // `regular` describe the file opened.
+  int OpenToRead(const std::string& hostPath, int& fd, long long& size, bool& regular) const;
+  int CloseRead(const std::string& hostPath, int fd) const;
 
   // Hook check used by the reader and writer.
   int Injected(FileOp op, const std::string& hostPath) const { return inject ? inject(op, hostPath) : 0; }

@@ -108,17 +108,10 @@ int MessageReader::Open(std::string_view dosPath) {
   lastByte_ = '\n';
   pos_ = end_ = 0;
   carry_.clear();
-  if (int e = files_.Injected(FileOp::Open, hostPath_)) return e;
-  int fd = -1;
-  if (int e = host::Open(hostPath_, host::OpenMode::Read, fd)) return e;
   long long size = 0;
-  bool regular = false, directory = false;
-  if (int e = host::Size(fd, size, regular, directory); e || directory) {
-    host::Close(fd);
-    return e ? e : EISDIR;
-  }
+  bool regular = false;
+  if (int e = files_.OpenToRead(hostPath_, fd_, size, regular)) return e;
   endless_ = !regular;
-  fd_ = fd;
   const size_t wanted = regular && size >= 0 && static_cast<unsigned long long>(size) < blockBytes_
                             ? (static_cast<size_t>(size) + Chunk) / Chunk * Chunk
                             : blockBytes_;
@@ -292,11 +285,7 @@ int MessageReader::Close() {
   if (fd_ < 0) return 0;
   const int fd = fd_;
   fd_ = -1;
-  if (int e = files_.Injected(FileOp::Close, hostPath_)) {
-    host::Close(fd);
-    return e;
-  }
-  return host::Close(fd);
+  return files_.CloseRead(hostPath_, fd);
 }
 
 }  // namespace kestro

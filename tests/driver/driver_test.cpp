@@ -12,6 +12,7 @@
 #include "browser/run.h"
 #include "platform/cp437.h"
 #include "support/run_fixture.h"
+#include "support/line_list_support.h"
 
 namespace kestro::test {
 namespace {
@@ -24,13 +25,6 @@ using test::WriteFile;
 namespace fs = std::filesystem;
 
 const std::string Finish = "\r\n<press any key to finish>\r\n\r\n";
-
-// The collected lines as the browser gets them; "--" is the separator.
-std::vector<std::string> Texts(const LineList& list) {
-  std::vector<std::string> out;
-  for (LineNode* n = list.head(); n; n = n->next) out.push_back(n->kind == LineKind::Separator ? "--" : std::string(n->text()));
-  return out;
-}
 
 // Printed lines shown as UTF-8; every line must end with CR LF.
 std::vector<std::string> PrintedLines(const std::string& cp437) {

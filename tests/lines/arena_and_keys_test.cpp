@@ -12,26 +12,10 @@
 #include "lines/key_table.h"
 #include "lines/rebuilds.h"
 #include "lines/scanning.h"
+#include "support/line_list_support.h"
 
 namespace kestro::test {
 namespace {
-
-std::vector<std::string> Texts(const LineList& list) {
-  std::vector<std::string> out;
-  for (LineNode* n = list.head(); n; n = n->next) out.push_back(n->kind == LineKind::Separator ? "--" : std::string(n->text()));
-  return out;
-}
-
-void ExpectLinksConsistent(const LineList& list) {
-  LineNode* prev = nullptr;
-  int32_t count = 0;
-  for (LineNode* n = list.head(); n; n = n->next, ++count) {
-    EXPECT_EQ(n->prev, prev);
-    prev = n;
-  }
-  EXPECT_EQ(list.tail(), prev);
-  EXPECT_EQ(list.count(), count);
-}
 
 // Short texts over a small alphabet with case, punctuation and accents, so that many
 // texts share a key without being equal.

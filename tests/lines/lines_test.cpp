@@ -6,24 +6,10 @@
 #include "lines/comparison_key.h"
 #include "lines/scanning.h"
 #include "lines/upper_case.h"
+#include "support/line_list_support.h"
 
 namespace kestro::test {
 namespace {
-
-std::vector<std::string> Texts(const LineList& list) {
-  std::vector<std::string> out;
-  for (LineNode* n = list.head(); n; n = n->next) out.push_back(n->kind == LineKind::Separator ? "--" : std::string(n->text()));
-  return out;
-}
-
-void ExpectLinksConsistent(const LineList& list) {
-  LineNode* prev = nullptr;
-  for (LineNode* n = list.head(); n; n = n->next) {
-    EXPECT_EQ(n->prev, prev);
-    prev = n;
-  }
-  EXPECT_EQ(list.tail(), prev);
-}
 
 TEST(UpperCase437, FoldsAsciiAndTheElevenAccents) {
   std::string s = "az\x85\xA0\x82\x8A\x8D\xA1\x95\xA2\x97\xA3\xA4\x81\x87";
