@@ -85,7 +85,8 @@ std::vector<HookedEntry> EntriesRunning(const ConfigFile& golded, std::string_vi
 // Does a goldkeys.cfg line bind a key to ExternUtil<number>? `key` gets the key, upper-cased.
 bool LineRunsUtil(std::string_view line, uint32_t number, std::string& key);
 
-// The character set XLATLOCALSET names (the last such line counts); empty without one.
+// The character set XLATLOCALSET names (the last such line counts) as it is spelt there;
+// empty without one, or when Kestro does not know that set.
 std::string LocalCharset(const ConfigFile& golded);
 // The four lines appended to GoldED's main configuration; with a character set the
 // entry names it to Kestro with /CS:.

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "install/installer.h"
+#include "platform/charset.h"
 #include "install/program_path.h"
 #include "lines/upper_case.h"
 
@@ -55,14 +56,6 @@ bool KeywordValue(std::string_view line, std::string_view keyword, std::string_v
 }
 
 bool EntryValue(std::string_view line, std::string_view& value) { return KeywordValue(line, UtilKeyword, value); }
-
-// A character set's name as GoldED+ and Kestro's /CS: spell them: letters, digits, '-' and '_'.
-bool IsCharsetName(std::string_view name) {
-  if (name.empty() || name.size() > 32) return false;
-  for (char c : name)
-    if (!IsLetter(c) && !IsDigit(c) && c != '-' && c != '_') return false;
-  return true;
-}
 
 // atoi's reading: an optional sign, then digits. Negative numbers count as none.
 uint32_t NumberOf(std::string_view word) {
@@ -214,8 +207,9 @@ std::string LocalCharset(const ConfigFile& golded) {
     size_t p = 0;
     charset = std::string(NextWord(value, p));
   }
-  // The name goes into a line that the shell runs: anything but a plain name stays out.
-  return IsCharsetName(charset) ? charset : std::string();
+  // Only a set Kestro knows: with another, every start would end in "Unknown character
+  // set". A known name is a plain word, safe in the line that the shell runs.
+  return FindCharset(charset) ? charset : std::string();
 }
 
 std::vector<std::string> UtilEntryLines(uint16_t utilNumber, std::string_view kestroPath, std::string_view charset) {

@@ -174,6 +174,7 @@ TEST(LocalCharset, TheLastXlatLocalSetNamesTheMessagesSet) {
       // The value lands in a line that sh runs.
       {"not a name", "XLATLOCALSET $(reboot)\n", ""},
       {"quoted", "XLATLOCALSET 'KOI8'\n", ""},
+      {"a set Kestro does not know", "XLATLOCALSET CP1125\n", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(LocalCharset(Config(c.config)), c.charset) << c.what;
   EXPECT_EQ(UtilEntryLines(3, "/usr/bin/kestro", "KOI8-R")[3], "EXTERNUTIL 3 /usr/bin/kestro @path @file /CS:KOI8-R");
