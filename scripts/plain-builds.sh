@@ -7,6 +7,6 @@ for cxx in g++ clang++; do
   dir="build-plain-$cxx"
   CXX=$cxx cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTRO_TESTS=OFF >/dev/null
   cmake --build "$dir"
-  "$dir/bin/kestro" --version >/dev/null 2>&1 || true
+  "$dir/bin/kestro" --version </dev/null | grep -q '^kestro [0-9]'
   echo "plain Release build with $cxx: ok"
 done
