@@ -27,20 +27,22 @@ OutputFileEntry NewOutputFileEntry(std::string_view path) {
   return entry;
 }
 
-bool CheckOutputFile(DosFiles& files, std::string_view path) {
+int CheckOutputFile(DosFiles& files, std::string_view path) {
+  int opened = 0;
   {
     TextReader reader(files);
-    if (reader.Open(path) == 0) {
+    opened = reader.Open(path);
+    if (opened == 0) {
       CheckFile(reader.Close(), FileOp::Close, path);
-      return true;
+      return 0;
     }
   }
   // A file that exists but cannot be read is not created afresh: that would empty it.
-  if (files.Exists(path)) return false;
+  if (files.Exists(path)) return opened;
   TextWriter writer(files);
-  if (writer.Create(path) != 0) return false;
+  if (const int created = writer.Create(path); created != 0) return created;
   CheckFile(writer.Close(), FileOp::Close, path);
-  return true;
+  return 0;
 }
 
 SavingNeed CheckSavingNeeds(DosFiles& files, std::string_view path, bool rewrites) {
@@ -49,7 +51,7 @@ SavingNeed CheckSavingNeeds(DosFiles& files, std::string_view path, bool rewrite
   return SavingNeed::Met;
 }
 
-bool AddOutputFile(OutputFiles& out, DosFiles& files, std::string_view path) {
+int AddOutputFile(OutputFiles& out, DosFiles& files, std::string_view path) {
   out.outputFiles.push_back(NewOutputFileEntry(path));
   return CheckOutputFile(files, out.outputFiles.back().path);
 }

@@ -38,13 +38,14 @@ struct OutputFiles {
 };
 
 OutputFileEntry NewOutputFileEntry(std::string_view path);
-bool CheckOutputFile(DosFiles& files, std::string_view path);
+// 0 when the file opens or was created empty; else the errno of the failure.
+int CheckOutputFile(DosFiles& files, std::string_view path);
 // What saving to an output file that passed CheckOutputFile will need: that it can be
 // written, and, when `rewrites`, that the temporary file of "Keep the 1st" can be made
 // beside it. Tried at start, so that a save cannot end the session over it.
 enum class SavingNeed { Met, NotWritable, NoTemporaryFile };
 SavingNeed CheckSavingNeeds(DosFiles& files, std::string_view path, bool rewrites);
-// Appends an entry for the path and checks it; false when the check failed.
-bool AddOutputFile(OutputFiles& out, DosFiles& files, std::string_view path);
+// Appends an entry for the path and checks it; the check's result.
+int AddOutputFile(OutputFiles& out, DosFiles& files, std::string_view path);
 
 }  // namespace kestro

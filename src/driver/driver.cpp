@@ -6,12 +6,14 @@
 #include <string>
 
 #include "browser/browser.h"
+#include "platform/error_reason.h"
 #include "platform/fatal.h"
 #include "platform/keys.h"
 #include "platform/message_reader.h"
 #include "browser/run.h"
 #include "timer/marquee.h"
 #include "driver/switches.h"
+#include "driver/command_line_help.h"
 #include "lines/scanning.h"
 #include "lines/upper_case.h"
 #include "platform/version.h"
@@ -73,7 +75,12 @@ std::string UsageText() {
   return text;
 }
 
-bool IsHelp(const std::string& arg) { return arg == "--help" || arg == "-h" || arg == "/?"; }
+// The system's reason for a failure, in parentheses after the name it concerns.
+std::string Reason(int err) { return " (" + ErrorReason(err) + ")"; }
+
+// /? keeps the old usage screen; --help and -h tell what every switch and key does.
+bool IsUsage(const std::string& arg) { return arg == "/?"; }
+bool IsHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
 bool IsVersion(const std::string& arg) { return arg == "--version" || arg == "-V"; }
 
 void StartValues(Run& run) {
@@ -235,8 +242,12 @@ bool SavingNeedsMet(Run& run) {
 int RunSequence(Run& run, const std::vector<std::string>& args) {
   Machine& m = run.machine;
   StartValues(run);
-  if (!args.empty() && IsHelp(args[0])) {
+  if (!args.empty() && IsUsage(args[0])) {
     m.WriteStdout(UsageText());
+    return 0;
+  }
+  if (!args.empty() && IsHelp(args[0])) {
+    m.WriteStdout(CommandLineHelp());
     return 0;
   }
   if (!args.empty() && IsVersion(args[0])) {
@@ -262,12 +273,12 @@ int RunSequence(Run& run, const std::vector<std::string>& args) {
   run.sourceFileName = args[1];
   // A UTF-8 line may take four bytes a character.
   MessageReader source(m.files, 4 * MessageLineLength);
-  if (source.Open(run.sourceFileName) != 0) {
-    ReportAndWait(run, {"", "", {"ERROR:    File not found ", run.sourceFileName}, "", PressKeyToFinish, ""});
+  if (const int err = source.Open(run.sourceFileName); err != 0) {
+    ReportAndWait(run, {"", "", {"ERROR:    File not found ", run.sourceFileName, Reason(err)}, "", PressKeyToFinish, ""});
     return StartupErrorExit;
   }
-  if (!CheckOutputFile(m.files, run.output.outputPath())) {
-    ReportAndWait(run, {"", "", {"ERROR in path: ", run.output.outputFileName()}, "", PressKeyToFinish, ""});
+  if (const int err = CheckOutputFile(m.files, run.output.outputPath()); err != 0) {
+    ReportAndWait(run, {"", "", {"ERROR in path: ", run.output.outputFileName(), Reason(err)}, "", PressKeyToFinish, ""});
     return StartupErrorExit;
   }
   if (!SavingNeedsMet(run)) return StartupErrorExit;

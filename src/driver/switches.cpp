@@ -1,7 +1,9 @@
 #include "driver/switches.h"
 
+#include <cerrno>
 #include <string>
 
+#include "platform/error_reason.h"
 #include "platform/fatal.h"
 #include "browser/run.h"
 #include "lines/upper_case.h"
@@ -52,8 +54,11 @@ bool QuotedWithValue(const std::string& s, std::string_view word) {
   return StartsWith(s, word) && EndsWithQuote(s) && s.size() > word.size() + 1;
 }
 
+// The system's reason for a failure, in parentheses after the name it concerns.
+std::string Reason(int err) { return " (" + ErrorReason(err) + ")"; }
+
 Outcome Apply(Run& run, const std::string& s, std::string_view asTyped, const Origin& origin,
-              std::string& shownPath) {
+              std::string& shownPath, std::string& reason) {
   Settings& set = run.settings;
   LineStore& lines = run.lines;
 
@@ -77,8 +82,9 @@ Outcome Apply(Run& run, const std::string& s, std::string_view asTyped, const Or
     PrefixOrEveryLine(s, 5, lines.originPrefixes, set.anyLineOrigin);
   } else if (QuotedWithValue(s, "/FILE:\"") || QuotedWithValue(s, "/F:\"")) {
     const size_t word = s[2] == ':' ? 4 : 7;
-    if (!AddOutputFile(run.output, run.machine.files, QuotedValue(asTyped, word))) {
+    if (const int err = AddOutputFile(run.output, run.machine.files, QuotedValue(asTyped, word))) {
       shownPath = run.output.outputFiles.back().FullName();
+      reason = Reason(err);
       return Outcome::InvalidPath;
     }
   } else if (Equals(s, "/NO_SOUND", "/NS") || s == "NO_SOUND") {
@@ -114,10 +120,11 @@ Outcome Apply(Run& run, const std::string& s, std::string_view asTyped, const Or
   return Outcome::Applied;
 }
 
-void ReportCommandLine(Run& run, Outcome outcome, const std::string& s, const std::string& shownPath) {
+void ReportCommandLine(Run& run, Outcome outcome, const std::string& s, const std::string& shownPath,
+                       const std::string& reason) {
   switch (outcome) {
     case Outcome::InvalidPath:
-      ReportAndWait(run, {"", "", {"ERROR: Invalid path: ", shownPath}, "", PressKeyToFinish, ""});
+      ReportAndWait(run, {"", "", {"ERROR: Invalid path: ", shownPath, reason}, "", PressKeyToFinish, ""});
       break;
     case Outcome::Conflict:
       ReportAndWait(run, {"", "ERROR: " + std::string(OnlyConflict), "", PressKeyToFinish, ""});
@@ -133,12 +140,12 @@ void ReportCommandLine(Run& run, Outcome outcome, const std::string& s, const st
 }
 
 void ReportConfigLine(Run& run, Outcome outcome, const Origin& origin, const std::string& line,
-                      const std::string& shownPath) {
+                      const std::string& shownPath, const std::string& reason) {
   const std::string at = "\", at line " + std::to_string(origin.lineNumber) + " :";
   const ReportLine heading{"ERROR in \"", origin.configName, at};
   switch (outcome) {
     case Outcome::InvalidPath:
-      ReportAndWait(run, {"", "", heading, "", {"    Invalid path: ", shownPath}, "", PressKeyToFinish, ""});
+      ReportAndWait(run, {"", "", heading, "", {"    Invalid path: ", shownPath, reason}, "", PressKeyToFinish, ""});
       break;
     case Outcome::Conflict:
       ReportAndWait(run, {"", heading, "", "    " + std::string(OnlyConflict), "", PressKeyToFinsh, ""});
@@ -191,9 +198,10 @@ void ReportAndWait(Run& run, std::initializer_list<ReportLine> lines) {
 bool HandleSwitch(Run& run, const std::string& s, std::string_view asTyped) {
   if (asTyped.size() != s.size()) asTyped = s;
   std::string shownPath;
-  const Outcome outcome = Apply(run, s, asTyped, Origin{}, shownPath);
+  std::string reason;
+  const Outcome outcome = Apply(run, s, asTyped, Origin{}, shownPath, reason);
   if (outcome != Outcome::Applied) {
-    ReportCommandLine(run, outcome, s, shownPath);
+    ReportCommandLine(run, outcome, s, shownPath, reason);
     return false;
   }
   return !run.configError;
@@ -207,8 +215,10 @@ void ReadConfigFile(Run& run, const std::string& fileName, std::string_view asTy
   Origin origin{true, std::string(asTyped), 0};
 
   TextReader reader(run.machine.files);
-  if (reader.Open(asTyped) != 0) {
-    ReportAndWait(run, {"", "", {"ERROR: File not found: \"", asTyped, "\""}, "", PressKeyToFinish, ""});
+  if (const int err = reader.Open(asTyped); err != 0) {
+    // A file that is there but will not open is not "not found": say why.
+    const std::string_view what = err == ENOENT ? "ERROR: File not found: \"" : "ERROR: Can't read: \"";
+    ReportAndWait(run, {"", "", {what, asTyped, "\"" + Reason(err)}, "", PressKeyToFinish, ""});
     run.configError = true;
     return;
   }
@@ -220,9 +230,10 @@ void ReadConfigFile(Run& run, const std::string& fileName, std::string_view asTy
     // The file is in the message's set once one is named.
     UpperCaseIn(line, run.settings.charsetNamed ? run.settings.charset : Charset::Cp437);
     std::string shownPath;
-    const Outcome outcome = Apply(run, line, asRead, origin, shownPath);
+    std::string reason;
+    const Outcome outcome = Apply(run, line, asRead, origin, shownPath, reason);
     if (outcome != Outcome::Applied) {
-      ReportConfigLine(run, outcome, origin, line, shownPath);
+      ReportConfigLine(run, outcome, origin, line, shownPath, reason);
       run.configError = true;
     }
   }

@@ -49,16 +49,16 @@ TEST(CheckOutputFile, OpensCreatesOrFails) {
   WriteFile("old.txt", "kept\r\n");
   fs::create_directory("sub");
 
-  EXPECT_TRUE(CheckOutputFile(files, "old.txt"));
+  EXPECT_EQ(0, CheckOutputFile(files, "old.txt"));
   EXPECT_EQ(ReadFile("old.txt"), "kept\r\n");
 
-  EXPECT_TRUE(CheckOutputFile(files, "sub/new.txt"));
+  EXPECT_EQ(0, CheckOutputFile(files, "sub/new.txt"));
   ASSERT_TRUE(fs::exists("sub/new.txt"));
   EXPECT_EQ(fs::file_size("sub/new.txt"), 0u);
 
-  EXPECT_FALSE(CheckOutputFile(files, "missing/new.txt"));
+  EXPECT_NE(0, CheckOutputFile(files, "missing/new.txt"));
   EXPECT_FALSE(fs::exists("missing"));
-  EXPECT_FALSE(CheckOutputFile(files, "sub"));  // a directory is no output file
+  EXPECT_NE(0, CheckOutputFile(files, "sub"));  // a directory is no output file
 }
 
 TEST(CheckOutputFile, FindsTheFileWithoutRegardToCase) {
@@ -67,7 +67,7 @@ TEST(CheckOutputFile, FindsTheFileWithoutRegardToCase) {
   fs::create_directory("golded");
   WriteFile("golded/kestro.txt", "mine\r\n");
   const OutputFileEntry e = NewOutputFileEntry("golded/");
-  EXPECT_TRUE(CheckOutputFile(files, e.path));
+  EXPECT_EQ(0, CheckOutputFile(files, e.path));
   EXPECT_EQ(ReadFile("golded/kestro.txt"), "mine\r\n");
   // No second file beside it (the check asks the file system, which on Windows does
   // not tell the names apart either).
@@ -79,7 +79,7 @@ TEST(CheckOutputFile, AnUnreadableFileIsNotEmptied) {
   DosFiles files;
   WriteFile("locked.txt", "precious\r\n");
   files.inject = [](FileOp op, const std::string&) { return op == FileOp::Open ? EACCES : 0; };
-  EXPECT_FALSE(CheckOutputFile(files, "locked.txt"));
+  EXPECT_NE(0, CheckOutputFile(files, "locked.txt"));
   EXPECT_EQ(ReadFile("locked.txt"), "precious\r\n");
 }
 
@@ -89,9 +89,9 @@ TEST(AddOutputFile, AppendsInOrderAndKeepsTheSelection) {
   OutputFiles out;
   out.outputFiles.push_back(NewOutputFileEntry("first.txt"));
   out.Select(1);
-  EXPECT_TRUE(AddOutputFile(out, files, "Second.txt"));
-  EXPECT_TRUE(AddOutputFile(out, files, "third.txt"));
-  EXPECT_FALSE(AddOutputFile(out, files, "nowhere/fourth.txt"));
+  EXPECT_EQ(0, AddOutputFile(out, files, "Second.txt"));
+  EXPECT_EQ(0, AddOutputFile(out, files, "third.txt"));
+  EXPECT_NE(0, AddOutputFile(out, files, "nowhere/fourth.txt"));
   ASSERT_EQ(out.outputFiles.size(), 4u);
   EXPECT_EQ(out.outputFiles[3].FullName(), "nowhere/fourth.txt");
   EXPECT_TRUE(fs::exists("Second.txt"));  // created under the name as given

@@ -2,10 +2,13 @@
 // the duplicate checks find and what the editor types.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <string>
 #include <vector>
 
 #include "driver/driver.h"
+#include "platform/error_reason.h"
 #include "platform/charset.h"
 #include "platform/headless_machine.h"
 #include "platform/keys.h"
@@ -226,7 +229,8 @@ TEST(CharsetRuns, FileNamesAreShownInTheLocalesLetters) {
   e.localeCharset = Charset::Utf8;
   e.Key('x');
   EXPECT_EQ(RunKestro(e, {"out.txt", "Сообщение.msg"}), 1);
-  EXPECT_EQ(e.stderrBytes, "\r\n\r\nERROR:    File not found Сообщение.msg\r\n\r\n<press any key to finish>\r\n\r\n");
+  EXPECT_EQ(e.stderrBytes, "\r\n\r\nERROR:    File not found Сообщение.msg (" + ErrorReason(ENOENT) +
+                               ")\r\n\r\n<press any key to finish>\r\n\r\n");
 }
 
 }  // namespace

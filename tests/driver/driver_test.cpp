@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/error_reason.h"
 #include "platform/fatal.h"
 #include "browser/run.h"
 #include "platform/cp437.h"
@@ -79,10 +80,8 @@ TEST(Arguments, HelpVersionAndUsage) {
   const Case cases[] = {
       {{}, 2, none, UsageText},
       {{"out.txt"}, 2, none, UsageText},
-      {{"--help"}, 0, UsageText, none},
-      {{"-h"}, 0, UsageText, none},
       {{"/?"}, 0, UsageText, none},
-      {{"--help", "msg.txt", "/x"}, 0, UsageText, none},
+      {{"/?", "msg.txt", "/x"}, 0, UsageText, none},
       {{"--version"}, 0, version, none},
       {{"-V"}, 0, version, none},
       {{"-v"}, 2, none, UsageText},      // the short form is a capital
@@ -101,8 +100,32 @@ TEST(Arguments, HelpVersionAndUsage) {
     EXPECT_TRUE(fs::is_empty(dir.path())) << name;
   }
   HeadlessMachine m;
-  RunKestro(m, {"--help"});
+  RunKestro(m, {"/?"});
   EXPECT_EQ(m.stdoutBytes.find('\xFA'), m.stdoutBytes.find("\xFA\xFA\xFA"));  // · is FAh
+}
+
+// --help and -h: one line a switch, the keys, and where to read on; no blank line first.
+TEST(Arguments, LongHelp) {
+  for (const char* option : {"--help", "-h"}) {
+    TempDir dir;
+    HeadlessMachine m;
+    EXPECT_EQ(RunKestro(m, {option, "msg.txt", "/x"}), 0) << option;
+    const std::vector<std::string> lines = PrintedLines(m.stdoutBytes);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "Usage: kestro OUTPUT MESSAGE [switch...]");
+    EXPECT_NE(lines.back().find("man kestro"), std::string::npos) << lines.back();
+    EXPECT_NE(lines.back().find("Kestro.DOC"), std::string::npos) << lines.back();
+    std::string all;
+    for (const std::string& line : lines) {
+      EXPECT_LE(line.size(), 79u) << line;
+      all += line + "\n";
+    }
+    for (const char* word : {"/SORT_TAG", "/DEDUPE_DISK", "/INIORI:", "/SCREENSAVER:", "/CHARSET:", "--version",
+                             "Ctrl-Enter", "Ctrl-Z", "F2", "Esc"})
+      EXPECT_NE(all.find(word), std::string::npos) << word;
+    EXPECT_EQ(m.stderrBytes, "");
+    EXPECT_TRUE(fs::is_empty(dir.path())) << option;
+  }
 }
 
 // Without cursor addressing the run ends before any file is touched; help and version
@@ -131,16 +154,19 @@ TEST(StartupErrors, LayoutAndOrderOfChecks) {
     std::vector<std::string> args;
     std::string printed;
   };
+  const std::string noFile = " (" + ErrorReason(ENOENT) + ")";
+  const std::string isDir = " (" + ErrorReason(EISDIR) + ")";
   const Case cases[] = {
-      {{"out.txt", "missing.msg"}, "\r\n\r\nERROR:    File not found missing.msg\r\n" + Finish},
-      {{"out.txt", "Some Dir"}, "\r\n\r\nERROR:    File not found Some Dir\r\n" + Finish},
-      {{"nodir/out.txt", "missing.msg"}, "\r\n\r\nERROR:    File not found missing.msg\r\n" + Finish},
+      {{"out.txt", "missing.msg"}, "\r\n\r\nERROR:    File not found missing.msg" + noFile + "\r\n" + Finish},
+      {{"out.txt", "Some Dir"}, "\r\n\r\nERROR:    File not found Some Dir" + isDir + "\r\n" + Finish},
+      {{"nodir/out.txt", "missing.msg"}, "\r\n\r\nERROR:    File not found missing.msg" + noFile + "\r\n" + Finish},
       {{"nodir/out.txt", "missing.msg", "/x"}, "\r\n\r\nERROR:    Unknown parameter: /X\r\n" + Finish},
-      {{"nodir/out.txt", "msg.txt"}, "\r\n\r\nERROR in path: nodir/out.txt\r\n" + Finish},
-      {{"nodir\\Out.txt", "msg.txt", "/ds"}, "\r\n\r\nERROR in path: nodir\\Out.txt\r\n" + Finish},
-      {{"Some Dir", "msg.txt"}, "\r\n\r\nERROR in path: Some Dir\r\n" + Finish},
-      {{"/tmp/nodir-for-kestro/", "msg.txt"}, "\r\n\r\nERROR in path: /tmp/nodir-for-kestro/KESTRO.TXT\r\n" + Finish},
-      {{"/S", "/DS"}, "\r\n\r\nERROR:    File not found /DS\r\n" + Finish},
+      {{"nodir/out.txt", "msg.txt"}, "\r\n\r\nERROR in path: nodir/out.txt" + noFile + "\r\n" + Finish},
+      {{"nodir\\Out.txt", "msg.txt", "/ds"}, "\r\n\r\nERROR in path: nodir\\Out.txt" + noFile + "\r\n" + Finish},
+      {{"Some Dir", "msg.txt"}, "\r\n\r\nERROR in path: Some Dir" + isDir + "\r\n" + Finish},
+      {{"/tmp/nodir-for-kestro/", "msg.txt"},
+       "\r\n\r\nERROR in path: /tmp/nodir-for-kestro/KESTRO.TXT" + noFile + "\r\n" + Finish},
+      {{"/S", "/DS"}, "\r\n\r\nERROR:    File not found /DS" + noFile + "\r\n" + Finish},
   };
   for (const Case& c : cases) {
     TempDir dir;

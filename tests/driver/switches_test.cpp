@@ -1,4 +1,5 @@
 #include "driver/switches.h"
+#include "platform/error_reason.h"
 
 #include <gtest/gtest.h>
 
@@ -166,15 +167,16 @@ TEST_F(SwitchTest, CommandLineErrors) {
     std::string printed;
   };
   const std::string finish = "\r\n<press any key to finish>\r\n\r\n";
+  const std::string noFile = " (" + ErrorReason(ENOENT) + ")";
   const Case cases[] = {
       {{"/x"}, "\r\n\r\nERROR:    Unknown parameter: /X\r\n" + finish},
       {{"/ds", "/no_sounds"}, "\r\n\r\nERROR:    Unknown parameter: /NO_SOUNDS\r\n" + finish},
       {{"/ot", "/oo"}, "\r\nERROR: Can't use /ONLY_TAG and /ONLY_ORIGIN at the same time\r\n" + finish},
       {{"/DS", "/OO", "/OT"}, "\r\nERROR: Can't use /ONLY_TAG and /ONLY_ORIGIN at the same time\r\n" + finish},
-      {{"/DS", "/f:\"nodir/x.txt\""}, "\r\n\r\nERROR: Invalid path: nodir/x.txt\r\n" + finish},
-      {{"/FILE:\"nodir\\Deeper\\\""}, "\r\n\r\nERROR: Invalid path: nodir\\Deeper\\KESTRO.TXT\r\n" + finish},
+      {{"/DS", "/f:\"nodir/x.txt\""}, "\r\n\r\nERROR: Invalid path: nodir/x.txt" + noFile + "\r\n" + finish},
+      {{"/FILE:\"nodir\\Deeper\\\""}, "\r\n\r\nERROR: Invalid path: nodir\\Deeper\\KESTRO.TXT" + noFile + "\r\n" + finish},
       {{"/f:\"Missing/a-long-tagline-file.txt\""},
-       "\r\n\r\nERROR: Invalid path: Missing/a-long-tagline-file.txt\r\n" + finish},
+       "\r\n\r\nERROR: Invalid path: Missing/a-long-tagline-file.txt" + noFile + "\r\n" + finish},
   };
   for (const Case& c : cases) {
     HeadlessMachine m;
@@ -284,13 +286,14 @@ TEST_F(ConfigTest, ConflictAndInvalidPathLayouts) {
   machine.stderrBytes.clear();
   run = std::make_unique<kestro::Run>(machine);
   EXPECT_EQ(RunConfig("/file:\"nodir/Tags.txt\"\n"),
-            "\r\n\r\n" + Heading + "1 :\r\n\r\n    Invalid path: nodir/Tags.txt\r\n"
+            "\r\n\r\n" + Heading + "1 :\r\n\r\n    Invalid path: nodir/Tags.txt (" + ErrorReason(ENOENT) + ")\r\n"
             "\r\n<press any key to finish>\r\n\r\n");
   EXPECT_TRUE(fs::exists("msg.txt"));
 }
 
 TEST_F(ConfigTest, MissingFileOrDirectory) {
-  const std::string printed = "\r\n\r\nERROR: File not found: \"Nope.cfg\"\r\n\r\n<press any key to finish>\r\n\r\n";
+  const std::string printed = "\r\n\r\nERROR: File not found: \"Nope.cfg\" (" + ErrorReason(ENOENT) +
+                              ")\r\n\r\n<press any key to finish>\r\n\r\n";
   WriteFile("msg.txt", "");
   machine.Key(' ');
   EXPECT_EQ(RunKestro(*run, {"out.txt", "msg.txt", "/C:\"Nope.cfg\""}), 1);
@@ -301,7 +304,9 @@ TEST_F(ConfigTest, MissingFileOrDirectory) {
   run = std::make_unique<kestro::Run>(machine);
   ReadConfigFile(*run, "DIR.CFG", "dir.cfg");
   EXPECT_TRUE(run->configError);
-  EXPECT_EQ(machine.stderrBytes, "\r\n\r\nERROR: File not found: \"dir.cfg\"\r\n\r\n<press any key to finish>\r\n\r\n");
+  // There, but not a file to read: which file, and why.
+  EXPECT_EQ(machine.stderrBytes, "\r\n\r\nERROR: Can't read: \"dir.cfg\" (" + ErrorReason(EISDIR) +
+                                     ")\r\n\r\n<press any key to finish>\r\n\r\n");
 }
 
 TEST_F(ConfigTest, LinesKeepTheirFirst255Characters) {

@@ -49,7 +49,7 @@ TEST_F(ProgramsSmoke, KestroReportsAMissingMessageAndWaitsForAKey) {
   TmuxSession t(InDir(Bin + "/kestro tags.txt nothing.msg 2>err.txt; echo EXIT-$?; cat err.txt"));
   ASSERT_TRUE(t.started());
   ASSERT_TRUE(TmuxSession::WaitFor([&] { return ReadFile(dir.path() / "err.txt").find("finish>") != std::string::npos; }));
-  EXPECT_EQ(ReadFile(dir.path() / "err.txt"), "\n\nERROR:    File not found nothing.msg\n\n<press any key to finish>\n\n");
+  EXPECT_EQ(ReadFile(dir.path() / "err.txt"), "\n\nERROR:    File not found nothing.msg (No such file or directory)\n\n<press any key to finish>\n\n");
   EXPECT_EQ(t.Capture().find("EXIT-"), std::string::npos);  // the key is read from the terminal
   t.SendKeys({"x"});
   ASSERT_TRUE(t.WaitForText("EXIT-1")) << t.Capture();
@@ -62,7 +62,8 @@ TEST_F(ProgramsSmoke, KestroStreamsAndExitCodes) {
     std::string environment, args, status, out, err;
   };
   const Case cases[] = {
-      {"", "--help", "0", "Use:  kestro  <output>  <source>", ""},
+      {"", "/?", "0", "Use:  kestro  <output>  <source>", ""},
+      {"", "--help", "0", "Usage: kestro OUTPUT MESSAGE", ""},
       {"", "-V", "0", "kestro 2.2\n", ""},
       {"", "tags.txt", "2", "", "Use:  kestro  <output>  <source>"},
       {"TERM=dumb ", "tags.txt golded.msg", "1", "",
