@@ -1,9 +1,9 @@
 #!/bin/sh
-# Builds Kestro and starts it on the bundled sample message. Lines you save go to
-# build/demo/TAGS.TXT.
+# Builds the two programs (no tests, no GoogleTest) and starts Kestro on the bundled
+# sample message. Lines you save go to build-demo/demo/TAGS.TXT.
 set -eu
 cd "$(dirname "$0")/.."
-cmake --preset default >/dev/null
-cmake --build --preset default
-mkdir -p build/demo
-exec ./build/bin/kestro build/demo/TAGS.TXT samples/golded.msg "$@"
+cmake --preset demo >/dev/null
+cmake --build --preset demo
+mkdir -p build-demo/demo
+exec ./build-demo/bin/kestro build-demo/demo/TAGS.TXT samples/golded.msg "$@"
