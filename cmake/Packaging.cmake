@@ -1,7 +1,31 @@
 # The Debian package: cpack -G DEB in a build directory (scripts/check-package.sh builds and checks it).
+# The one place that names who answers for the package.
+set(KESTRO_MAINTAINER "Kestro maintainers <maintainers@users.noreply.c-seed-44846c21.example>"
+    CACHE STRING "The package's maintainer: a name and an address")
+
+# What Debian expects beside the programs: compressed manual pages and changelog (gzip
+# -n, so that the same sources give the same bytes), and the copyright in its own format.
+find_program(KESTRO_GZIP gzip REQUIRED)
+set(debian_out ${CMAKE_BINARY_DIR}/debian)
+configure_file(${CMAKE_SOURCE_DIR}/cmake/debian/changelog.in ${debian_out}/changelog @ONLY)
+configure_file(${CMAKE_SOURCE_DIR}/cmake/debian/copyright.in ${debian_out}/copyright @ONLY)
+set(compressed ${debian_out}/changelog.gz)
+add_custom_command(OUTPUT ${debian_out}/changelog.gz
+  COMMAND ${KESTRO_GZIP} -9 -n -c ${debian_out}/changelog > ${debian_out}/changelog.gz
+  DEPENDS ${debian_out}/changelog VERBATIM)
+foreach(page kestro kestro-install)
+  add_custom_command(OUTPUT ${debian_out}/${page}.1.gz
+    COMMAND ${KESTRO_GZIP} -9 -n -c ${CMAKE_SOURCE_DIR}/doc/man/${page}.1 > ${debian_out}/${page}.1.gz
+    DEPENDS ${CMAKE_SOURCE_DIR}/doc/man/${page}.1 VERBATIM)
+  list(APPEND compressed ${debian_out}/${page}.1.gz)
+  install(FILES ${debian_out}/${page}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endforeach()
+add_custom_target(kestro_compressed_docs ALL DEPENDS ${compressed})
+install(FILES ${debian_out}/copyright ${debian_out}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
 set(CPACK_PACKAGE_NAME kestro)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "Kestro developers")
+set(CPACK_PACKAGE_CONTACT "${KESTRO_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "tagline and origin-line collector for GoldED+")
 set(CPACK_PACKAGE_DESCRIPTION
     "Kestro is an external utility of the GoldED+ FidoNet message editor. It\n"
@@ -13,7 +37,7 @@ string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 # An installed program carries no symbols; the build tree keeps them for debugging.
 set(CPACK_STRIP_FILES ON)
 
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Kestro developers")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${KESTRO_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION mail)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

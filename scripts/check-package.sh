@@ -13,7 +13,7 @@ fail() {
   exit 1
 }
 
-for tool in cmake cpack ninja dpkg-deb dpkg-shlibdeps file readelf; do
+for tool in cmake cpack ninja dpkg-deb dpkg-shlibdeps file readelf lintian; do
   command -v "$tool" >/dev/null || fail "$tool is missing (dpkg-shlibdeps comes with dpkg-dev, readelf with binutils)"
 done
 
@@ -28,7 +28,8 @@ else
 fi
 
 # No tests: a packager's build needs no GoogleTest; no KESTRO_WERROR either.
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTRO_TESTS=OFF
+# Installed under /usr, as the package puts it: --help names the manual's real place.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTRO_TESTS=OFF -DCMAKE_INSTALL_PREFIX=/usr
 cmake --build "$build"
 rm -f "$build"/kestro_*.deb
 (cd "$build" && cpack -G DEB)
@@ -54,11 +55,12 @@ echo "$depends" | grep -Eq '(^|[ ,])libc6([ (,]|$)' || fail "Depends has no libc
 [ -n "$(field Description)" ] || fail "no Description"
 
 contents=$(dpkg-deb -c "$deb" | awk '{print $NF}')
-for path in ./usr/bin/kestro ./usr/bin/kestro-install ./usr/share/doc/kestro/Kestro.DOC; do
+for path in ./usr/bin/kestro ./usr/bin/kestro-install ./usr/share/doc/kestro/Kestro.DOC \
+  ./usr/share/doc/kestro/copyright ./usr/share/doc/kestro/changelog.gz; do
   echo "$contents" | grep -qx "$path" || fail "the package lacks $path"
 done
 for page in kestro kestro-install; do
-  echo "$contents" | grep -Eqx "\./usr/share/man/man1/$page\.1(\.gz)?" ||
+  echo "$contents" | grep -Eqx "\./usr/share/man/man1/$page\.1\.gz" ||
     fail "the package lacks the manual page $page(1)"
 done
 
@@ -72,6 +74,14 @@ for program in kestro kestro-install; do
     fail "$program still has a symbol table or debug sections"
   fi
 done
+
+"$unpacked/usr/bin/kestro" --help | grep -q "/usr/share/doc/kestro/Kestro.DOC" ||
+  fail "kestro --help does not name the installed manual"
+
+# Debian's own checks: no error may be left (root runs it with a warning of its own).
+lintian_out=$(lintian --fail-on error "$deb" 2>&1) || fail "lintian reports errors:
+$lintian_out"
+printf '%s\n' "$lintian_out" | grep -v 'running with root privileges' | sed 's/^/  lintian: /' || true
 
 echo "check-package: $deb is fine"
 echo "  Depends: $depends"
