@@ -1,4 +1,5 @@
-// Words of a FidoNet message for the benchmarks' inputs, some of them with CP437 letters.
+// Words of a FidoNet message for the benchmarks' inputs, some of them with CP437 letters
+// (or, for an English message, none).
 #pragma once
 
 #include <iterator>
@@ -10,6 +11,19 @@ namespace kestro {
 inline std::string RandomWords(std::mt19937& random, int words) {
   static const char* const Vocabulary[] = {"modem",  "sysop",   "echo",  "node",     "point", "zone",
                                            "tosser", "netmail", "baud",  "nodelist", "Caf\x82", "se\xA4or",
+                                           "crash",  "poll",    "areas", "origin",   "tag",   "FidoNet"};
+  std::uniform_int_distribution<size_t> pick(0, std::size(Vocabulary) - 1);
+  std::string s;
+  for (int i = 0; i < words; ++i) {
+    if (i) s += ' ';
+    s += Vocabulary[pick(random)];
+  }
+  return s;
+}
+
+inline std::string RandomAsciiWords(std::mt19937& random, int words) {
+  static const char* const Vocabulary[] = {"modem",  "sysop",   "echo",  "node",     "point", "zone",
+                                           "tosser", "netmail", "baud",  "nodelist", "cafe",  "reply",
                                            "crash",  "poll",    "areas", "origin",   "tag",   "FidoNet"};
   std::uniform_int_distribution<size_t> pick(0, std::size(Vocabulary) - 1);
   std::string s;
