@@ -8,10 +8,12 @@ namespace kestro {
 
 namespace {
 
-// At most half full: probes stay short.
+// At most three quarters full: probes stay short, and ten million lines take no more
+// room than their own texts.
+bool Roomy(size_t lines, size_t slots) { return 4 * lines <= 3 * slots; }
 size_t SlotsFor(size_t lines) {
   size_t slots = 16;
-  while (slots < 2 * lines) slots *= 2;
+  while (!Roomy(lines, slots)) slots *= 2;
   return slots;
 }
 
@@ -44,12 +46,16 @@ LineNode* KeyTable::Find(std::string_view text, uint64_t hash, Charset set) cons
 }
 
 void KeyTable::Insert(LineNode* node, uint64_t hash) {
-  if (2 * (used_ + 1) > slots_.size()) Grow(SlotsFor(used_ + 1));
+  if (!Roomy(used_ + 1, slots_.size())) Grow(SlotsFor(used_ + 1));
   const size_t mask = slots_.size() - 1;
   size_t i = hash & mask;
   while (slots_[i].node) i = (i + 1) & mask;
   slots_[i] = Slot{hash, node};
   ++used_;
+}
+
+void KeyTable::Prefetch(uint64_t hash) const {
+  if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
 }
 
 void KeyTable::Clear() {

@@ -20,6 +20,8 @@ class KeyTable {
   LineNode* Find(std::string_view text, uint64_t hash, Charset set = Charset::Cp437) const;
   // Adds a node whose key is not in the table yet.
   void Insert(LineNode* node, uint64_t hash);
+  // Asks for the slot a hash's look-up starts at, ahead of the look-up.
+  void Prefetch(uint64_t hash) const;
   void Clear();
   size_t size() const { return used_; }
 

@@ -3,9 +3,11 @@
 #include "platform/big_blocks.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <utility>
 #include <vector>
@@ -197,52 +199,103 @@ LineNode* InsertSorted(LineList& list, std::string_view text, LineKind kind) {
 
 namespace {
 
-constexpr size_t KeyBytes = 16;
-
-// A line as the sort sees it: sixteen bytes of its text from the current offset as two
-// big-endian numbers (zero-padded, so ordering by them agrees with byte order), how
-// much of the text is left there (17: more than the sixteen), and its place in the chain.
+// A line as the sort sees it: seven bytes of its text from the current offset and how
+// much of the text is left there (8: more than the seven), as one number whose order is
+// byte order (zero-padded, a text that ends first sorts first); and its node. Sixteen
+// bytes, so that ten million lines sort in little more room than their nodes take.
 struct SortEntry {
   uint64_t key;
-  uint64_t key2;
-  const char* text;
   LineNode* node;
-  uint32_t index;
-  uint8_t length;
-  uint8_t rest;
 };
 
+constexpr size_t KeyBytes = 7;
+constexpr size_t SmallRun = 32;  // sorted by insertion: too few for counting passes
+
+uint64_t KeyAt(std::string_view text, size_t offset) {
+  const size_t left = text.size() > offset ? text.size() - offset : 0;
+  if (left > KeyBytes) {
+    // Eight bytes are there to read; the eighth gives way to the count.
+    uint64_t word;
+    std::memcpy(&word, text.data() + offset, sizeof word);
+    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+    return (word & ~uint64_t{0xFF}) | (KeyBytes + 1);
+  }
+  unsigned char bytes[KeyBytes] = {};
+  if (left) std::memcpy(bytes, text.data() + offset, left);
+  uint64_t key = 0;
+  for (size_t i = 0; i < KeyBytes; ++i) key = (key << 8) | bytes[i];
+  return (key << 8) | left;
+}
+
 void LoadKeys(SortEntry* first, SortEntry* last, size_t offset) {
-  constexpr ptrdiff_t Ahead = 16;  // texts are all over the arena: ask for them early
+  // Nodes and texts are all over the arena by now: the node is asked for early, its text
+  // once the node is there.
+  constexpr ptrdiff_t NodeAhead = 16, TextAhead = 8;
   for (SortEntry* e = first; e != last; ++e) {
-    if (last - e > Ahead) __builtin_prefetch(e[Ahead].text + offset);
-    const size_t left = e->length > offset ? e->length - offset : 0;
-    unsigned char bytes[KeyBytes] = {};
-    if (left) std::memcpy(bytes, e->text + offset, std::min(left, KeyBytes));
-    uint64_t key = 0, key2 = 0;
-    for (size_t i = 0; i < 8; ++i) key = (key << 8) | bytes[i];
-    for (size_t i = 8; i < KeyBytes; ++i) key2 = (key2 << 8) | bytes[i];
-    e->key = key;
-    e->key2 = key2;
-    e->rest = static_cast<uint8_t>(std::min(left, KeyBytes + 1));
+    if (last - e > NodeAhead) __builtin_prefetch(e[NodeAhead].node);
+    if (last - e > TextAhead) __builtin_prefetch(e[TextAhead].node->text().data() + offset);
+    e->key = KeyAt(e->node->text(), offset);
   }
 }
 
-// Byte order, sixteen bytes at a time: a run that ties on its sixteen bytes and goes on
-// is sorted again on the next sixteen, so texts are read in passes and rarely compared
-// whole. Equal texts keep their order by their index: the sort is stable.
-void SortRange(SortEntry* first, SortEntry* last, size_t offset) {
-  LoadKeys(first, last, offset);
-  std::sort(first, last, [](const SortEntry& a, const SortEntry& b) {
-    if (a.key != b.key) return a.key < b.key;
-    if (a.key2 != b.key2) return a.key2 < b.key2;
-    if (a.rest != b.rest) return a.rest < b.rest;  // a text that ends here is a prefix of the other
-    return a.index < b.index;
-  });
+// Stable: by key, then by place.
+void InsertionSort(SortEntry* first, SortEntry* last) {
+  for (SortEntry* i = first + 1; i < last; ++i) {
+    const SortEntry e = *i;
+    SortEntry* j = i;
+    for (; j > first && j[-1].key > e.key; --j) *j = j[-1];
+    *j = e;
+  }
+}
+
+// Byte order in counting passes over the key's bytes, the last byte first, each pass
+// stable, so equal texts keep their order; a pass that would move nothing (every key
+// has the same byte there) is left out. A run that ties on its seven bytes and goes on
+// is sorted again on the next seven: texts are read in passes and never compared whole.
+// `temp` has room for the run.
+void SortRun(SortEntry* first, SortEntry* last, SortEntry* temp, size_t offset) {
+  const auto n = static_cast<size_t>(last - first);
+  if (n < SmallRun) {
+    InsertionSort(first, last);
+  } else {
+    // The bytes where keys differ at all; only they are counted and passed over.
+    uint64_t all = ~uint64_t{0}, any = 0;
+    for (const SortEntry* e = first; e != last; ++e) {
+      all &= e->key;
+      any |= e->key;
+    }
+    const uint64_t differ = all ^ any;
+    size_t bytes[8], passes = 0;
+    for (size_t b = 0; b < 8; ++b)
+      if ((differ >> (8 * b)) & 0xFF) bytes[passes++] = b;
+    static thread_local uint32_t counts[8][256];
+    std::memset(counts, 0, passes * sizeof counts[0]);
+    for (const SortEntry* e = first; e != last; ++e)
+      for (size_t p = 0; p < passes; ++p) ++counts[p][(e->key >> (8 * bytes[p])) & 0xFF];
+    SortEntry* from = first;
+    SortEntry* to = temp;
+    for (size_t p = 0; p < passes; ++p) {
+      const size_t b = bytes[p];
+      uint32_t* c = counts[p];
+      if (c[(first->key >> (8 * b)) & 0xFF] == n) continue;
+      uint32_t at = 0;
+      for (size_t v = 0; v < 256; ++v) {
+        const uint32_t k = c[v];
+        c[v] = at;
+        at += k;
+      }
+      for (const SortEntry* e = from; e != from + n; ++e) to[c[(e->key >> (8 * b)) & 0xFF]++] = *e;
+      std::swap(from, to);
+    }
+    if (from != first) std::memcpy(first, from, n * sizeof(SortEntry));
+  }
   for (SortEntry* run = first; run != last;) {
     SortEntry* end = run + 1;
-    while (end != last && end->key == run->key && end->key2 == run->key2 && end->rest == run->rest) ++end;
-    if (run->rest == KeyBytes + 1 && end - run > 1) SortRange(run, end, offset + KeyBytes);
+    while (end != last && end->key == run->key) ++end;
+    if ((run->key & 0xFF) == KeyBytes + 1 && end - run > 1) {
+      LoadKeys(run, end, offset + KeyBytes);
+      SortRun(run, end, temp, offset + KeyBytes);
+    }
     run = end;
   }
 }
@@ -250,23 +303,41 @@ void SortRange(SortEntry* first, SortEntry* last, size_t offset) {
 }  // namespace
 
 LineNode* SortChain(LineNode*& chain) {
-  std::vector<SortEntry> entries;
-  uint32_t index = 0;
-  for (LineNode* n = chain; n; n = n->next) {
-    const std::string_view text = n->text();
-    entries.push_back(SortEntry{0, 0, text.data(), n, index++, static_cast<uint8_t>(text.size()), 0});
+  // The entries are laid out by their first byte as they are made, each byte's share in
+  // text order: the sort's spare room need only hold the largest share, not all lines.
+  size_t counts[256] = {};
+  size_t n = 0;
+  for (LineNode* p = chain; p; p = p->next, ++n) {
+    const std::string_view text = p->text();
+    ++counts[text.empty() ? 0 : static_cast<unsigned char>(text[0])];
   }
-  // Stable: equal texts keep their order, as a selection sort taking the first
-  // smallest would leave them.
-  SortRange(entries.data(), entries.data() + entries.size(), 0);
+  if (n == 0) return nullptr;
+  const auto entries = std::make_unique_for_overwrite<SortEntry[]>(n);
+  size_t starts[257] = {};
+  size_t largest = 0;
+  for (size_t v = 0; v < 256; ++v) {
+    starts[v + 1] = starts[v] + counts[v];
+    largest = std::max(largest, counts[v]);
+  }
+  size_t at[256];
+  std::copy(starts, starts + 256, at);
+  for (LineNode* p = chain; p; p = p->next) {
+    const std::string_view text = p->text();
+    const uint64_t key = KeyAt(text, 0);
+    entries[at[key >> 56]++] = SortEntry{key, p};
+  }
+  const auto temp = std::make_unique_for_overwrite<SortEntry[]>(largest >= SmallRun ? largest : 0);
+  for (size_t v = 0; v < 256; ++v)
+    if (counts[v]) SortRun(&entries[starts[v]], &entries[starts[v + 1]], temp.get(), 0);
   LineNode* prev = nullptr;
-  for (const SortEntry& e : entries) {
-    e.node->prev = prev;
-    if (prev) prev->next = e.node;
-    prev = e.node;
+  for (size_t i = 0; i < n; ++i) {
+    LineNode* node = entries[i].node;
+    node->prev = prev;
+    if (prev) prev->next = node;
+    prev = node;
   }
-  if (prev) prev->next = nullptr;
-  chain = entries.empty() ? nullptr : entries.front().node;
+  prev->next = nullptr;
+  chain = entries[0].node;
   return prev;
 }
 

@@ -46,19 +46,35 @@ void SortOrigins(LineList& list) {
 int32_t DedupeLines(LineList& list, Charset set) {
   // From the tail, a line goes when a line after it had its key: so of equal lines the
   // last one stays, with one key hash computed per line instead of one key per pair.
+  // The hashes are made a few lines ahead and their slots asked for, so the table's
+  // reads overlap instead of waiting one by one.
   KeyTable seen;
   seen.Reserve(static_cast<size_t>(list.count()));
+  constexpr size_t Ahead = 8;
+  struct Pending {
+    LineNode* node;
+    uint64_t hash;
+  };
+  Pending ahead[Ahead];
+  size_t queued = 0;
+  LineNode* next = list.tail();  // the next line to hash; unlinking never changes a prev link before it
+  const auto hashNext = [&] {
+    const uint64_t hash = KeyHash(next->text(), set);
+    seen.Prefetch(hash);
+    ahead[queued++ % Ahead] = Pending{next, hash};
+    next = next->prev;
+  };
   int32_t freed = 0;
-  for (LineNode* n = list.tail(); n;) {
-    LineNode* prev = n->prev;
-    const uint64_t hash = KeyHash(n->text(), set);
-    if (!seen.Find(n->text(), hash, set)) {
-      seen.Insert(n, hash);
-    } else if (n->kind != LineKind::Separator) {
-      list.Unlink(n);
+  for (size_t done = 0;; ++done) {
+    while (next && queued < done + Ahead) hashNext();
+    if (done == queued) break;
+    const Pending p = ahead[done % Ahead];
+    if (!seen.Find(p.node->text(), p.hash, set)) {
+      seen.Insert(p.node, p.hash);
+    } else if (p.node->kind != LineKind::Separator) {
+      list.Unlink(p.node);
       ++freed;
     }
-    n = prev;
   }
   return freed;
 }

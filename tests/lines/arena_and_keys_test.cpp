@@ -146,14 +146,16 @@ TEST(LineArena, FreeingKeepsOneBlockForTheNextList) {
   EXPECT_EQ(Texts(store.lineList), (std::vector<std::string>{"again"}));
 }
 
-// Texts that tie on long stretches, end inside and just past a sixteen-byte key, and hold
-// zero and high bytes: the sort must still give byte order, prefixes first, ties stable.
+// Texts that tie on long stretches, end inside and just past the sort's keys of seven
+// and sixteen bytes, and hold zero and high bytes: the sort must still give byte order,
+// prefixes first, ties stable, in runs small and large.
 TEST(SortChain, ByteOrderAndStableOnTextsThatTieLong) {
   std::mt19937 random(5);
-  const std::string stems[] = {"", "abcdefghijklmno", "abcdefghijklmnop", "abcdefghijklmnopq", std::string(40, 'x')};
+  const std::string stems[] = {"", "abcdef", "abcdefg", "abcdefgh", "abcdefghijklmn", "abcdefghijklmno",
+                               "abcdefghijklmnop", "abcdefghijklmnopq", std::string(40, 'x'), "\xFF\xFF\xFF\xFF\xFF\xFF\xFF"};
   std::uniform_int_distribution<size_t> stem(0, std::size(stems) - 1), tail(0, 20), pick(0, 3);
   const char tails[] = {'\0', 'a', 'b', '\xFF'};
-  for (int n : {2, 50, 3000}) {
+  for (int n : {2, 31, 50, 3000, 40000}) {
     LineList list;
     std::vector<std::pair<std::string, LineNode*>> expect;
     for (int i = 0; i < n; ++i) {
