@@ -10,6 +10,8 @@
 #include "browser/help_window.h"
 #include "browser/keyboard.h"
 #include "browser/line_editor.h"
+#include "browser/edit_commands.h"
+#include "browser/marking.h"
 #include "screen/frame.h"
 #include "screen/primitives.h"
 #include "screen/title_frame.h"
@@ -86,7 +88,19 @@ void MoveMarks(Machine& m, int row, bool shown, uint8_t arrow) {
 
 void Dispatch(Run& run, uint8_t key, bool extended) {
   BrowserView& v = run.view;
+  const bool editing = run.edit != nullptr;
+  const bool marks = run.lines.lineList.markedCount() > 0;
   if (extended) {
+    // An empty list (a tagline file's last line deleted) has nothing to move over.
+    if (!v.currentNode) {
+      switch (key) {
+        case scan::F1: ShowHelp(run); break;
+        case scan::F2: OptionsDialog(run); break;
+        case scan::F10: if (editing) SaveTaglineFile(run); break;
+        default: break;
+      }
+      return;
+    }
     switch (key) {
       case scan::Up:
         MoveUp(run);
@@ -103,16 +117,30 @@ void Dispatch(Run& run, uint8_t key, bool extended) {
       case scan::F1: ShowHelp(run); break;
       case scan::F2: OptionsDialog(run); break;
       case scan::Ins: EditLine(run); break;
-      case scan::Del: DeleteLine(run); break;
+      case scan::Del:
+        if (marks) DeleteMarked(run); else DeleteLine(run);
+        break;
+      case scan::F6: if (editing) CopyToOtherFile(run, true); break;
+      case scan::F10: if (editing) SaveTaglineFile(run); break;
       default: break;
     }
     return;
   }
   switch (key) {
-    case KeyTab: SwitchList(run); break;
-    case KeyEnter: SaveLine(run); break;
-    case KeyCtrlEnter: SaveAllLines(run); break;
-    case KeyCtrlZ: UndoLast(run); break;
+    case KeyCtrlZ: UndoLast(run); return;
+    case KeyCtrlS: if (editing) SaveTaglineFile(run); return;
+    default: break;
+  }
+  if (!v.currentNode) return;
+  switch (key) {
+    case KeyTab: if (!editing) SwitchList(run); break;
+    case KeySpace: ToggleMark(run); break;
+    case KeyEnter:
+      if (editing) CopyToOtherFile(run, false);
+      else if (marks) SaveMarkedLines(run);
+      else SaveLine(run);
+      break;
+    case KeyCtrlEnter: if (!editing) SaveAllLines(run); break;
     default: break;
   }
 }
@@ -136,6 +164,11 @@ void DrawLine(Run& run, const LineNode* node) {
   // acts as on the console, but nothing may spill onto the frame or into the next row,
   // and a bell in a message must not ring on every redraw.
   Machine& m = run.machine;
+  {
+    int column = 0, row = 0;
+    GetCursor(m, column, row);
+    PutCell(m, row, 1, LineMark(run, node), m.At(row, 1).attr);
+  }
   const Charset set = run.settings.charset;
   const std::string_view text = node->text();
   for (size_t i = 0; i < text.size();) {
@@ -424,7 +457,9 @@ void Browse(Run& run) {
   BrowserView& v = run.view;
   LineList& list = run.lines.lineList;
   const LineNode* first = list.head();
-  if (!first || (IsSeparator(first) && !first->next)) return;
+  // A tagline file may be empty; a message's list ends when only the separator is left.
+  const bool editing = run.edit != nullptr;
+  if (!editing && (!first || (IsSeparator(first) && !first->next))) return;
 
   SetCursorShape(m, 0);
   FillScreen(m, PlainAttr, ' ');
@@ -435,14 +470,19 @@ void Browse(Run& run) {
   for (;;) {
     WaitRetrace(m);
     ShowMoreMarks(run);
+    if (editing) ShowEditTitle(run);
     uint8_t key = ReadKey(run);
     const bool extended = key == 0;
     if (extended) {
       key = ReadKey(run);
       WaitRetrace(m);
     }
+    if (!extended && key == KeyEsc) {
+      if (!editing || LeaveEditing(run)) return;
+      continue;
+    }
     Dispatch(run, key, extended);
-    if (!extended && key == KeyEsc) return;
+    if (editing) continue;
     const LineNode* head = list.head();
     if (!head || (IsSeparator(head) && !head->next)) return;
   }

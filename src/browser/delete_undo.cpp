@@ -69,7 +69,8 @@ void DeleteLine(Run& run) {
   if (!c || IsSeparator(c)) return;
 
   const int32_t position = CurrentLinePosition(run);
-  PushUndo(run.undo, c->text(), c->kind, position, UndoOp::UndoDelete);
+  PushUndo(run.undo, c->text(), c->kind, position, UndoOp::UndoDelete,
+           run.edit ? run.edit->file.WholeText(c) : std::string_view{});
 
   const bool onlyRow = c == v.topNode && !c->next;
   const int removedRow = v.barRow;
@@ -106,6 +107,11 @@ void DeleteLine(Run& run) {
     MoveCursor(m, 3, 22);
     DrawLine(run, follower);
   }
+  if (onlyRow && !v.currentNode) {
+    // A tagline file's last line: the list is empty now, and stays on screen so.
+    v.rowsShown = 0;
+    return;
+  }
   if (onlyRow) {
     v.rowsShown = 1;
     MoveCursor(m, 3, 5);
@@ -121,39 +127,55 @@ void DeleteLine(Run& run) {
   }
 }
 
+namespace {
+
+// Puts one entry's line back; gives the node and its position.
+LineNode* Restore(Run& run, const UndoEntry& entry, int32_t& position) {
+  LineList& list = run.lines.lineList;
+  LineNode* n = nullptr;
+  position = entry.position;
+  if (entry.op == UndoOp::UndoEdit) {
+    n = NodeAt(run, position);
+    if (!n) return nullptr;
+    if (position > list.count()) position = list.count();
+    if (entry.ref.data()) list.SetRef(n, entry.ref); else list.SetText(n, entry.text);
+  } else {
+    LineNode* reached = NodeAt(run, position);
+    LineNode* at = position <= list.count() ? reached : nullptr;
+    if (!at) position = list.count() + 1;
+    n = entry.ref.data() ? list.InsertRefBefore(at, entry.ref, entry.kind) : list.InsertBefore(at, entry.text, entry.kind);
+  }
+  const bool sorted = (n->kind == LineKind::Tagline && run.settings.sortTag) ||
+                      (n->kind == LineKind::Origin && run.settings.sortOrigin);
+  if (sorted) MoveSorted(list, n, position);
+  return n;
+}
+
+}  // namespace
+
 void UndoLast(Run& run) {
+  const uint32_t group = TopGroup(run.undo);
   UndoEntry entry = PopUndo(run.undo);
   if (entry.position == 0) {
     ShowAlert(run, AlertNothingToUndo, NothingToUndoTicks);
     return;
   }
-  LineList& list = run.lines.lineList;
-  LineNode* n = nullptr;
-  int32_t position = entry.position;
-  if (entry.op == UndoOp::UndoEdit) {
-    n = NodeAt(run, position);
-    if (!n) return;
-    if (position > run.lines.lineList.count()) position = run.lines.lineList.count();
-    list.SetText(n, entry.text);
-  } else {
-    LineNode* reached = NodeAt(run, position);
-    if (position <= run.lines.lineList.count()) {
-      n = list.InsertBefore(reached, entry.text, entry.kind);
-    } else {
-      n = list.InsertAfter(reached, entry.text, entry.kind);
-      position = run.lines.lineList.count() + 1;
+  // A group comes back newest first, each line to the place it had when it went; the
+  // window then starts at the one highest in the list.
+  LineNode* first = nullptr;
+  int32_t firstPosition = 0;
+  for (;;) {
+    int32_t position = 0;
+    LineNode* n = Restore(run, entry, position);
+    // A line put back above the first one pushes it down: it is the first now.
+    if (n && (!first || position <= firstPosition)) {
+      first = n;
+      firstPosition = position;
     }
+    if (TopGroup(run.undo) != group || run.undo.entries.empty()) break;
+    entry = PopUndo(run.undo);
   }
-
-  const bool sorted = (n->kind == LineKind::Tagline && run.settings.sortTag) ||
-                      (n->kind == LineKind::Origin && run.settings.sortOrigin);
-  if (sorted) {
-    std::string text(n->text());
-    const LineKind kind = n->kind;
-    UnlinkLine(list, n);
-    n = InsertSorted(list, std::move(text), kind, position);
-  }
-  RedrawFrom(run, n, position);
+  if (first) RedrawFrom(run, first, firstPosition);
 }
 
 }  // namespace kestro

@@ -212,27 +212,35 @@ void LineEditor(Run& run, int row, std::string& text) {
 void EditLine(Run& run) {
   BrowserView& v = run.view;
   LineNode* c = v.currentNode;
-  PushUndo(run.undo, c->text(), c->kind, LinePosition(c), UndoOp::UndoEdit);
-  const std::string before(c->text());
-  std::string edited = before;
+  if (!c || IsSeparator(c)) return;
+  const Charset set = run.settings.charset;
+  // A tagline file's line may be longer than the editor holds: the rest stays as it was.
+  const std::string_view whole = run.edit ? run.edit->file.WholeText(c) : c->text();
+  const std::string shown(run.edit ? CutChars(set, whole, MaxLineText) : whole);
+  const std::string rest(whole.substr(shown.size()));
+  PushUndo(run.undo, c->text(), c->kind, CurrentLinePosition(run), UndoOp::UndoEdit,
+           run.edit ? whole : std::string_view{});
+  std::string edited = shown;
   LineEditor(run, v.barRow + 3, edited);
-  if (edited == before) {
+  if (edited == shown || (run.edit && edited == TrimRight(shown, set))) {
     DropUndo(run.undo);
     return;
   }
   const bool sorted = (c->kind == LineKind::Tagline && run.settings.sortTag) ||
                       (c->kind == LineKind::Origin && run.settings.sortOrigin);
   // The edited text takes a fresh slot; the node keeps its place and identity.
-  run.lines.lineList.SetText(c, CutForNode(run.settings.charset, edited, MaxLineText));
+  if (run.edit) {
+    run.edit->file.SetEdited(run.lines.lineList, c, edited + rest);
+  } else {
+    run.lines.lineList.SetText(c, CutForNode(set, edited, MaxLineText));
+  }
   if (!sorted) return;
-  std::string text(c->text());
-  const LineKind kind = c->kind;
-  UnlinkLine(run.lines.lineList, c);
-  v.currentNode = InsertSorted(run.lines.lineList, std::move(text), kind);
-  RedrawFrom(run, v.currentNode);
+  int32_t position = 0;
+  MoveSorted(run.lines.lineList, c, position);
+  RedrawFrom(run, c, position);
   // The entry must name the line's new place, or Ctrl-Z would change another line.
-  const UndoEntry old = PopUndo(run.undo);
-  PushUndo(run.undo, old.text, kind, LinePosition(v.currentNode), UndoOp::UndoEdit);
+  UndoEntry old = PopUndo(run.undo);
+  PushUndo(run.undo, old.text, old.kind, position, UndoOp::UndoEdit, old.ref);
 }
 
 }  // namespace kestro

@@ -7,6 +7,7 @@
 #include "browser/run.h"
 #include "lines/rebuilds.h"
 #include "browser/delete_undo.h"
+#include "browser/edit_options.h"
 #include "platform/keys.h"
 #include "browser/keyboard.h"
 #include "screen/frame.h"
@@ -53,11 +54,29 @@ const std::array<std::string, 10> BoxLines = {
     BoxLine(glyph::BottomLeft, glyph::Horizontal, glyph::BottomRight),
 };
 
+// A tagline file's own: what applies to a list of one file's lines.
+const std::array<std::string, 10> EditBoxLines = {
+    BoxLines[0],
+    " \xB3  [ ] Sort TAGs       [ ] Sounds          \xB3 ",
+    " \xB3  [ ] Dedupe MEM      [ ] Only long       \xB3 ",
+    BoxLine(glyph::Vertical, ' ', glyph::Vertical),
+    BoxLine(glyph::Vertical, ' ', glyph::Vertical),
+    BoxLines[5], BoxLines[6], BoxLines[7], BoxLines[8], BoxLines[9],
+};
+
 struct CheckBox {
   int row;
   int markColumn;
   bool Settings::*flag;
 };
+
+constexpr std::array<CheckBox, 4> EditCheckBoxes = {{
+    {8, 23, &Settings::sortTag},
+    {8, 43, &Settings::sound},
+    {9, 23, &Settings::dedupeMem},
+    {9, 43, &Settings::onlyLong},
+}};
+enum EditBoxNumber { EditSort = 1, EditSounds, EditDedupe, EditOnlyLong };
 
 // In reading order: odd numbers on the left, even on the right.
 constexpr std::array<CheckBox, 8> CheckBoxes = {{
@@ -84,7 +103,11 @@ int ReadCommand(Run& run) {
 
 class Dialog {
  public:
-  explicit Dialog(Run& run) : run_(run), m_(run.machine) {}
+  explicit Dialog(Run& run)
+      : run_(run), m_(run.machine), editing_(run.edit != nullptr),
+        boxes_(editing_ ? EditCheckBoxes.data() : CheckBoxes.data()),
+        boxCount_(editing_ ? static_cast<int>(EditCheckBoxes.size()) : static_cast<int>(CheckBoxes.size())),
+        lines_(editing_ ? EditBoxLines : BoxLines) {}
 
   void Show() {
     SaveScreenBody(m_, saved_);
@@ -104,7 +127,7 @@ class Dialog {
 
   // --- drawing ---
   void DrawMark(int number, bool focused) {
-    const CheckBox& b = CheckBoxes[static_cast<size_t>(number - 1)];
+    const CheckBox& b = boxes_[number - 1];
     const bool on = run_.settings.*b.flag;
     m_.At(b.row, b.markColumn).ch = on ? CheckMark : ' ';
     const uint8_t attr = focused ? (on ? FocusOnAttr : FocusOffAttr) : (on ? OnAttr : OffAttr);
@@ -112,7 +135,7 @@ class Dialog {
   }
 
   void DrawCheckBox(int number, bool focused) {
-    const CheckBox& b = CheckBoxes[static_cast<size_t>(number - 1)];
+    const CheckBox& b = boxes_[number - 1];
     const int from = number % 2 == 1 ? 21 : 41;
     SetAttributes(m_, b.row, from, from + 19, focused ? FocusAttr : BoxAttr);
     DrawMark(number, focused);
@@ -151,8 +174,8 @@ class Dialog {
   }
 
   void DrawBoxAndPane() {
-    for (int k = 0; k < 10; ++k) PutText(m_, BoxTop + k, BoxLeft + 1, BoxLines[static_cast<size_t>(k)], BoxAttr);
-    for (int n = 1; n <= 8; ++n) DrawMark(n, false);
+    for (int k = 0; k < 10; ++k) PutText(m_, BoxTop + k, BoxLeft + 1, lines_[static_cast<size_t>(k)], BoxAttr);
+    for (int n = 1; n <= boxCount_; ++n) DrawMark(n, false);
 
     const int s = run_.output.selectedOutputFile;
     if (s <= PaneCells) {
@@ -271,7 +294,7 @@ class Dialog {
       case KeySpace: Toggle(box_); break;
       case KeyEsc: leave_ = true; break;
       case Extended | scan::Up: if (box_ > 2) moveTo(box_ - 2); break;
-      case Extended | scan::Down: if (box_ <= 6) moveTo(box_ + 2); break;
+      case Extended | scan::Down: if (box_ + 2 <= boxCount_) moveTo(box_ + 2); break;
       case Extended | scan::Left: if (box_ % 2 == 0) moveTo(box_ - 1); break;
       case Extended | scan::Right: if (box_ % 2 == 1) moveTo(box_ + 1); break;
       default: break;
@@ -280,6 +303,10 @@ class Dialog {
 
   // --- the check-box actions ---
   void Toggle(int number) {
+    if (editing_) {
+      ToggleEdit(number);
+      return;
+    }
     bool& flag = run_.settings.*CheckBoxes[static_cast<size_t>(number - 1)].flag;
     switch (number) {
       case BoxDedupeDisk:
@@ -333,10 +360,32 @@ class Dialog {
     }
   }
 
+  void ToggleEdit(int number) {
+    bool& flag = run_.settings.*EditCheckBoxes[static_cast<size_t>(number - 1)].flag;
+    if (number == EditSounds || (flag && number != EditOnlyLong)) {
+      flag = !flag;  // switched off, a sort or a clean leaves the list as it is
+      return;
+    }
+    flag = !flag;
+    ClearUndo(run_.undo);
+    ShowAlert(run_, AlertUndoEliminated, 40);
+    switch (number) {
+      case EditSort: SortTaglineFile(run_); break;
+      case EditDedupe:
+        // The pairs are shown over the list; the dialog comes back after them.
+        RestoreScreenBody(m_, saved_);
+        DedupeTaglineFile(run_);
+        break;
+      case EditOnlyLong: ShowOnlyLong(run_, flag); break;
+      default: break;
+    }
+    NewView(run_.lines.lineList.head(), 1);
+  }
+
   // Shows the list from `top` with the bar on `current` (`top` when null) and draws the
   // dialog again over it.
   void NewView(LineNode* top, uint8_t barRow, LineNode* current = nullptr) {
-    ShowWindow(run_, top, LinePosition(top), barRow, current ? current : top);
+    ShowWindow(run_, top, top ? LinePosition(top) : 1, barRow, current ? current : top);
 
     SaveScreenBody(m_, saved_);
     DrawBoxAndPane();
@@ -344,6 +393,10 @@ class Dialog {
 
   Run& run_;
   Machine& m_;
+  const bool editing_;
+  const CheckBox* const boxes_;
+  const int boxCount_;
+  const std::array<std::string, 10>& lines_;
   ScreenBuffer saved_{};
   bool paneFocus_ = true;
   int box_ = 1;

@@ -2,9 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "browser/browser_view.h"
+#include "browser/edit_session.h"
 #include "browser/output_files.h"
 #include "browser/settings.h"
 #include "lines/scanning.h"
@@ -29,6 +31,8 @@ struct Run {
   BrowserView view;
   std::string sourceFileName;
   bool configError = false;
+  // Set for a run on a tagline file itself (kestro --edit), null for a message.
+  std::unique_ptr<EditSession> edit;
 };
 
 // The timer's view of the run.

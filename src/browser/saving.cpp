@@ -126,9 +126,8 @@ void RewriteKeepingSelected(Run& run, const std::string& key, const std::string&
   temp.Replace(checked);
 }
 
-// Appends lines already ended with CR LF to the current output file, in one open.
-void AppendBlock(Run& run, std::string_view lines) {
-  const std::string path = run.output.outputPath();
+// Appends lines already ended with CR LF to a file, in one open.
+void AppendBlock(Run& run, const std::string& path, std::string_view lines) {
   TextWriter writer(run.machine.files);
   CheckFile(writer.OpenAppend(path), FileOp::Open, path);
   FileOp op = FileOp::Write;
@@ -151,8 +150,12 @@ void AppendBlock(Run& run, std::string_view lines) {
 void AppendToOutputFile(Run& run, std::string_view text) {
   std::string line(text);
   line += "\r\n";
-  AppendBlock(run, line);
+  AppendBlock(run, run.output.outputPath(), line);
 }
+
+void AppendLinesToOutputFile(Run& run, std::string_view lines) { AppendBlock(run, run.output.outputPath(), lines); }
+
+void AppendLinesTo(Run& run, const std::string& path, std::string_view lines) { AppendBlock(run, path, lines); }
 
 void SaveLine(Run& run) {
   BrowserView& view = run.view;
@@ -208,7 +211,7 @@ void SaveAllLines(Run& run) {
     lines += "\r\n";
   }
   if (count == 0) return;
-  AppendBlock(run, lines);
+  AppendBlock(run, run.output.outputPath(), lines);
   for (; count > 0 && view.currentNode && view.currentNode->kind == kind; --count) DeleteLine(run);
 }
 

@@ -17,6 +17,8 @@ struct Settings : ScanRules {
   uint16_t screenSaverTicks = DefaultScreenSaverTicks;  // 0: never
   // The message's set was named (/CS:); otherwise the message itself decides.
   bool charsetNamed = false;
+  // A tagline file's list shows only the lines GoldED+ would cut.
+  bool onlyLong = false;
 };
 
 }  // namespace kestro

@@ -6,8 +6,10 @@
 #include <string>
 
 #include "browser/browser.h"
+#include "browser/edit_commands.h"
 #include "platform/error_reason.h"
 #include "platform/fatal.h"
+#include "platform/host_files.h"
 #include "platform/keys.h"
 #include "platform/message_reader.h"
 #include "browser/run.h"
@@ -96,6 +98,7 @@ void StartValues(Run& run) {
   run.view.bottomIndex = 0;
   run.sourceFileName.clear();
   run.configError = false;
+  run.edit.reset();
 }
 
 // A framed box of three lines written at the cursor, its rectangle then coloured
@@ -239,9 +242,66 @@ bool SavingNeedsMet(Run& run) {
   return true;
 }
 
+// kestro --edit FILE [switches]: the tagline file itself in the list, written back when
+// the user saves.
+int RunEditSequence(Run& run, const std::vector<std::string>& args) {
+  Machine& m = run.machine;
+  if (args.size() < 2) {
+    m.WriteStderr(UsageText());
+    return UsageErrorExit;
+  }
+  if (!CheckFullScreen(m, "kestro")) return StartupErrorExit;
+
+  run.output.outputFiles.push_back(NewOutputFileEntry(args[1]));
+  run.output.Select(1);
+  const std::string path = run.output.outputPath();
+  for (size_t i = 2; i < args.size(); ++i) {
+    std::string s = args[i];
+    UpperCaseIn(s, m.localeCharset);
+    if (!HandleSwitch(run, s, args[i])) return StartupErrorExit;
+  }
+  // Only a plain file can be read whole and written back: a pipe or a device never ends.
+  host::FileId there;
+  const std::string hostPath = m.files.Resolve(path);
+  if (host::IdentityAt(hostPath, true, there) == 0 && !there.regular) {
+    ReportAndWait(run, {"", "", {"ERROR: Not a plain file: ", run.output.outputFileName()}, "", PressKeyToFinish, ""});
+    return StartupErrorExit;
+  }
+  if (const int err = CheckOutputFile(m.files, path); err != 0) {
+    ReportAndWait(run, {"", "", {"ERROR in path: ", run.output.outputFileName(), Reason(err)}, "", PressKeyToFinish, ""});
+    return StartupErrorExit;
+  }
+  if (CheckSavingNeeds(m.files, path, true) != SavingNeed::Met) {
+    ReportAndWait(run, {"", "", {"ERROR: Can't write to: ", run.output.outputFileName()}, "", PressKeyToFinish, ""});
+    return StartupErrorExit;
+  }
+  for (size_t i = 1; i < run.output.outputFiles.size(); ++i) {
+    const OutputFileEntry& entry = run.output.outputFiles[i];
+    if (CheckSavingNeeds(m.files, entry.path, false) != SavingNeed::Met) {
+      ReportAndWait(run, {"", "", {"ERROR: Can't write to: ", entry.FullName()}, "", PressKeyToFinish, ""});
+      return StartupErrorExit;
+    }
+  }
+
+  run.edit = std::make_unique<EditSession>();
+  run.edit->path = path;
+  ShowReadingBox(m);
+  int err = 0;
+  if (!OpenTaglineFile(run, err)) {
+    ReportAndWait(run, {"", "", {"ERROR: Can't read: ", run.output.outputFileName(), Reason(err)}, "", PressKeyToFinish, ""});
+    return StartupErrorExit;
+  }
+  InstallTickHandler(run);
+  Browse(run);
+  RestoreTickHandler(run);
+  ClearAtEnd(run);
+  return 0;
+}
+
 int RunSequence(Run& run, const std::vector<std::string>& args) {
   Machine& m = run.machine;
   StartValues(run);
+  if (!args.empty() && args[0] == "--edit") return RunEditSequence(run, args);
   if (!args.empty() && IsUsage(args[0])) {
     m.WriteStdout(UsageText());
     return 0;

@@ -84,6 +84,26 @@ void LineArena::SetText(LineNode* node, std::string_view text) {
   Place(node, room);
 }
 
+LineNode* LineArena::MakeRef(std::string_view text, LineKind kind) {
+  LineNode* node = spare_;
+  if (node) {
+    spare_ = node->next;
+  } else {
+    Room(NodeBytes, 0);
+    node = reinterpret_cast<LineNode*>(front_);
+    front_ += NodeBytes;
+  }
+  node = new (node) LineNode();
+  node->kind = kind;
+  SetRef(node, text);
+  return node;
+}
+
+void LineArena::SetRef(LineNode* node, std::string_view text) {
+  node->length = static_cast<uint8_t>(std::min(text.size(), MaxNodeBytes));
+  Place(node, text.data());
+}
+
 void LineArena::Recycle(LineNode* node) {
   node->prev = nullptr;
   node->next = spare_;
@@ -102,8 +122,20 @@ void LineArena::Reset() {
 LineNode* LineList::Append(std::string_view text, LineKind kind) { return InsertBefore(nullptr, text, kind); }
 
 LineNode* LineList::InsertBefore(LineNode* at, std::string_view text, LineKind kind) {
-  LineNode* node = arena_.Make(text, kind);
+  return Link(at, arena_.Make(text, kind));
+}
+
+LineNode* LineList::InsertRefBefore(LineNode* at, std::string_view text, LineKind kind) {
+  return Link(at, arena_.MakeRef(text, kind));
+}
+
+void LineList::SetMarked(const LineNode* node, bool marked) {
+  if (marked) marked_.insert(node); else marked_.erase(node);
+}
+
+LineNode* LineList::Link(LineNode* at, LineNode* node) {
   ++count_;
+  ++changes_;
   if (!at) {
     node->prev = tail_;
     if (tail_) tail_->next = node; else head_ = node;
@@ -125,11 +157,24 @@ void LineList::Unlink(LineNode* node) {
   if (!node || !head_) return;
   if (node->prev) node->prev->next = node->next; else head_ = node->next;
   if (node->next) node->next->prev = node->prev; else tail_ = node->prev;
+  if (!marked_.empty()) marked_.erase(node);
   arena_.Recycle(node);
   --count_;
+  ++changes_;
+}
+
+void LineList::Detach(LineNode* node) {
+  if (!node || !head_) return;
+  if (node->prev) node->prev->next = node->next; else head_ = node->next;
+  if (node->next) node->next->prev = node->prev; else tail_ = node->prev;
+  node->prev = node->next = nullptr;
+  --count_;
+  ++changes_;
 }
 
 void LineList::Free() {
+  marked_.clear();
+  ++changes_;
   arena_.Reset();
   head_ = tail_ = nullptr;
   count_ = 0;
@@ -139,6 +184,7 @@ LineNode* LineList::TakeChain() {
   LineNode* first = head_;
   head_ = tail_ = nullptr;
   count_ = 0;
+  ++changes_;
   return first;
 }
 
@@ -167,7 +213,11 @@ int32_t LinePosition(const LineNode* node) {
   return position;
 }
 
-LineNode* InsertSorted(LineList& list, std::string_view text, LineKind kind, int32_t& position) {
+namespace {
+
+// The node a text of that kind goes in front of (null: the tail), and the position it
+// takes there.
+LineNode* SortedPlace(const LineList& list, std::string_view text, LineKind kind, int32_t& position) {
   LineNode* n = list.head();
   position = 1;
   while (n && n->kind != kind) {
@@ -189,7 +239,18 @@ LineNode* InsertSorted(LineList& list, std::string_view text, LineKind kind, int
     }
     at = n;
   }
-  return list.InsertBefore(at, text, kind);
+  return at;
+}
+
+}  // namespace
+
+LineNode* InsertSorted(LineList& list, std::string_view text, LineKind kind, int32_t& position) {
+  return list.InsertBefore(SortedPlace(list, text, kind, position), text, kind);
+}
+
+void MoveSorted(LineList& list, LineNode* node, int32_t& position) {
+  list.Detach(node);
+  list.Relink(SortedPlace(list, node->text(), node->kind, position), node);
 }
 
 LineNode* InsertSorted(LineList& list, std::string_view text, LineKind kind) {

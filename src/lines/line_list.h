@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/charset.h"
@@ -64,6 +65,10 @@ class LineArena {
   // A node holding text (cut to MaxNodeBytes), unlinked.
   LineNode* Make(std::string_view text, LineKind kind);
   void SetText(LineNode* node, std::string_view text);
+  // A node whose text stays where it is (a file's bytes kept for the run): no copy. Its
+  // length is cut to MaxNodeBytes; the bytes must outlive the node.
+  LineNode* MakeRef(std::string_view text, LineKind kind);
+  void SetRef(LineNode* node, std::string_view text);
   void Recycle(LineNode* node);
   void Reset();
 
@@ -97,9 +102,31 @@ class LineList {
   LineNode* InsertAfter(LineNode* at, std::string_view text, LineKind kind);
   // Takes the node out of the list; its slot goes back to the arena.
   void Unlink(LineNode* node);
+  // Takes the node out and keeps it (and its mark), to be linked again in front of `at`
+  // (null: at the tail) with Relink.
+  void Detach(LineNode* node);
+  void Relink(LineNode* at, LineNode* node) { Link(at, node); }
   // Gives a linked node another text (cut to MaxNodeBytes); the node stays where it is.
-  void SetText(LineNode* node, std::string_view text) { arena_.SetText(node, text); }
+  void SetText(LineNode* node, std::string_view text) {
+    arena_.SetText(node, text);
+    ++changes_;
+  }
+  // The same with bytes kept elsewhere (see LineArena::MakeRef).
+  LineNode* InsertRefBefore(LineNode* at, std::string_view text, LineKind kind);
+  void SetRef(LineNode* node, std::string_view text) {
+    arena_.SetRef(node, text);
+    ++changes_;
+  }
   void Free();
+
+  // Grows with every change to the nodes, their texts or their order.
+  uint64_t changes() const { return changes_; }
+
+  // Lines the user marked (Space); a node leaves the marks when it leaves the list.
+  bool IsMarked(const LineNode* node) const { return !marked_.empty() && marked_.count(node) != 0; }
+  void SetMarked(const LineNode* node, bool marked);
+  size_t markedCount() const { return marked_.size(); }
+  void ClearMarks() { marked_.clear(); }
 
   // For bulk relinking: the nodes leave as one null-terminated chain (the list is then
   // empty, the caller owns them) and come back as a chain whose links the list repairs.
@@ -111,10 +138,14 @@ class LineList {
   LineNode* Make(std::string_view text, LineKind kind) { return arena_.Make(text, kind); }
 
  private:
+  LineNode* Link(LineNode* at, LineNode* node);
+
   LineArena arena_;
   LineNode* head_ = nullptr;
   LineNode* tail_ = nullptr;
   int32_t count_ = 0;
+  uint64_t changes_ = 0;
+  std::unordered_set<const LineNode*> marked_;
 };
 
 // Stable sort of a null-terminated chain by raw text (unsigned bytes; a prefix sorts
@@ -131,5 +162,8 @@ int32_t LinePosition(const LineNode* node);  // 1 plus the node's predecessors
 LineNode* InsertSorted(LineList& list, std::string_view text, LineKind kind);
 // The same, also giving the new node's position, which the walk finds on its way.
 LineNode* InsertSorted(LineList& list, std::string_view text, LineKind kind, int32_t& position);
+// Moves a linked node to its text's place among the nodes of its kind; the node stays
+// itself (its text, its mark).
+void MoveSorted(LineList& list, LineNode* node, int32_t& position);
 
 }  // namespace kestro

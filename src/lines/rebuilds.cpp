@@ -79,6 +79,14 @@ int32_t DedupeLines(LineList& list, Charset set) {
   return freed;
 }
 
+void SortLines(LineList& list) {
+  const int32_t count = list.count();
+  LineNode* first = list.TakeChain();
+  if (!first) return;
+  LineNode* last = SortChain(first);
+  list.AdoptChain(first, last, count);
+}
+
 int32_t DropOrigins(LineList& list) {
   int32_t freed = 0;
   while (list.tail() && list.tail()->kind != LineKind::Separator) {

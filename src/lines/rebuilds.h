@@ -18,4 +18,7 @@ int32_t DedupeLines(LineList& list, Charset set = Charset::Cp437);
 int32_t DropOrigins(LineList& list);
 int32_t DropTaglines(LineList& list);
 
+// A list without a separator (a tagline file's): sorted whole.
+void SortLines(LineList& list);
+
 }  // namespace kestro

@@ -18,14 +18,29 @@ struct UndoEntry {
   LineKind kind = static_cast<LineKind>(0);
   int32_t position = 0;  // 1-based position in lineList, separator counted
   UndoOp op = UndoOp::None;
+  // Bytes kept elsewhere for the run (a tagline file's): the line comes back as exactly
+  // them, however long, rather than as `text`.
+  std::string_view ref;
+  // Entries of one group are taken back together, as one.
+  uint32_t group = 0;
 };
 
 struct UndoStack {
   std::deque<UndoEntry> entries;  // front is undoTop
-  int undoCount() const { return static_cast<int>(entries.size()); }
+  uint32_t nextGroup = 1;
+  bool grouping = false;  // pushes join the group begun last
+  int groups = 0;
+  // Entries as the user counts them: a group is one.
+  int undoCount() const { return groups; }
 };
 
-void PushUndo(UndoStack& stack, std::string_view text, LineKind kind, int32_t position, UndoOp op);
+void PushUndo(UndoStack& stack, std::string_view text, LineKind kind, int32_t position, UndoOp op,
+              std::string_view ref = {});
+// Every push until EndUndoGroup joins one entry that Ctrl-Z takes back whole.
+void BeginUndoGroup(UndoStack& stack);
+void EndUndoGroup(UndoStack& stack);
+// The group of the newest entry; 0 on an empty stack.
+inline uint32_t TopGroup(const UndoStack& stack) { return stack.entries.empty() ? 0 : stack.entries.front().group; }
 // Takes the newest entry off; on an empty stack an entry of empty values.
 UndoEntry PopUndo(UndoStack& stack);
 void DropUndo(UndoStack& stack);

@@ -190,8 +190,8 @@ int TextReader::Open(std::string_view dosPath) {
   bytesRead_ = 0;
   ctrlZOffset_ = -1;
   long long size = 0;
-  bool regular = false;
-  if (int e = files_.OpenToRead(hostPath_, fd_, size, regular)) return e;
+  regular_ = false;
+  if (int e = files_.OpenToRead(hostPath_, fd_, size, regular_)) return e;
   buffer_.resize(ReadChunk);
   return 0;
 }
@@ -316,6 +316,28 @@ int TextReader::Identify(FileIdentity& id) const {
   // The link may have been changed between the open and now.
   host::FileId there;
   if (host::IdentityAt(id.hostPath, true, there) != 0 || !SameFile(there, id)) return FileReplaced;
+  return 0;
+}
+
+int TextReader::ReadAll(std::string& bytes) {
+  bytes.clear();
+  if (fd_ < 0) return EBADF;
+  long long size = 0;
+  bool regular = false, directory = false;
+  if (host::Size(fd_, size, regular, directory) == 0 && size > 0) bytes.reserve(static_cast<size_t>(size) + 1);
+  size_t have = 0;
+  for (;;) {
+    if (int e = files_.Injected(FileOp::Read, hostPath_)) return e;
+    if (bytes.size() - have < ReadChunk) bytes.resize(std::max(have + ReadChunk, bytes.capacity()));
+    size_t got = 0;
+    if (int e = host::ReadAt(fd_, bytes.data() + have, bytes.size() - have, static_cast<long long>(have), got)) {
+      bytes.clear();
+      return e;
+    }
+    if (got == 0) break;
+    have += got;
+  }
+  bytes.resize(have);
   return 0;
 }
 

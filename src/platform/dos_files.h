@@ -103,6 +103,10 @@ class TextReader {
   int Identify(FileIdentity& id) const;
   // Copies the file's bytes from `offset` to its end, unchanged, to `out`.
   int CopyRawFrom(long long offset, class TextWriter& out);
+  // The whole file as it is, every byte (a Ctrl-Z and what follows included).
+  int ReadAll(std::string& bytes);
+  // What was opened is a plain file (not a device, a pipe or a folder).
+  bool regular() const { return regular_; }
 
   int Close();
 
@@ -126,6 +130,7 @@ class TextReader {
   size_t nextCr_ = 0;
   long long bytesRead_ = 0;
   long long ctrlZOffset_ = -1;
+  bool regular_ = false;
 };
 
 class TextWriter {

@@ -9,8 +9,8 @@
 
 namespace kestro::test {
 
-// {L} {R} {U} {DN} {H} {E} {PU} {PD} {I} {D} {CL} {CR} {F1} {F2}: extended keys;
-// {BS} {TAB} {ENTER} {ESC} {LF} {^Z} {SP}: plain bytes.
+// {L} {R} {U} {DN} {H} {E} {PU} {PD} {I} {D} {CL} {CR} {F1} {F2} {F6} {F10}: extended keys;
+// {BS} {TAB} {ENTER} {ESC} {LF} {^Z} {^S} {SP}: plain bytes.
 inline void ScriptKeys(HeadlessMachine& m, std::string_view keys) {
   struct Name { std::string_view name; bool extended; uint8_t code; };
   static constexpr Name Names[] = {
@@ -18,7 +18,8 @@ inline void ScriptKeys(HeadlessMachine& m, std::string_view keys) {
       {"DN", true, scan::Down},     {"H", true, scan::Home},       {"E", true, scan::End},
       {"PU", true, scan::PgUp},     {"PD", true, scan::PgDn},      {"I", true, scan::Ins},
       {"D", true, scan::Del},       {"CL", true, scan::CtrlLeft},  {"CR", true, scan::CtrlRight},
-      {"F1", true, scan::F1},       {"F2", true, scan::F2},        {"BS", false, 8},
+      {"F1", true, scan::F1},       {"F2", true, scan::F2},        {"F6", true, scan::F6},
+      {"F10", true, scan::F10},     {"^S", false, 19},             {"BS", false, 8},
       {"TAB", false, 9},            {"ENTER", false, 13},          {"ESC", false, 27},
       {"LF", false, 10},            {"^Z", false, 26},             {"SP", false, 32},
   };
