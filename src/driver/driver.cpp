@@ -117,13 +117,15 @@ void DrawBox(Machine& m, int column, std::string_view inner, uint8_t attribute) 
   for (int row = 11; row <= 13; ++row) SetAttributes(m, row - 1, column - 2, last - 1, attribute);
 }
 
-void ShowReadingBox(Machine& m) {
+constexpr std::string_view ReadingText = "  Reading source file...  ";
+
+// The box is drawn before the message is read, and shown only if the reading takes
+// long (see LongSteps): a message read within a frame goes straight to the browser.
+void DrawReadingBox(Machine& m) {
   SetTextMode(m);
   FillScreen(m, PlainAttr, ' ');
-  DrawBox(m, 27, "  Reading source file...  ", ReadingBoxAttr);
+  DrawBox(m, 27, ReadingText, ReadingBoxAttr);
   SetCursorShape(m, HiddenCursor);
-  // The box is up for as long as the scan takes; let the terminal show it.
-  WaitRetrace(m);
 }
 
 void ShowNoTagsBox(Run& run) {
@@ -153,6 +155,39 @@ bool StopPressed(Machine& m) {
   return false;
 }
 
+// The steps of the start-up that can take long: the reading, and the sort of millions of
+// lines. Once they have taken longer than a frame the reading box shows, then a sort's
+// progress in it, and Esc or Ctrl-C ends the run; before that keys typed ahead are left
+// for the browser.
+class LongSteps {
+ public:
+  explicit LongSteps(Machine& m) : m_(m), start_(m.ElapsedNanos()) {}
+
+  // False when the user asks to stop. `percent` is the step's progress, or -1 while
+  // reading.
+  bool Going(int percent) {
+    if (!shown_ && m_.ElapsedNanos() - start_ < FrameNanos) return true;
+    if (!shown_ || percent != percent_) {
+      shown_ = true;
+      percent_ = percent;
+      if (percent >= 0) {
+        std::string text = "  Sorting lines...  " + std::to_string(percent) + "%";
+        text.resize(ReadingText.size(), ' ');
+        DrawBox(m_, 27, text, ReadingBoxAttr);
+      }
+      m_.Present();
+    }
+    return !StopPressed(m_);
+  }
+
+ private:
+  static constexpr int64_t FrameNanos = 1'000'000'000 / 60;
+  Machine& m_;
+  const int64_t start_;
+  bool shown_ = false;
+  int percent_ = -1;
+};
+
 // Without /CS: the message is UTF-8 when all of it is valid UTF-8 with at least one
 // sequence of more bytes, otherwise CP437, as before there were other sets.
 enum class Scanned { Whole, Stopped, InvalidUtf8 };
@@ -161,7 +196,7 @@ enum class Scanned { Whole, Stopped, InvalidUtf8 };
 // (each block is looked at whole before its lines): UTF-8 once a sequence of more bytes
 // was seen and nothing broke the UTF-8, CP437 before that. Lines of ASCII read the same
 // in both, so only a message that turns out not to be UTF-8 after all gives InvalidUtf8.
-Scanned ScanPass(Run& run, MessageReader& reader, bool guessing) {
+Scanned ScanPass(Run& run, MessageReader& reader, bool guessing, LongSteps& steps) {
   Utf8Guess guess;
   if (guessing) reader.FeedEveryBlockTo(&guess);
   // Most lines of a message cannot be collected, and their first byte tells.
@@ -178,7 +213,7 @@ Scanned ScanPass(Run& run, MessageReader& reader, bool guessing) {
       }
       ScanLine(run.lines, run.settings, line);
     } else if (got == MessageReader::Got::Pause) {
-      if (StopPressed(run.machine)) {
+      if (reader.endless() ? StopPressed(run.machine) : !steps.Going(-1)) {
         reader.Close();  // only read: nothing to lose
         return Scanned::Stopped;
       }
@@ -196,16 +231,18 @@ Scanned ScanPass(Run& run, MessageReader& reader, bool guessing) {
 }
 
 // False when the user stopped the reading.
-bool ScanMessage(Run& run, MessageReader& reader) {
+bool ScanMessage(Run& run, MessageReader& reader, LongSteps& steps) {
   const bool guessing = !run.settings.charsetNamed;
   if (guessing) run.settings.charset = Charset::Cp437;
-  Scanned scanned = ScanPass(run, reader, guessing);
+  reader.PauseAfterEveryBlock();
+  Scanned scanned = ScanPass(run, reader, guessing, steps);
   if (scanned == Scanned::InvalidUtf8) {
     // UTF-8 for a while, then not: the message is CP437 from its first line.
     FreeLines(run.lines);
     MessageReader again(run.machine.files, 4 * MessageLineLength);
     CheckFile(again.Open(run.sourceFileName), FileOp::Open, run.sourceFileName);
-    scanned = ScanPass(run, again, false);
+    again.PauseAfterEveryBlock();
+    scanned = ScanPass(run, again, false, steps);
   }
   // The editor types what the message's lines can hold.
   run.machine.keyCharset = run.settings.charset;
@@ -343,12 +380,18 @@ int RunSequence(Run& run, const std::vector<std::string>& args) {
   }
   if (!SavingNeedsMet(run)) return StartupErrorExit;
 
-  ShowReadingBox(m);
-  if (!ScanMessage(run, source)) {
+  DrawReadingBox(m);
+  // A pipe or a device may keep the reading going for long: it shows the box at once.
+  if (source.endless()) WaitRetrace(m);
+  LongSteps steps(m);
+  const SortProgress sorting = [&](size_t done, size_t total) {
+    return steps.Going(static_cast<int>(total ? done * 100 / total : 100));
+  };
+  if (!ScanMessage(run, source, steps) ||
+      (!run.lines.lineList.empty() && !BuildList(run.lines, run.settings, sorting))) {
     ClearAtEnd(run);
     return 0;
   }
-  if (!run.lines.lineList.empty()) BuildList(run.lines, run.settings);
 
   if (run.lines.lineList.count() > 1) {
     InstallTickHandler(run);

@@ -299,6 +299,28 @@ void LoadKeys(SortEntry* first, SortEntry* last, size_t offset) {
   }
 }
 
+// How far a sort has come, told to its progress every Step lines.
+struct SortTally {
+  static constexpr size_t Step = 1 << 16;
+  const SortProgress& progress;
+  size_t total;
+  size_t done = 0;
+  size_t toldAt = 0;
+  bool stopped = false;
+
+  bool Going() {
+    if (progress && !stopped) stopped = !progress(done, total);
+    return !stopped;
+  }
+  void Placed(size_t lines) {
+    done += lines;
+    if (done - toldAt >= Step) {
+      toldAt = done;
+      Going();
+    }
+  }
+};
+
 // Stable: by key, then by place.
 void InsertionSort(SortEntry* first, SortEntry* last) {
   for (SortEntry* i = first + 1; i < last; ++i) {
@@ -314,8 +336,9 @@ void InsertionSort(SortEntry* first, SortEntry* last) {
 // has the same byte there) is left out. A run that ties on its seven bytes and goes on
 // is sorted again on the next seven: texts are read in passes and never compared whole.
 // `temp` has room for the run.
-void SortRun(SortEntry* first, SortEntry* last, SortEntry* temp, size_t offset) {
+void SortRun(SortEntry* first, SortEntry* last, SortEntry* temp, size_t offset, SortTally& tally) {
   const auto n = static_cast<size_t>(last - first);
+  if (n >= SortTally::Step && !tally.Going()) return;
   if (n < SmallRun) {
     InsertionSort(first, last);
   } else {
@@ -355,15 +378,18 @@ void SortRun(SortEntry* first, SortEntry* last, SortEntry* temp, size_t offset) 
     while (end != last && end->key == run->key) ++end;
     if ((run->key & 0xFF) == KeyBytes + 1 && end - run > 1) {
       LoadKeys(run, end, offset + KeyBytes);
-      SortRun(run, end, temp, offset + KeyBytes);
+      SortRun(run, end, temp, offset + KeyBytes, tally);
+    } else {
+      tally.Placed(static_cast<size_t>(end - run));
     }
+    if (tally.stopped) return;
     run = end;
   }
 }
 
 }  // namespace
 
-LineNode* SortChain(LineNode*& chain) {
+LineNode* SortChain(LineNode*& chain, const SortProgress& progress) {
   // The entries are laid out by their first byte as they are made, each byte's share in
   // text order: the sort's spare room need only hold the largest share, not all lines.
   size_t counts[256] = {};
@@ -388,8 +414,9 @@ LineNode* SortChain(LineNode*& chain) {
     entries[at[key >> 56]++] = SortEntry{key, p};
   }
   const auto temp = std::make_unique_for_overwrite<SortEntry[]>(largest >= SmallRun ? largest : 0);
-  for (size_t v = 0; v < 256; ++v)
-    if (counts[v]) SortRun(&entries[starts[v]], &entries[starts[v + 1]], temp.get(), 0);
+  SortTally tally{progress, n};
+  for (size_t v = 0; v < 256 && !tally.stopped; ++v)
+    if (counts[v]) SortRun(&entries[starts[v]], &entries[starts[v + 1]], temp.get(), 0, tally);
   LineNode* prev = nullptr;
   for (size_t i = 0; i < n; ++i) {
     LineNode* node = entries[i].node;

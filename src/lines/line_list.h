@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -151,7 +152,11 @@ class LineList {
 // Stable sort of a null-terminated chain by raw text (unsigned bytes; a prefix sorts
 // first): the order a selection sort taking the first of equal texts gives, in n log n.
 // The prev links are set on the way; returns the last node.
-LineNode* SortChain(LineNode*& chain);
+//
+// A long sort tells `progress` now and then how many lines of how many have their place;
+// when it answers false the sort stops, leaving the chain whole in no particular order.
+using SortProgress = std::function<bool(size_t done, size_t total)>;
+LineNode* SortChain(LineNode*& chain, const SortProgress& progress = {});
 
 // Byte order of two texts, as the sorts and sorted insertion use it.
 inline bool TextLess(std::string_view a, std::string_view b) { return a < b; }

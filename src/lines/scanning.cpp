@@ -188,24 +188,34 @@ bool CollectedLineStarts(const LineStore& store, const ScanRules& rules, std::ar
   return true;
 }
 
-void BuildList(LineStore& store, const ScanRules& rules) {
+bool BuildList(LineStore& store, const ScanRules& rules, const SortProgress& progress) {
   store.scannedKeys.Clear();
   // One walk splits the kinds, linking each chain both ways; the sorts then give their
   // last node, so the finished list is linked without walking it again.
   LineNode* heads[2] = {nullptr, nullptr};
   LineNode* tails[2] = {nullptr, nullptr};
+  size_t lengths[2] = {0, 0};
   int32_t count = store.lineList.count() + 1;
   for (LineNode* n = store.lineList.TakeChain(); n;) {
     LineNode* next = n->next;
     const int k = n->kind == LineKind::Tagline ? 0 : 1;
+    ++lengths[k];
     n->next = nullptr;
     n->prev = tails[k];
     if (tails[k]) tails[k]->next = n; else heads[k] = n;
     tails[k] = n;
     n = next;
   }
-  if (rules.sortTag && heads[0]) tails[0] = SortChain(heads[0]);
-  if (rules.sortOrigin && heads[1]) tails[1] = SortChain(heads[1]);
+  // Both sorts tell one progress, the taglines' lines first.
+  bool going = true;
+  const size_t tags = rules.sortTag ? lengths[0] : 0;
+  const size_t origins = rules.sortOrigin ? lengths[1] : 0;
+  const auto told = [&](size_t before) -> SortProgress {
+    if (!progress) return {};
+    return [&, before](size_t done, size_t) { return going = going && progress(before + done, tags + origins); };
+  };
+  if (tags) tails[0] = SortChain(heads[0], told(0));
+  if (going && origins) tails[1] = SortChain(heads[1], told(tags));
 
   LineNode* separator = store.lineList.Make("", LineKind::Separator);
   separator->prev = tails[0];
@@ -213,6 +223,7 @@ void BuildList(LineStore& store, const ScanRules& rules) {
   if (tails[0]) tails[0]->next = separator;
   if (heads[1]) heads[1]->prev = separator;
   store.lineList.AdoptChain(heads[0] ? heads[0] : separator, tails[1] ? tails[1] : separator, count);
+  return going;
 }
 
 void FreeLines(LineStore& store) {

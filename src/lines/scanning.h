@@ -44,7 +44,8 @@ bool AddLine(LineStore& store, const ScanRules& rules, std::string_view text, Li
 // The first bytes of the lines ScanLine can collect, so a reader may pass the others
 // over; false when every line may be collected (no table then).
 bool CollectedLineStarts(const LineStore& store, const ScanRules& rules, std::array<bool, 256>& starts);
-void BuildList(LineStore& store, const ScanRules& rules);
+// False when `progress` stopped a sort: the list is then whole but in no given order.
+bool BuildList(LineStore& store, const ScanRules& rules, const SortProgress& progress = {});
 void FreeLines(LineStore& store);
 
 void AddPrefix(PrefixList& list, std::string prefix);

@@ -27,6 +27,8 @@ class HeadlessMachine : public Machine {
   HeadlessMachine& TypeText(std::string_view utf8);
   HeadlessMachine& Ticks(uint64_t n);                        // let n ticks pass first
   HeadlessMachine& Then(std::function<void()> step);         // run a check at this point
+  // Time passes on the clock without a tick running: a step that takes long.
+  void Elapse(int64_t nanos) { elapsedNanos_ += nanos; }
   bool ScriptDone() const { return script_.empty(); }
 
   // --- what the program did ----------------------------------------------------
@@ -66,6 +68,7 @@ class HeadlessMachine : public Machine {
   void Wait() override;
   void WaitForTick() override;  // one tick passes even with a key at the front
   TimeOfDay LocalTime() override;
+  int64_t ElapsedNanos() override { return static_cast<int64_t>(ticks_) * TickNanos + elapsedNanos_; }
   uint64_t RandomSeed() override { return seed; }
   void Bell() override { bells.push_back(ticks_); }
 
@@ -85,6 +88,7 @@ class HeadlessMachine : public Machine {
 
   std::deque<Step> script_;
   uint64_t ticks_ = 0;
+  int64_t elapsedNanos_ = 0;
 };
 
 }  // namespace kestro

@@ -1,6 +1,7 @@
 #include "platform/machine.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace kestro {
 
@@ -9,6 +10,10 @@ namespace {
 // reads local time anyway, and a burst of thousands of ticks would only stall the screen.
 constexpr uint64_t MaxTickBurst = 4;
 }  // namespace
+
+int64_t Machine::ElapsedNanos() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 void Machine::SetTickHandler(std::function<void()> handler) {
   tickHandler_ = std::move(handler);

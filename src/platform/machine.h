@@ -84,6 +84,10 @@ class Machine {
   // once while a key is queued should override this so that it does not spin.
   virtual void WaitForTick();
 
+  // Nanoseconds on the machine's own steady clock (the headless one moves only with its
+  // ticks), for telling how long a step has taken.
+  virtual int64_t ElapsedNanos();
+
   virtual TimeOfDay LocalTime() = 0;
   virtual uint64_t RandomSeed() = 0;
   virtual void Bell() = 0;

@@ -151,7 +151,7 @@ MessageReader::Fill MessageReader::FillBlock(int waitMillis) {
   }
   if (guess_) guess_->Feed(std::string_view(block_.data(), end_));
   Index();
-  pauseDue_ = endless_;
+  pauseDue_ = endless_ || pauseEveryBlock_;
   return Fill::Data;
 }
 

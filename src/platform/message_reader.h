@@ -37,8 +37,8 @@ class MessageReader {
 
   enum class Got { Line, End, Pause };
   // The next line, valid until the next call. End: the content is over (end of file,
-  // Ctrl-Z or a read error, see error()). Pause, only from an endless message: a block
-  // was read, or nothing came within waitMillis.
+  // Ctrl-Z or a read error, see error()). Pause, from an endless message (or after
+  // PauseAfterEveryBlock): a block was read, or nothing came within waitMillis.
   Got Next(std::string_view& line, int waitMillis);
   int error() const { return error_; }
   int Close();
@@ -46,6 +46,9 @@ class MessageReader {
   // Lines whose first byte is not marked are passed over without being handed out,
   // and so are empty lines; null (the start) hands out every line.
   void OnlyLinesStartingWith(const std::array<bool, 256>* starts);
+  // A regular file pauses too, after each block, so that a long reading can be watched
+  // and stopped.
+  void PauseAfterEveryBlock() { pauseEveryBlock_ = true; }
   // Every block's content is fed to `guess` before any of its lines is handed out, the
   // lines passed over included; null (the start) feeds nothing.
   void FeedEveryBlockTo(Utf8Guess* guess) { guess_ = guess; }
@@ -70,6 +73,7 @@ class MessageReader {
   bool over_ = false;       // nothing more is read: end of file, Ctrl-Z or an error
   bool pendingLf_ = false;  // a CR ended the last line; an LF right after it belongs to it
   bool pauseDue_ = false;
+  bool pauseEveryBlock_ = false;
   std::vector<char> block_;
   // One bit per byte of the block, in 64-byte words: its line ends (CR or LF), and the
   // marked bytes that start a line.
