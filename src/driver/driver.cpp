@@ -322,7 +322,8 @@ int RunEditSequence(Run& run, const std::vector<std::string>& args) {
 
   run.edit = std::make_unique<EditSession>();
   run.edit->path = path;
-  ShowReadingBox(m);
+  DrawReadingBox(m);
+  WaitRetrace(m);
   int err = 0;
   if (!OpenTaglineFile(run, err)) {
     ReportAndWait(run, {"", "", {"ERROR: Can't read: ", run.output.outputFileName(), Reason(err)}, "", PressKeyToFinish, ""});
