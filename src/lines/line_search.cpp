@@ -1,0 +1,382 @@
+#include "lines/line_search.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace kestro {
+
+namespace {
+
+// The comparison key's fold of one character, with what the key drops (blanks,
+// punctuation, symbols) kept as it is.
+FoldedChar FoldSlow(char32_t ch) {
+  // The no-break space looks like a blank and is typed as one.
+  if (ch == 0xA0) return {{U' ', 0}, 1};
+  std::string key;
+  AppendKeyChar(key, ch);
+  if (key.empty()) return {{ch, 0}, 1};
+  FoldedChar f{{0, 0}, 0};
+  for (size_t i = 0; i < key.size() && f.count < 2;) {
+    const CharAt at = DecodeChar(Charset::Utf8, key, i);
+    f.units[f.count++] = at.ch;
+    i += at.length;
+  }
+  return f;
+}
+
+// Latin, Greek and Cyrillic: every letter the key folds lies below this.
+constexpr char32_t TableEnd = 0x530;
+
+const std::vector<FoldedChar>& LowFolds() {
+  static const std::vector<FoldedChar> table = [] {
+    std::vector<FoldedChar> t(TableEnd);
+    for (char32_t c = 0; c < TableEnd; ++c) t[c] = FoldSlow(c);
+    return t;
+  }();
+  return table;
+}
+
+// Nodes the walk asks for ahead of the one it looks at.
+constexpr int PrefetchDistance = 8;
+
+constexpr size_t SetCount = static_cast<size_t>(Charset::Utf8) + 1;
+
+// Each byte of an 8-bit set, read and folded.
+using ByteFolds = std::array<FoldedChar, 256>;
+const ByteFolds& FoldsOf(Charset set) {
+  static const auto tables = [] {
+    std::array<ByteFolds, SetCount> t{};
+    for (size_t s = 0; s < SetCount; ++s) {
+      if (IsMultiByte(static_cast<Charset>(s))) continue;
+      for (int b = 0; b < 256; ++b) {
+        const char byte = static_cast<char>(b);
+        t[s][static_cast<size_t>(b)] = FoldForSearch(DecodeChar(static_cast<Charset>(s), std::string_view(&byte, 1), 0).ch);
+      }
+    }
+    return t;
+  }();
+  return tables[static_cast<size_t>(set)];
+}
+
+// The character at text[pos], folded, and the bytes it takes.
+struct FoldAt {
+  FoldedChar fold;
+  size_t length;
+};
+
+inline FoldAt FoldCharAt(std::string_view text, Charset set, size_t pos, const ByteFolds* bytes) {
+  const auto b = static_cast<unsigned char>(text[pos]);
+  if (bytes) return {(*bytes)[b], 1};
+  const CharAt at = DecodeChar(set, text, pos);
+  return {FoldForSearch(at.ch), at.length};
+}
+
+}  // namespace
+
+FoldedChar FoldForSearch(char32_t ch) { return ch < TableEnd ? LowFolds()[ch] : FoldSlow(ch); }
+
+TextMatcher::TextMatcher(std::u32string_view text) {
+  for (const char32_t ch : text) {
+    const FoldedChar f = FoldForSearch(ch);
+    for (uint8_t k = 0; k < f.count; ++k) needle_ += f.units[k];
+  }
+}
+
+namespace {
+
+constexpr char32_t NoUnit = 0xFFFFFFFF;
+constexpr size_t Lanes = 16;
+// Sixteen bytes compared at once: the compilers make vector instructions of it.
+using Bytes16 = unsigned char __attribute__((vector_size(Lanes)));
+constexpr uint64_t HighBits = 0x8080808080808080ull;
+
+// Does any byte of text have its entry set? Only bytes past ASCII can: the words of
+// plain ASCII are passed over eight bytes at a time.
+bool AnyHighByteIn(std::string_view text, const std::array<bool, 256>& table) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    if (!(w & HighBits)) continue;
+    for (size_t k = 0; k < 8; ++k)
+      if (table[p[i + k]]) return true;
+  }
+  for (; i < n; ++i)
+    if (table[p[i]]) return true;
+  return false;
+}
+
+bool IsAscii(std::string_view text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  size_t i = 0;
+  uint64_t all = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    all |= w;
+  }
+  for (; i < n; ++i) all |= p[i];
+  return !(all & HighBits);
+}
+
+// The characters from U+0800 on that fold to something else than themselves (Latin and
+// Greek with their marks, full-width letters): few, found once.
+const std::vector<std::pair<char32_t, FoldedChar>>& HighFolds() {
+  static const auto list = [] {
+    std::vector<std::pair<char32_t, FoldedChar>> l;
+    for (char32_t c = 0x800; c < 0x10000; ++c) {
+      if (c >= 0xD800 && c <= 0xDFFF) continue;
+      const FoldedChar f = FoldForSearch(c);
+      if (f.count != 1 || f.units[0] != c) l.emplace_back(c, f);
+    }
+    return l;
+  }();
+  return list;
+}
+
+unsigned char LastUtf8Byte(char32_t c) {
+  std::string bytes;
+  EncodeChar(Charset::Utf8, c, bytes);
+  return static_cast<unsigned char>(bytes.back());
+}
+
+// Which of the sixteen bytes at q are one of `values`: lanes of FFh and 0.
+inline Bytes16 AnyOf(const unsigned char* q, const std::vector<unsigned char>& values) {
+  Bytes16 v, hit{};
+  std::memcpy(&v, q, Lanes);
+  for (const unsigned char b : values) hit |= reinterpret_cast<Bytes16>(v == b);
+  return hit;
+}
+
+inline bool AnyLane(const Bytes16& v) {
+  uint64_t halves[2];
+  std::memcpy(halves, &v, Lanes);
+  return (halves[0] | halves[1]) != 0;
+}
+
+}  // namespace
+
+const TextMatcher::Plan& TextMatcher::PlanFor(Charset set) const {
+  auto& slot = plans_[static_cast<size_t>(set)];
+  if (slot) return *slot;
+  auto plan = std::make_unique<Plan>();
+  const char32_t first = needle_.empty() ? 0 : needle_[0];
+  auto holdsFirst = [first](const FoldedChar& f) { return f.units[0] == first || (f.count == 2 && f.units[1] == first); };
+  auto sharesUnit = [this](const FoldedChar& f) {
+    for (uint8_t k = 0; k < f.count; ++k)
+      if (needle_.find(f.units[k]) != std::u32string::npos) return true;
+    return false;
+  };
+  const bool multiByte = IsMultiByte(set);
+  for (size_t b = 0; b < 256; ++b) {
+    // In UTF-8 only ASCII bytes are characters of their own.
+    const FoldedChar f = multiByte ? (b < 0x80 ? FoldForSearch(static_cast<char32_t>(b)) : FoldedChar{{NoUnit, 0}, 1})
+                                   : FoldsOf(set)[b];
+    plan->starts[b] = holdsFirst(f);
+    plan->unit[b] = f.count == 1 ? f.units[0] : NoUnit;
+    plan->wide[b] = f.count == 2 && sharesUnit(f);
+    plan->anyWide = plan->anyWide || plan->wide[b];
+  }
+  if (multiByte) {
+    // A two-byte character's lead byte may begin a match when one of its 64 characters
+    // does; longer characters are looked at one by one.
+    for (char32_t c = 0x80; c < 0x800; ++c) {
+      plan->startsTwoByte[c] = holdsFirst(FoldForSearch(c));
+      if (plan->startsTwoByte[c]) plan->starts[0xC0 | (c >> 6)] = true;
+    }
+    for (size_t b = 0xE0; b <= 0xF4; ++b) plan->starts[b] = true;
+    std::array<bool, 256> finals{};
+    bool few = !needle_.empty();
+    for (char32_t c = 0; c < 0x800; ++c)
+      if (holdsFirst(FoldForSearch(c))) finals[LastUtf8Byte(c)] = true;
+    for (const auto& [c, f] : HighFolds())
+      if (holdsFirst(f)) finals[LastUtf8Byte(c)] = true;
+    if (first >= 0x800 && first <= 0x10FFFF && !(first >= 0xD800 && first <= 0xDFFF)) finals[LastUtf8Byte(first)] = true;
+    for (size_t b = 0; b < 256 && few; ++b)
+      if (finals[b]) plan->firstFinals.push_back(static_cast<unsigned char>(b));
+    if (plan->firstFinals.size() > 16) plan->firstFinals.clear();
+    for (size_t b = 0; b < 0x80; ++b)
+      if (plan->starts[b]) plan->firstAscii.push_back(static_cast<unsigned char>(b));
+  }
+  if (!needle_.empty()) {
+    for (size_t b = 0; b < 256; ++b) {
+      if (plan->unit[b] == needle_.front()) plan->firstBytes.push_back(static_cast<unsigned char>(b));
+      if (plan->unit[b] == needle_.back()) plan->lastBytes.push_back(static_cast<unsigned char>(b));
+    }
+    // Beyond this many compares a plain walk is as quick.
+    constexpr size_t MostBytes = 16;
+    if (plan->firstBytes.size() > MostBytes || plan->lastBytes.size() > MostBytes) {
+      plan->firstBytes.clear();
+      plan->lastBytes.clear();
+    }
+  }
+  slot = std::move(plan);
+  return *slot;
+}
+
+std::optional<size_t> TextMatcher::MatchAt(std::string_view line, Charset set, size_t pos, unsigned skip) const {
+  const ByteFolds* bytes = IsMultiByte(set) ? nullptr : &FoldsOf(set);
+  size_t k = 0;
+  while (pos < line.size()) {
+    const FoldAt at = FoldCharAt(line, set, pos, bytes);
+    for (unsigned u = skip; u < at.fold.count; ++u) {
+      if (at.fold.units[u] != needle_[k]) return std::nullopt;
+      if (++k == needle_.size()) return pos + at.length;
+    }
+    skip = 0;
+    pos += at.length;
+  }
+  return std::nullopt;
+}
+
+// Every byte one unit. Sixteen places at a time: a place may begin a match when its
+// byte stands for the text's first unit and the byte m - 1 further on for its last; those
+// few are then compared whole.
+std::optional<ByteSpan> TextMatcher::FindByBytes(std::string_view line, const Plan& plan) const {
+  const size_t n = line.size(), m = needle_.size();
+  if (m > n) return std::nullopt;
+  const auto* p = reinterpret_cast<const unsigned char*>(line.data());
+  auto matchesAt = [&](size_t s) {
+    for (size_t k = 0; k < m; ++k)
+      if (plan.unit[p[s + k]] != needle_[k]) return false;
+    return true;
+  };
+  if (plan.firstBytes.empty() || plan.lastBytes.empty()) {
+    for (size_t s = 0; s + m <= n; ++s)
+      if (matchesAt(s)) return ByteSpan{s, s + m};
+    return std::nullopt;
+  }
+  const size_t lastStart = n - m;
+  // The last block would read past the end of the text: it reads a copy with room behind.
+  alignas(16) unsigned char tailCopy[2 * Lanes + MaxNodeBytes];
+  for (size_t i = 0; i <= lastStart; i += Lanes) {
+    const unsigned char* q = p + i;
+    if (i + m - 1 + Lanes > n) {
+      const size_t rest = n - i;
+      std::memcpy(tailCopy, q, rest);
+      std::memset(tailCopy + rest, 0, Lanes);
+      q = tailCopy;
+    }
+    const Bytes16 both = AnyOf(q, plan.firstBytes) & AnyOf(q + m - 1, plan.lastBytes);
+    if (!AnyLane(both)) continue;
+    for (size_t k = 0; k < Lanes && i + k <= lastStart; ++k)
+      if (both[k] && matchesAt(i + k)) return ByteSpan{i + k, i + k + m};
+  }
+  return std::nullopt;
+}
+
+// UTF-8 sixteen bytes at a time. Where the text's first unit comes from few characters,
+// a byte that ends one of them marks a place to look at; otherwise every lead byte and
+// the ASCII bytes that may begin a match do.
+std::optional<ByteSpan> TextMatcher::FindUtf8(std::string_view line, const Plan& plan) const {
+  const auto* p = reinterpret_cast<const unsigned char*>(line.data());
+  const size_t n = line.size();
+  const bool byFinals = !plan.firstFinals.empty();
+  alignas(16) unsigned char tailCopy[2 * Lanes];
+  for (size_t i = 0; i < n; i += Lanes) {
+    const unsigned char* q = p + i;
+    if (i + Lanes > n) {
+      std::memcpy(tailCopy, q, n - i);
+      std::memset(tailCopy + (n - i), 0, Lanes);
+      q = tailCopy;
+    }
+    Bytes16 hit;
+    if (byFinals) {
+      hit = AnyOf(q, plan.firstFinals);
+    } else {
+      Bytes16 v;
+      std::memcpy(&v, q, Lanes);
+      hit = AnyOf(q, plan.firstAscii) | reinterpret_cast<Bytes16>(v >= 0xC0);
+    }
+    if (!AnyLane(hit)) continue;
+    for (size_t k = 0; k < Lanes && i + k < n; ++k) {
+      if (!hit[k]) continue;
+      size_t start = i + k;
+      if (byFinals) {
+        // Back to the character's first byte: at most three continuation bytes before it.
+        while (start > 0 && i + k - start < 3 && (p[start] & 0xC0) == 0x80) --start;
+      }
+      const CharAt at = DecodeChar(Charset::Utf8, line, start);
+      if (byFinals && start + at.length != i + k + 1) continue;
+      const FoldedChar f = FoldForSearch(at.ch);
+      for (unsigned u = 0; u < f.count; ++u) {
+        if (f.units[u] != needle_[0]) continue;
+        if (const auto end = MatchAt(line, Charset::Utf8, start, u)) return ByteSpan{start, *end};
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<ByteSpan> TextMatcher::FindByChars(std::string_view line, Charset set, const Plan& plan) const {
+  const bool multiByte = IsMultiByte(set);
+  const ByteFolds* bytes = multiByte ? nullptr : &FoldsOf(set);
+  const auto* p = reinterpret_cast<const unsigned char*>(line.data());
+  const size_t n = line.size();
+  for (size_t i = 0; i < n; ++i) {
+    const unsigned char b = p[i];
+    if (!plan.starts[b]) continue;
+    if (multiByte && b >= 0xC2 && b <= 0xDF && i + 1 < n && (p[i + 1] & 0xC0) == 0x80 &&
+        !plan.startsTwoByte[((b & 0x1Fu) << 6) | (p[i + 1] & 0x3Fu)]) {
+      ++i;
+      continue;
+    }
+    const FoldAt at = FoldCharAt(line, set, i, bytes);
+    for (unsigned u = 0; u < at.fold.count; ++u) {
+      if (at.fold.units[u] != needle_[0]) continue;
+      if (const auto end = MatchAt(line, set, i, u)) return ByteSpan{i, *end};
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<ByteSpan> TextMatcher::Find(std::string_view line, Charset set, const Plan& plan) const {
+  if (needle_.empty()) return std::nullopt;
+  // A character of two units that no unit of the text is part of cannot be in a match:
+  // where there is none of the others, bytes and units go one to one.
+  if (IsMultiByte(set)) {
+    if (IsAscii(line)) return FindByBytes(line, plan);
+    return FindUtf8(line, plan);
+  }
+  const bool oneToOne = !plan.anyWide || !AnyHighByteIn(line, plan.wide);
+  return oneToOne ? FindByBytes(line, plan) : FindByChars(line, set, plan);
+}
+
+SearchHit SearchLines(const LineList& list, LineNode* from, int32_t fromPosition, bool forward, bool includeFrom,
+                      const TextMatcher& matcher, Charset set) {
+  if (!from || matcher.empty()) return {};
+  const int step = forward ? 1 : -1;
+  LineNode* n = from;
+  int32_t position = fromPosition;
+  if (!includeFrom) {
+    n = forward ? n->next : n->prev;
+    position += step;
+  }
+  bool wrapped = false;
+  const TextMatcher::Plan& plan = matcher.PlanFor(set);
+  // Every node once: from `from` (or the one after it) round to the one before it (or
+  // `from` itself). The walk is bound by memory, not by the matching: a second pointer
+  // runs a few nodes ahead and asks for their texts early.
+  auto after = [forward, &list](const LineNode* x) { return x ? (forward ? x->next : x->prev) : (forward ? list.head() : list.tail()); };
+  const LineNode* ahead = n;
+  for (int i = 0; i < PrefetchDistance && ahead; ++i) ahead = after(ahead);
+  for (int32_t seen = 0; seen < list.count(); ++seen) {
+    if (!n) {
+      n = forward ? list.head() : list.tail();
+      position = forward ? 1 : list.count();
+      wrapped = true;
+    }
+    ahead = after(ahead);
+    if (ahead) __builtin_prefetch(ahead->text().data());
+    if (!IsSeparator(n) && matcher.Find(n->text(), set, plan)) return {n, position, wrapped};
+    n = forward ? n->next : n->prev;
+    position += step;
+  }
+  return {};
+}
+
+}  // namespace kestro

@@ -1,0 +1,90 @@
+#include "lines/line_search.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace kestro::test {
+namespace {
+
+struct Case {
+  const char* what;
+  Charset set;
+  std::string line;       // bytes in the set
+  const char32_t* typed;  // as the user typed it
+  int begin;              // byte span of the match; -1 for none
+  int end;
+};
+
+std::string Utf8(std::u32string_view s) { return Encode(Charset::Utf8, s); }
+
+TEST(LineSearch, FindsTheTypedTextByItsFoldedLetters) {
+  const Case cases[] = {
+      {"plain ASCII", Charset::Cp437, "Hello, World!", U"world", 7, 12},
+      {"case-blind", Charset::Cp437, "hello WORLD", U"WoRlD", 6, 11},
+      {"blank counts as typed", Charset::Cp437, "helloworld", U"o w", -1, -1},
+      {"punctuation counts as typed", Charset::Cp437, "Hello World", U"hello,", -1, -1},
+      {"punctuation found as typed", Charset::Cp437, "Hello, World", U"o, w", 4, 8},
+      {"CP437 accent folded", Charset::Cp437, "Caf\x82 au lait", U"cafe", 0, 4},
+      {"typed accent folded", Charset::Cp437, "Cafe au lait", U"CAFÉ", 0, 4},
+      {"CP437 n tilde", Charset::Cp437, "se\xA4or", U"SENOR", 0, 5},
+      {"CP437 sharp s is SS", Charset::Cp437, "Stra\xE1" "e", U"strasse", 0, 6},
+      {"typed sharp s", Charset::Cp437, "STRASSE", U"straße", 0, 7},
+      {"half of a sharp s", Charset::Cp437, "Stra\xE1" "e", U"se", 4, 6},
+      {"no-break space is a blank", Charset::Cp437, "a\xFF" "b", U"a b", 0, 3},
+      {"not there", Charset::Cp437, "modem sysop echo", U"xyzzy", -1, -1},
+      {"longer than the line", Charset::Cp437, "echo", U"echoes", -1, -1},
+      {"at the very end", Charset::Cp437, "one two", U"two", 4, 7},
+      {"first of two", Charset::Cp437, "abcabc", U"bc", 1, 3},
+      {"restart inside a partial match", Charset::Cp437, "aaab", U"aab", 1, 4},
+      {"CP866 Cyrillic case", Charset::Cp866, "\x8F\xE0\xA8\xA2\xA5\xE2", U"ПРИВЕТ", 0, 6},
+      {"CP866 yo is ye", Charset::Cp866, "\x85\xF1\xA6", U"еЕж", 0, 3},
+      {"KOI8-R Cyrillic", Charset::Koi8R, "\xF0\xD2\xC9\xD7\xC5\xD4", U"привет", 0, 6},
+      {"CP1251 ya is a letter", Charset::Cp1251, "\xCC\xEE\xFF: x", U"моя:", 0, 4},
+      {"Latin-1 umlaut", Charset::Iso8859_1, "Gr\xFC\xDF" "e", U"GRUSSE", 0, 5},
+      {"UTF-8 Cyrillic", Charset::Utf8, Utf8(U"Цитата: Ёлка"), U"ЕЛКА", 14, 22},
+      {"UTF-8 accent", Charset::Utf8, Utf8(U"Déjà vu"), U"deja", 0, 6},
+      {"UTF-8 ASCII only", Charset::Utf8, "plain text", U"TEXT", 6, 10},
+      {"UTF-8 wide", Charset::Utf8, Utf8(U"日本語テキスト"), U"テキ", 9, 15},
+      {"UTF-8 broken byte passed over", Charset::Utf8, "a\xC3 b", U"b", 3, 4},
+      {"empty text finds nothing", Charset::Cp437, "anything", U"", -1, -1},
+  };
+  for (const Case& c : cases) {
+    const TextMatcher m(c.typed);
+    const auto hit = m.Find(c.line, c.set);
+    if (c.begin < 0) {
+      EXPECT_FALSE(hit.has_value()) << c.what;
+      continue;
+    }
+    ASSERT_TRUE(hit.has_value()) << c.what;
+    EXPECT_EQ(hit->begin, static_cast<size_t>(c.begin)) << c.what;
+    EXPECT_EQ(hit->end, static_cast<size_t>(c.end)) << c.what;
+  }
+}
+
+// Every set's bytes, folded one by one, against a plain reference: decode, fold, search.
+TEST(LineSearch, AgreesWithAPlainFoldAndSearchInEverySet) {
+  const std::u32string needles[] = {U"e", U"ss", U"A B", U"ёж", U"Ω", U"."};
+  for (size_t s = 0; s <= static_cast<size_t>(Charset::Utf8); ++s) {
+    const auto set = static_cast<Charset>(s);
+    for (const std::u32string& typed : needles) {
+      const TextMatcher m(typed);
+      std::u32string folded;
+      for (char32_t ch : typed)
+        for (uint8_t k = 0; k < FoldForSearch(ch).count; ++k) folded += FoldForSearch(ch).units[k];
+      for (int b = 0x20; b < 0x100; ++b) {
+        std::string line = "a ";
+        line += static_cast<char>(b);
+        line += " b.";
+        std::u32string stream;
+        for (char32_t ch : Decode(set, line))
+          for (uint8_t k = 0; k < FoldForSearch(ch).count; ++k) stream += FoldForSearch(ch).units[k];
+        EXPECT_EQ(m.Matches(line, set), stream.find(folded) != std::u32string::npos)
+            << CharsetName(set) << " byte " << b << " needle size " << typed.size();
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kestro::test
