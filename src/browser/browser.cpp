@@ -6,6 +6,7 @@
 #include "browser/saving.h"
 #include "browser/run.h"
 #include "browser/delete_undo.h"
+#include "browser/find_line.h"
 #include "platform/keys.h"
 #include "browser/help_window.h"
 #include "browser/keyboard.h"
@@ -122,6 +123,9 @@ void Dispatch(Run& run, uint8_t key, bool extended) {
         break;
       case scan::F6: if (editing) CopyToOtherFile(run, true); break;
       case scan::F10: if (editing) SaveTaglineFile(run); break;
+      case scan::F7: FindLine(run); break;
+      case scan::F3: FindAgain(run, true); break;
+      case scan::ShiftF3: FindAgain(run, false); break;
       default: break;
     }
     return;
@@ -141,6 +145,9 @@ void Dispatch(Run& run, uint8_t key, bool extended) {
       else SaveLine(run);
       break;
     case KeyCtrlEnter: if (!editing) SaveAllLines(run); break;
+    case '/': FindLine(run); break;
+    case 'n': FindAgain(run, true); break;
+    case 'N': FindAgain(run, false); break;
     default: break;
   }
 }

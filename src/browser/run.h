@@ -7,6 +7,7 @@
 
 #include "browser/browser_view.h"
 #include "browser/edit_session.h"
+#include "browser/find_line.h"
 #include "browser/output_files.h"
 #include "browser/settings.h"
 #include "lines/scanning.h"
@@ -29,6 +30,7 @@ struct Run {
   UndoStack undo;
   TickBlock tick;
   BrowserView view;
+  FindState find;
   std::string sourceFileName;
   bool configError = false;
   // Set for a run on a tagline file itself (kestro --edit), null for a message.

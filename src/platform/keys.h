@@ -11,7 +11,8 @@ constexpr uint8_t KeyCtrlC = 3, KeyBackspace = 8, KeyTab = 9, KeyCtrlEnter = 10,
                   KeyEsc = 27, KeySpace = 32, KeyDelete = 127;
 
 namespace scan {
-constexpr uint8_t F1 = 0x3B, F2 = 0x3C, F6 = 0x40, F10 = 0x44, Home = 0x47, Up = 0x48, PgUp = 0x49, Left = 0x4B,
+constexpr uint8_t F1 = 0x3B, F2 = 0x3C, F3 = 0x3D, F6 = 0x40, F7 = 0x41, F10 = 0x44, ShiftF3 = 0x56, Home = 0x47,
+                  Up = 0x48, PgUp = 0x49, Left = 0x4B,
                   Right = 0x4D, End = 0x4F, Down = 0x50, PgDn = 0x51, Ins = 0x52, Del = 0x53,
                   CtrlLeft = 0x73, CtrlRight = 0x74;
 constexpr uint8_t CtrlAt = 0x03, ShiftTab = 0x0F;

@@ -17,6 +17,7 @@ struct TickBlock {
   bool saverActive = false;
   bool saverTickSeen = false;
   uint8_t saverTicks = 0;
+  bool statusHeld = false;  // the status row is taken (the find line): the marquee waits
   bool installed = false;  // the handler is hooked to the machine's tick
   std::array<uint8_t, MarqueeCapacity + 1> marqueeText{};  // indexed 1 to 242
   uint16_t marqueeLength = 0;

@@ -23,19 +23,26 @@ constexpr uint8_t AlertAttr = 0x1C;
 constexpr uint16_t BandContinueIndex = 19;
 constexpr uint16_t RestartIndex = 21;
 
-// The three messages, 39 cells each; FEh is the CP437 square bullet.
+// The messages, 39 cells each; FEh is the CP437 square bullet.
 constexpr std::string_view NothingToUndo = " \xFE        Nothing to Undo !!!        \xFE ";
 constexpr std::string_view OperationAborted = " \xFE         Operation Aborted         \xFE ";
 constexpr std::string_view UndoEliminated = " \xFE      Stack \"Undo\" Eliminated      \xFE ";
+constexpr std::string_view NotFound = " \xFE        Text not found !!!         \xFE ";
+constexpr std::string_view WrappedToTop = " \xFE  Search wrapped to the first line \xFE ";
+constexpr std::string_view WrappedToBottom = " \xFE  Search wrapped to the last line  \xFE ";
 constexpr std::string_view NoMessage = "                                       ";
 static_assert(NothingToUndo.size() == AlertWidth && OperationAborted.size() == AlertWidth &&
-              UndoEliminated.size() == AlertWidth && NoMessage.size() == AlertWidth);
+              UndoEliminated.size() == AlertWidth && NoMessage.size() == AlertWidth && NotFound.size() == AlertWidth &&
+              WrappedToTop.size() == AlertWidth && WrappedToBottom.size() == AlertWidth);
 
 std::string_view AlertMessage(uint8_t kind) {
   switch (kind) {
     case AlertNothingToUndo: return NothingToUndo;
     case AlertOperationAborted: return OperationAborted;
     case AlertUndoEliminated: return UndoEliminated;
+    case AlertNotFound: return NotFound;
+    case AlertWrappedToTop: return WrappedToTop;
+    case AlertWrappedToBottom: return WrappedToBottom;
     default: return NoMessage;
   }
 }
@@ -95,7 +102,7 @@ void TickHandler(const TickLink& link) {
   ++t.idleTicks;
   if (delay != 0 && t.idleTicks > delay) t.idleTicks = delay;
 
-  if (!t.alertActive && !t.saverActive && ++t.marqueePhase == 2) {
+  if (!t.alertActive && !t.saverActive && !t.statusHeld && ++t.marqueePhase == 2) {
     t.marqueePhase = 0;
     MarqueeStep(m, t);
   }

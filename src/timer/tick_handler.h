@@ -11,7 +11,10 @@ class Machine;
 
 constexpr uint16_t SoundDivisor = 795;  // 1193182 / 795: about 1501 Hz
 
-enum AlertKind : uint8_t { AlertNothingToUndo = 1, AlertOperationAborted = 2, AlertUndoEliminated = 3 };
+enum AlertKind : uint8_t {
+  AlertNothingToUndo = 1, AlertOperationAborted = 2, AlertUndoEliminated = 3,
+  AlertNotFound = 4, AlertWrappedToTop = 5, AlertWrappedToBottom = 6,
+};
 
 // What the handler works on. The two options are read live: the options dialog may
 // change them while the handler is installed.

@@ -9,7 +9,7 @@
 
 namespace kestro::test {
 
-// {L} {R} {U} {DN} {H} {E} {PU} {PD} {I} {D} {CL} {CR} {F1} {F2} {F6} {F10}: extended keys;
+// {L} {R} {U} {DN} {H} {E} {PU} {PD} {I} {D} {CL} {CR} {F1} {F2} {F3} {SF3} {F6} {F7} {F10}: extended keys;
 // {BS} {TAB} {ENTER} {ESC} {LF} {^Z} {^S} {SP}: plain bytes.
 inline void ScriptKeys(HeadlessMachine& m, std::string_view keys) {
   struct Name { std::string_view name; bool extended; uint8_t code; };
@@ -20,6 +20,7 @@ inline void ScriptKeys(HeadlessMachine& m, std::string_view keys) {
       {"D", true, scan::Del},       {"CL", true, scan::CtrlLeft},  {"CR", true, scan::CtrlRight},
       {"F1", true, scan::F1},       {"F2", true, scan::F2},        {"F6", true, scan::F6},
       {"F10", true, scan::F10},     {"^S", false, 19},             {"BS", false, 8},
+      {"F3", true, scan::F3},       {"SF3", true, scan::ShiftF3}, {"F7", true, scan::F7},
       {"TAB", false, 9},            {"ENTER", false, 13},          {"ESC", false, 27},
       {"LF", false, 10},            {"^Z", false, 26},             {"SP", false, 32},
   };
