@@ -12,9 +12,9 @@ namespace kestro {
 
 namespace {
 
-// Lines 1 to 33 in CP437, colours inline: \1F frame and text, \1B title and bullets,
+// Lines 1 to 37 in CP437, colours inline: \1F frame and text, \1B title and bullets,
 // \1A key names, \13 scroll track.
-constexpr std::array<std::string_view, 33> HelpText = {
+constexpr std::array<std::string_view, 37> HelpText = {
     "\\1F \xDA\xC4 \\1BHelp\\1F \xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xBF ",
     "\\1F \xB3                                                          \xB3 ",
     "\\1F \xB3  \\1B\xFE\\1F To move the selection bar, use the Keys: \\1AUp\\1F, \\1ADown\\1F,   \\13\xB0\\1F\xB3 ",
@@ -36,6 +36,10 @@ constexpr std::array<std::string_view, 33> HelpText = {
     "\\1F \xB3  \\1B\xFE\\1F To go to the beginning of the  other  list,  press   \\13\xB0\\1F\xB3 ",
     "\\1F \xB3    the \\1ATab\\1F key.                                         \\13\xB0\\1F\xB3 ",
     "\\1F \xB3                                                         \\13\xB0\\1F\xB3 ",
+    "\\1F \xB3  \\1B\xFE\\1F To find a line, press \\1A/\\1F or \\1AF7\\1F and type a part of it: \\13\xB0\\1F\xB3 ",
+    "\\1F \xB3    \\1AEnter\\1F keeps the line found, \\1AEsc\\1F goes back. \\1AF3\\1F or \\1An\\1F   \\13\xB0\\1F\xB3 ",
+    "\\1F \xB3    finds the next one, \\1AShift-F3\\1F or \\1AN\\1F the one before.    \\13\xB0\\1F\xB3 ",
+    "\\1F \xB3                                                         \\13\xB0\\1F\xB3 ",
     "\\1F \xB3  \\1B\xFE\\1F To  save  all  the  lines  in  the  actual   list,   \\13\xB0\\1F\xB3 ",
     "\\1F \xB3    press \\1ACtrl-Enter\\1F.                                    \\13\xB0\\1F\xB3 ",
     "\\1F \xB3                                                         \\13\xB0\\1F\xB3 ",
@@ -56,7 +60,8 @@ constexpr int FirstTextRow = 3;
 constexpr int BottomRow = 22;
 constexpr int ShownLines = 19;
 constexpr int FirstScrollLine = 2;
-constexpr int LastScrollLine = 32;
+constexpr int BottomLine = static_cast<int>(HelpText.size());
+constexpr int LastScrollLine = BottomLine - 1;
 constexpr int BarColumn = 68;
 constexpr int ThumbHeight = 5;
 constexpr uint8_t ArrowAttr = 0x31;
@@ -72,7 +77,11 @@ void DrawScrollBar(Machine& m, int f) {
   PutCell(m, FirstTextRow, BarColumn, UpArrow, ArrowAttr);
   for (int r = FirstTextRow + 1; r < FirstTextRow + ShownLines - 1; ++r) PutCell(m, r, BarColumn, Track, TrackAttr);
   PutCell(m, FirstTextRow + ShownLines - 1, BarColumn, DownArrow, ArrowAttr);
-  for (int r = f + 2; r < f + 2 + ThumbHeight; ++r) m.At(r, BarColumn).ch = Thumb;
+  // The thumb runs down the track as the text scrolls from its top to its end.
+  const int track = ShownLines - 2 - ThumbHeight;
+  const int steps = LastScrollLine - ShownLines + 1 - FirstScrollLine;
+  const int top = FirstTextRow + 1 + (f - FirstScrollLine) * track / steps;
+  for (int r = top; r < top + ThumbHeight; ++r) m.At(r, BarColumn).ch = Thumb;
 }
 
 void DrawLines(Machine& m, int f) {
@@ -83,6 +92,7 @@ void DrawLines(Machine& m, int f) {
 }  // namespace
 
 std::string_view HelpLine(int line) { return HelpText[static_cast<size_t>(line - 1)]; }
+int HelpLineCount() { return BottomLine; }
 
 void WriteColoured(Machine& m, int column, int row, std::string_view text) {
   // Text before the first code is drawn in the normal grey on black.
@@ -109,7 +119,7 @@ void ShowHelp(Run& run) {
 
   WaitRetrace(m);
   WriteColoured(m, Left, TitleRow, HelpLine(1));
-  WriteColoured(m, Left, BottomRow, HelpLine(33));
+  WriteColoured(m, Left, BottomRow, HelpLine(BottomLine));
   DrawLines(m, f);
 
   for (;;) {

@@ -16,8 +16,8 @@
 namespace kestro::test {
 namespace {
 
-// The 33 lines as they appear on the screen, 62 cells each.
-const std::array<std::u32string, 33> Drawn = {
+// The lines as they appear on the screen, 62 cells each.
+const std::vector<std::u32string> Drawn = {
     U" ┌─ Help ───────────────────────────────────────────────────┐ ",
     U" │                                                          │ ",
     U" │  ■ To move the selection bar, use the Keys: Up, Down,   ░│ ",
@@ -39,6 +39,10 @@ const std::array<std::u32string, 33> Drawn = {
     U" │  ■ To go to the beginning of the  other  list,  press   ░│ ",
     U" │    the Tab key.                                         ░│ ",
     U" │                                                         ░│ ",
+    U" │  ■ To find a line, press / or F7 and type a part of it: ░│ ",
+    U" │    Enter keeps the line found, Esc goes back. F3 or n   ░│ ",
+    U" │    finds the next one, Shift-F3 or N the one before.    ░│ ",
+    U" │                                                         ░│ ",
     U" │  ■ To  save  all  the  lines  in  the  actual   list,   ░│ ",
     U" │    press Ctrl-Enter.                                    ░│ ",
     U" │                                                         ░│ ",
@@ -55,7 +59,10 @@ const std::array<std::u32string, 33> Drawn = {
 
 const std::set<std::u32string> KeyNames = {U"Up",     U"Down",   U"PgUp", U"PgDn", U"Home",       U"End",
                                            U"Enter",  U"Insert", U"Escape", U"Del", U"F2",        U"Tab",
-                                           U"Ctrl-Enter", U"Ctrl-Z", U"Esc"};
+                                           U"Ctrl-Enter", U"Ctrl-Z", U"Esc", U"/", U"F7", U"F3", U"n", U"Shift-F3", U"N"};
+const int LastLine = static_cast<int>(Drawn.size());
+// The last f: the text's last scrolling line on row 21.
+const int LastTop = LastLine - 1 - 18;
 
 std::string Utf8(const std::u32string& s) {
   std::string out;
@@ -70,7 +77,7 @@ std::u32string Glyphs(const HeadlessMachine& m, int row, int column, int length)
 }
 
 bool TokenChar(char32_t c) {
-  return (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z') || (c >= U'0' && c <= U'9') || c == U'-';
+  return (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z') || (c >= U'0' && c <= U'9') || c == U'-' || c == U'/';
 }
 
 // Attributes of a drawn line: key names light green, bullets (and the title) light
@@ -116,11 +123,13 @@ class HelpWindowTest : public test::RunTest {
     SCOPED_TRACE(testing::Message() << "f = " << f);
     ExpectOutsideUntouched(statusRow);
     for (int r = 2; r <= 22; ++r) {
-      const int line = r == 2 ? 1 : r == 22 ? 33 : f + r - 3;
+      const int line = r == 2 ? 1 : r == 22 ? LastLine : f + r - 3;
       std::u32string text = Drawn[static_cast<size_t>(line - 1)];
       std::vector<uint8_t> attrs = LineAttrs(text, line == 1);
       if (r >= 3 && r <= 21) {
-        const bool thumb = r >= f + 2 && r <= f + 6;
+        // From rows 4 to 8 at the top to rows 16 to 20 at the end, evenly.
+        const int thumbTop = 4 + (f - 2) * 12 / (LastTop - 2);
+        const bool thumb = r >= thumbTop && r < thumbTop + 5;
         text[59] = r == 3 ? U'↑' : r == 21 ? U'↓' : thumb ? U'█' : U'░';
         attrs[59] = r == 3 || r == 21 ? 0x31 : 0x13;
       }
@@ -135,7 +144,8 @@ class HelpWindowTest : public test::RunTest {
 };
 
 TEST(HelpText, EveryLineDrawsSixtyTwoCells) {
-  for (int n = 1; n <= 33; ++n) {
+  ASSERT_EQ(HelpLineCount(), LastLine);
+  for (int n = 1; n <= LastLine; ++n) {
     SCOPED_TRACE(testing::Message() << "line " << n);
     HeadlessMachine m;
     m.video.fill(Cell{0, 0});
@@ -147,8 +157,8 @@ TEST(HelpText, EveryLineDrawsSixtyTwoCells) {
     for (int c = 0; c < ScreenColumns; ++c)
       EXPECT_EQ(m.Attrs(5, c, 1)[0] != 0, c >= 9 && c <= 70) << "column " << c;
   }
-  EXPECT_EQ(HelpLine(5), HelpLine(28));
-  EXPECT_EQ(HelpLine(2), HelpLine(32));
+  EXPECT_EQ(HelpLine(5), HelpLine(LastLine - 5));
+  EXPECT_EQ(HelpLine(2), HelpLine(LastLine - 1));
 }
 
 TEST(WriteColoured, CodesAndOddEnds) {
@@ -193,15 +203,15 @@ TEST_F(HelpWindowTest, OpensAtTheTopAndEscRestores) {
 TEST_F(HelpWindowTest, UpAndDownScrollBetweenTheEnds) {
   machine.Extended(scan::Up);
   Check([&] { ExpectWindow(2); });
-  for (int f = 3; f <= 14; ++f) {
+  for (int f = 3; f <= LastTop; ++f) {
     machine.Extended(scan::Down);
     Check([&, f] { ExpectWindow(f); });
   }
-  Check([&] { EXPECT_EQ(Utf8(Glyphs(machine, 21, 9, 59)), Utf8(Drawn[31].substr(0, 59))); });
+  Check([&] { EXPECT_EQ(Utf8(Glyphs(machine, 21, 9, 59)), Utf8(Drawn[static_cast<size_t>(LastLine - 2)].substr(0, 59))); });
   machine.Extended(scan::Down);
-  Check([&] { ExpectWindow(14); });
+  Check([&] { ExpectWindow(LastTop); });
   machine.Extended(scan::Up);
-  Check([&] { ExpectWindow(13); });
+  Check([&] { ExpectWindow(LastTop - 1); });
   machine.Key(13);
   ShowHelp(*run);
   EXPECT_TRUE(machine.ScriptDone());
