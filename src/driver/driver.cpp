@@ -201,7 +201,8 @@ Scanned ScanPass(Run& run, MessageReader& reader, bool guessing, LongSteps& step
   if (guessing) reader.FeedEveryBlockTo(&guess);
   // Most lines of a message cannot be collected, and their first byte tells.
   std::array<bool, 256> starts{};
-  if (CollectedLineStarts(run.lines, run.settings, starts)) reader.OnlyLinesStartingWith(&starts);
+  std::vector<std::array<bool, 256>> next;
+  if (CollectedLineStarts(run.lines, run.settings, starts, &next)) reader.OnlyLinesStartingWith(&starts, &next);
   bool scannedAsUtf8 = false;
   std::string_view line;
   for (;;) {

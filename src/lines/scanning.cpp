@@ -171,16 +171,32 @@ void ScanLine(LineStore& store, const ScanRules& rules, std::string_view message
   }
 }
 
-bool CollectedLineStarts(const LineStore& store, const ScanRules& rules, std::array<bool, 256>& starts) {
+bool CollectedLineStarts(const LineStore& store, const ScanRules& rules, std::array<bool, 256>& starts,
+                         std::vector<std::array<bool, 256>>* next) {
   starts.fill(false);
+  if (next) next->clear();
   const bool tags = !rules.onlyOrigin;
   const bool origins = !rules.onlyTag;
   if ((tags && rules.anyLineTag) || (origins && rules.anyLineOrigin)) return false;
+  // Places every prefix reaches: a few are enough to pass most lines over.
+  constexpr size_t MostPlaces = 4;
+  size_t places = MostPlaces;
+  const auto reach = [&](const PrefixList& list) {
+    for (const std::string& prefix : list)
+      if (!prefix.empty()) places = std::min(places, prefix.size());  // an empty one matches nothing
+  };
+  if (tags) reach(store.taglinePrefixes);
+  if (origins) reach(store.originPrefixes);
+  if (next) next->assign(places - 1, std::array<bool, 256>{});
   auto mark = [&](const PrefixList& list) {
     for (const std::string& prefix : list) {
-      if (prefix.empty()) continue;  // matches nothing
-      for (int b = 0; b < 256; ++b)
-        if (UpperChar437(static_cast<unsigned char>(b)) == static_cast<unsigned char>(prefix[0])) starts[static_cast<size_t>(b)] = true;
+      if (prefix.empty()) continue;
+      for (size_t k = 0; k < places; ++k) {
+        if (k > 0 && !next) break;
+        std::array<bool, 256>& table = k == 0 ? starts : (*next)[k - 1];
+        for (int b = 0; b < 256; ++b)
+          if (UpperChar437(static_cast<unsigned char>(b)) == static_cast<unsigned char>(prefix[k])) table[static_cast<size_t>(b)] = true;
+      }
     }
   };
   if (tags) mark(store.taglinePrefixes);

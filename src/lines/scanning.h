@@ -42,8 +42,11 @@ void ScanLine(LineStore& store, const ScanRules& rules, std::string_view line);
 // Appends unless the duplicate check drops the text; true when it appended.
 bool AddLine(LineStore& store, const ScanRules& rules, std::string_view text, LineKind kind);
 // The first bytes of the lines ScanLine can collect, so a reader may pass the others
-// over; false when every line may be collected (no table then).
-bool CollectedLineStarts(const LineStore& store, const ScanRules& rules, std::array<bool, 256>& starts);
+// over; false when every line may be collected (no table then). `next`, when given,
+// gets the bytes that may follow, one table for each place after the first that every
+// prefix reaches (a line must be longer than its prefix).
+bool CollectedLineStarts(const LineStore& store, const ScanRules& rules, std::array<bool, 256>& starts,
+                         std::vector<std::array<bool, 256>>* next = nullptr);
 // False when `progress` stopped a sort: the list is then whole but in no given order.
 bool BuildList(LineStore& store, const ScanRules& rules, const SortProgress& progress = {});
 void FreeLines(LineStore& store);

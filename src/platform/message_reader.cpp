@@ -155,13 +155,30 @@ MessageReader::Fill MessageReader::FillBlock(int waitMillis) {
   return Fill::Data;
 }
 
-void MessageReader::OnlyLinesStartingWith(const std::array<bool, 256>* starts) {
+namespace {
+
+// The bytes a table marks, line ends left out: they are never inside a line.
+std::vector<char> MarkedBytes(const std::array<bool, 256>& table) {
+  std::vector<char> bytes;
+  for (int b = 0; b < 256; ++b)
+    if (table[static_cast<size_t>(b)] && b != '\n' && b != '\r') bytes.push_back(static_cast<char>(b));
+  return bytes;
+}
+
+}  // namespace
+
+void MessageReader::OnlyLinesStartingWith(const std::array<bool, 256>* starts,
+                                          const std::vector<std::array<bool, 256>>* next) {
   starts_ = starts;
-  startBytes_.clear();
-  if (starts)
-    for (int b = 0; b < 256; ++b)
-      if ((*starts)[static_cast<size_t>(b)] && b != '\n' && b != '\r') startBytes_.push_back(static_cast<char>(b));
+  startBytes_ = starts ? MarkedBytes(*starts) : std::vector<char>{};
   byStart_ = starts && startBytes_.size() <= 8;
+  nextBytes_.clear();
+  if (byStart_ && next) {
+    for (size_t k = 0; k < next->size() && k + 1 < Chunk; ++k) {
+      std::vector<char> bytes = MarkedBytes((*next)[k]);
+      if (bytes.size() <= 8) nextBytes_.emplace_back(k + 1, std::move(bytes));
+    }
+  }
 }
 
 void MessageReader::Index() {
@@ -186,6 +203,24 @@ void MessageReader::Index() {
   for (size_t c = 0; c < chunks; ++c) {
     starts[c] &= (ends[c] << 1) | before;
     before = ends[c] >> 63;
+  }
+  // And when the bytes after it are ones that may follow there. Past the content's end
+  // any byte may: the line goes on in the next block.
+  if (!nextBytes_.empty() && nextBits_.size() < chunks + 1) {
+    nextBits_.resize(chunks + 1);
+    scratchBits_.resize(chunks + 1);
+  }
+  for (const auto& [place, bytes] : nextBytes_) {
+    uint64_t* marks = nextBits_.data();
+#if defined(KESTRO_AVX2)
+    if (avx2_)
+      IndexAvx2(block_.data(), chunks, bytes, true, scratchBits_.data(), marks);
+    else
+#endif
+      IndexPlain(block_.data(), chunks, bytes, true, scratchBits_.data(), marks);
+    if (end_ % Chunk) marks[chunks - 1] |= ~uint64_t{0} << (end_ % Chunk);
+    marks[chunks] = ~uint64_t{0};
+    for (size_t c = 0; c < chunks; ++c) starts[c] &= (marks[c] >> place) | (marks[c + 1] << (Chunk - place));
   }
 }
 

@@ -44,8 +44,13 @@ class MessageReader {
   int Close();
 
   // Lines whose first byte is not marked are passed over without being handed out,
-  // and so are empty lines; null (the start) hands out every line.
-  void OnlyLinesStartingWith(const std::array<bool, 256>* starts);
+  // and so are empty lines; null (the start) hands out every line. `next` marks the
+  // bytes that may follow, one table for each of the next few places: a line whose
+  // second byte is not marked in next[0], and so on, is mostly passed over as well: one
+  // that reaches a block's end may still be handed out, and a table that marks many
+  // bytes is not checked. The caller still decides on what it is handed.
+  void OnlyLinesStartingWith(const std::array<bool, 256>* starts,
+                             const std::vector<std::array<bool, 256>>* next = nullptr);
   // A regular file pauses too, after each block, so that a long reading can be watched
   // and stopped.
   void PauseAfterEveryBlock() { pauseEveryBlock_ = true; }
@@ -91,6 +96,9 @@ class MessageReader {
   // When few bytes are marked, lines are looked for by their first byte directly.
   std::vector<char> startBytes_;
   bool byStart_ = false;
+  // The bytes each next place may hold (at the index's own place), and a scratch index.
+  std::vector<std::pair<size_t, std::vector<char>>> nextBytes_;
+  std::vector<uint64_t> nextBits_, scratchBits_;
   char lastByte_ = '\n';  // the byte before the block: the content starts a line
 };
 
