@@ -201,6 +201,17 @@ int ReadNow(Run& run, std::string& bytes, FileIdentity& id) {
   return e ? e : closed;
 }
 
+// Whether the file still holds `known`: ENOENT when it is gone.
+int StillHolds(Run& run, const std::string& known, bool& same, FileIdentity& id) {
+  TextReader reader(run.machine.files);
+  if (int e = reader.Open(run.edit->path)) return e;
+  int e = reader.regular() ? 0 : EINVAL;
+  if (!e) e = reader.Identify(id);
+  if (!e) e = reader.Holds(known, same);
+  const int closed = reader.Close();
+  return e ? e : closed;
+}
+
 // The list again from the file's bytes: what was done to it since is gone.
 void LoadBytes(Run& run, std::string bytes, const FileIdentity& id) {
   EditSession& s = *run.edit;
@@ -309,16 +320,18 @@ bool SaveWholeList(Run& run) {
   LineList& list = run.lines.lineList;
   const std::string& name = s.path;
 
-  std::string now;
+  const std::string& known = s.written ? *s.written : s.file.bytes();
   FileIdentity id;
-  const int readErr = ReadNow(run, now, id);
+  bool same = false;
+  int readErr = StillHolds(run, known, same, id);
+  std::string now;
+  if (!readErr && !same) readErr = ReadNow(run, now, id);
   const bool gone = readErr == ENOENT;
   if (readErr && !gone) {
     Notice(run, {"", " Can't read the file to save it:", "", " " + Reason(readErr), ""}, name, 2);
     return false;
   }
-  const std::string& known = s.written ? *s.written : s.file.bytes();
-  if (gone || now != known) {
+  if (gone || !same) {
     // Someone else wrote it: never merge without asking.
     const int choice = ChoiceBox(run, {" The file changed on disk since it was read:", ""}, name, 1,
                                  {"Keep mine", "Reload theirs", "Mine + their new lines"});
@@ -345,16 +358,18 @@ bool SaveWholeList(Run& run) {
     }
   }
 
-  const std::string bytes = s.file.Compose(list);
+  std::string bytes = s.file.Compose(list);
   const int err = WriteFile(run, bytes, gone ? nullptr : &id);
   if (err) {
     Notice(run, {"", " Can't save the file:", "", " " + Reason(err), " The file on disk is as it was.", ""}, name, 2);
     return false;
   }
-  std::string check;
-  FileIdentity written;
-  if (ReadNow(run, check, written) == 0) s.identity = written;
-  s.written = bytes;
+  {
+    TextReader reader(run.machine.files);
+    FileIdentity written;
+    if (reader.Open(s.path) == 0 && reader.Identify(written) == 0) s.identity = written;
+  }
+  s.written = std::move(bytes);
   s.savedChanges = list.changes();
   return true;
 }

@@ -61,7 +61,6 @@ void TaglineFile::Load(std::string bytes, LineList& list) {
   list.Free();
   edits_.clear();
   editIndex_.clear();
-  starts_.clear();
   bytes_ = std::move(bytes);
   const void* z = std::memchr(bytes_.data(), CtrlZ, bytes_.size());
   contentEnd_ = z ? static_cast<size_t>(static_cast<const char*>(z) - bytes_.data()) : bytes_.size();
@@ -75,14 +74,12 @@ void TaglineFile::Load(std::string bytes, LineList& list) {
   style_ = LineEnd::None;
 
   EndFinder finder(bytes_, contentEnd_);
-  std::vector<size_t> starts;
   while (pos < contentEnd_) {
     const size_t start = pos;
     const size_t end = finder.Next(start);
     const LineEnd lineEnd = EndAt(bytes_, end, contentEnd_);
     if (style_ == LineEnd::None) style_ = lineEnd;
     list.InsertRefBefore(nullptr, std::string_view(bytes_).substr(start, end - start), LineKind::Tagline);
-    starts.push_back(start);
     pos = end + EndBytes(lineEnd).size();
     tailStart_ = pos;
     missingFinalEnd_ = lineEnd == LineEnd::None;
@@ -92,7 +89,18 @@ void TaglineFile::Load(std::string bytes, LineList& list) {
     if (pos > afterEnd && pos < contentEnd_) emptiesBetween_ = true;
   }
   if (style_ == LineEnd::None) style_ = LineEnd::CrLf;
-  if (emptiesBetween_) starts_ = std::move(starts);
+}
+
+std::vector<size_t> TaglineFile::LineStarts() const {
+  std::vector<size_t> starts;
+  EndFinder finder(bytes_, contentEnd_);
+  for (size_t pos = headEnd_; pos < tailStart_;) {
+    starts.push_back(pos);
+    const size_t end = finder.Next(pos);
+    pos = end + EndBytes(EndAt(bytes_, end, contentEnd_)).size();
+    while (pos < tailStart_ && IsEndByte(bytes_[pos])) ++pos;
+  }
+  return starts;
 }
 
 std::string_view TaglineFile::DefaultEnd() const { return EndBytes(style_); }
@@ -186,10 +194,11 @@ std::string TaglineFile::Compose(const LineList& list) const {
 
   // Empty lines follow the line they followed in the file; those of a line deleted go
   // with the nearest line before it that is still there (or to the top).
-  const size_t lines = starts_.size();
+  const std::vector<size_t> starts = LineStarts();
+  const size_t lines = starts.size();
   const auto indexOf = [&](size_t origin) {
-    const auto it = std::lower_bound(starts_.begin(), starts_.end(), origin);
-    return it != starts_.end() && *it == origin ? static_cast<size_t>(it - starts_.begin()) : lines;
+    const auto it = std::lower_bound(starts.begin(), starts.end(), origin);
+    return it != starts.end() && *it == origin ? static_cast<size_t>(it - starts.begin()) : lines;
   };
   std::vector<uint8_t> alive(lines, 0);
   for (const LineNode* n = list.head(); n; n = n->next) {
@@ -206,7 +215,7 @@ std::string TaglineFile::Compose(const LineList& list) const {
       lastAlive = i;
       continue;
     }
-    const std::string_view empties = EmptiesAfter(starts_[i]);
+    const std::string_view empties = EmptiesAfter(starts[i]);
     if (!empties.empty()) orphans[lastAlive].append(empties);
   }
   if (const auto top = orphans.find(lines); top != orphans.end()) out.append(top->second);

@@ -60,6 +60,7 @@ class TaglineFile {
   // The empty lines after the line that starts at `origin`: the bytes up to the next line.
   std::string_view EmptiesAfter(size_t origin) const;
   void WriteLine(std::string& out, const LineNode* node, bool last) const;
+  std::vector<size_t> LineStarts() const;  // where each line of the file starts
 
   std::string bytes_;
   size_t headEnd_ = 0;     // a byte-order mark and the empty lines before the first line
@@ -68,7 +69,6 @@ class TaglineFile {
   bool missingFinalEnd_ = false;
   bool emptiesBetween_ = false;  // empty lines between two lines
   LineEnd style_ = LineEnd::CrLf;
-  std::vector<size_t> starts_;  // every line's start, kept only when emptiesBetween_
   std::deque<Edited> edits_;
   std::unordered_map<const char*, const Edited*> editIndex_;
 };

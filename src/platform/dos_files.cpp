@@ -324,7 +324,8 @@ int TextReader::ReadAll(std::string& bytes) {
   if (fd_ < 0) return EBADF;
   long long size = 0;
   bool regular = false, directory = false;
-  if (host::Size(fd_, size, regular, directory) == 0 && size > 0) bytes.reserve(static_cast<size_t>(size) + 1);
+  // Room for the whole file and one more read, which finds its end.
+  if (host::Size(fd_, size, regular, directory) == 0 && size > 0) bytes.reserve(static_cast<size_t>(size) + ReadChunk);
   size_t have = 0;
   for (;;) {
     if (int e = files_.Injected(FileOp::Read, hostPath_)) return e;
@@ -338,6 +339,24 @@ int TextReader::ReadAll(std::string& bytes) {
     have += got;
   }
   bytes.resize(have);
+  return 0;
+}
+
+int TextReader::Holds(std::string_view bytes, bool& same) {
+  same = false;
+  if (fd_ < 0) return EBADF;
+  constexpr size_t Piece = size_t{1} << 20;
+  std::vector<char> piece(Piece);
+  size_t at = 0;
+  for (;;) {
+    if (int e = files_.Injected(FileOp::Read, hostPath_)) return e;
+    size_t got = 0;
+    if (int e = host::ReadAt(fd_, piece.data(), piece.size(), static_cast<long long>(at), got)) return e;
+    if (got == 0) break;
+    if (got > bytes.size() - at || std::memcmp(piece.data(), bytes.data() + at, got) != 0) return 0;
+    at += got;
+  }
+  same = at == bytes.size();
   return 0;
 }
 

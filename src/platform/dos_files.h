@@ -105,6 +105,8 @@ class TextReader {
   int CopyRawFrom(long long offset, class TextWriter& out);
   // The whole file as it is, every byte (a Ctrl-Z and what follows included).
   int ReadAll(std::string& bytes);
+  // Whether the file holds exactly `bytes`, read piece by piece without keeping it.
+  int Holds(std::string_view bytes, bool& same);
   // What was opened is a plain file (not a device, a pipe or a folder).
   bool regular() const { return regular_; }
 
