@@ -12,9 +12,9 @@ namespace kestro {
 
 namespace {
 
-// Lines 1 to 37 in CP437, colours inline: \1F frame and text, \1B title and bullets,
+// Lines 1 to 45 in CP437, colours inline: \1F frame and text, \1B title and bullets,
 // \1A key names, \13 scroll track.
-constexpr std::array<std::string_view, 37> HelpText = {
+constexpr std::array<std::string_view, 45> HelpText = {
     "\\1F \xDA\xC4 \\1BHelp\\1F \xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xBF ",
     "\\1F \xB3                                                          \xB3 ",
     "\\1F \xB3  \\1B\xFE\\1F To move the selection bar, use the Keys: \\1AUp\\1F, \\1ADown\\1F,   \\13\xB0\\1F\xB3 ",
@@ -44,6 +44,14 @@ constexpr std::array<std::string_view, 37> HelpText = {
     "\\1F \xB3    press \\1ACtrl-Enter\\1F.                                    \\13\xB0\\1F\xB3 ",
     "\\1F \xB3                                                         \\13\xB0\\1F\xB3 ",
     "\\1F \xB3  \\1B\xFE\\1F To Undo the last operation, press \\1ACtrl-Z\\1F.            \\13\xB0\\1F\xB3 ",
+    "\\1F \xB3                                                         \\13\xB0\\1F\xB3 ",
+    "\\1F \xB3  \\1B\xFE\\1F To mark or unmark a line, press \\1ASpace\\1F. \\1AEnter\\1F, \\1ADel\\1F    \\13\xB0\\1F\xB3 ",
+    "\\1F \xB3    and \\1AF6\\1F then act on all the marked lines at once.     \\13\xB0\\1F\xB3 ",
+    "\\1F \xB3                                                         \\13\xB0\\1F\xB3 ",
+    "\\1F \xB3  \\1B\xFE\\1F With \\1A--edit\\1F FILE the list is the tagline file        \\13\xB0\\1F\xB3 ",
+    "\\1F \xB3    itself: \\1ACtrl-S\\1F or \\1AF10\\1F writes it back, \\1AEnter\\1F copies   \\13\xB0\\1F\xB3 ",
+    "\\1F \xB3    a line to another /F: file and \\1AF6\\1F moves it. \\1AEsc\\1F      \\13\xB0\\1F\xB3 ",
+    "\\1F \xB3    asks first when there are changes not yet written.   \\13\xB0\\1F\xB3 ",
     "\\1F \xB3                                                         \\13\xB0\\1F\xB3 ",
     "\\1F \xB3  \\1B\xFE\\1F To exit the program, press \\1AEsc\\1F.                      \\13\xB0\\1F\xB3 ",
     "\\1F \xB3                                                         \\13\xB0\\1F\xB3 ",

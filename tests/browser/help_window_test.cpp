@@ -48,6 +48,14 @@ const std::vector<std::u32string> Drawn = {
     U" │                                                         ░│ ",
     U" │  ■ To Undo the last operation, press Ctrl-Z.            ░│ ",
     U" │                                                         ░│ ",
+    U" │  ■ To mark or unmark a line, press Space. Enter, Del    ░│ ",
+    U" │    and F6 then act on all the marked lines at once.     ░│ ",
+    U" │                                                         ░│ ",
+    U" │  ■ With --edit FILE the list is the tagline file        ░│ ",
+    U" │    itself: Ctrl-S or F10 writes it back, Enter copies   ░│ ",
+    U" │    a line to another /F: file and F6 moves it. Esc      ░│ ",
+    U" │    asks first when there are changes not yet written.   ░│ ",
+    U" │                                                         ░│ ",
     U" │  ■ To exit the program, press Esc.                      ░│ ",
     U" │                                                         ░│ ",
     U" │  ■ Likewise, when the last line is removed  from  the   ░│ ",
@@ -59,7 +67,8 @@ const std::vector<std::u32string> Drawn = {
 
 const std::set<std::u32string> KeyNames = {U"Up",     U"Down",   U"PgUp", U"PgDn", U"Home",       U"End",
                                            U"Enter",  U"Insert", U"Escape", U"Del", U"F2",        U"Tab",
-                                           U"Ctrl-Enter", U"Ctrl-Z", U"Esc", U"/", U"F7", U"F3", U"n", U"Shift-F3", U"N"};
+                                           U"Ctrl-Enter", U"Ctrl-Z", U"Esc", U"/", U"F7", U"F3", U"n", U"Shift-F3", U"N",
+                                           U"Space", U"F6", U"Ctrl-S", U"F10", U"--edit"};
 const int LastLine = static_cast<int>(Drawn.size());
 // The last f: the text's last scrolling line on row 21.
 const int LastTop = LastLine - 1 - 18;
