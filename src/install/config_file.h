@@ -52,10 +52,32 @@ struct ByteRange {
   size_t end = 0;
 };
 
-// The file without the ranges (in any order; overlaps count once), replaced in one step: written to a
-// fresh file beside it, synced, renamed over it. Permissions, owner and group stay where the
-// system allows. On a failure the old file stays whole and no temporary file is left.
+// The file replaced by `bytes` in one step: written to a fresh file beside it, synced,
+// renamed over it. Permissions, owner and group stay where the system allows. On a
+// failure the old file stays whole, no temporary file is left, and the failure names
+// the user's file. A file that did not exist is made.
+bool ReplaceFile(DosFiles& files, const ConfigFile& file, const std::string& bytes, IoFailure& failure);
+// The file without the ranges (in any order; overlaps count once), replaced as above.
 bool RewriteWithout(DosFiles& files, const ConfigFile& file, const std::vector<ByteRange>& cuts,
                     IoFailure& failure);
+
+// Where lines go in at the end of the file: before a final run of Ctrl-Z end marks,
+// which stay the last bytes.
+size_t ContentEnd(const ConfigFile& file);
+
+// --- a line as GoldED+'s configuration reader splits it ---------------------------
+
+// What GoldED+ skips between words (isspace).
+bool IsConfigBlank(char c);
+bool SameLetters(std::string_view a, std::string_view b);  // ASCII letters in either case
+// A word as GoldED+ splits its lines: up to a blank or a comma; the character that ends
+// it is taken with it, and the blanks after it.
+std::string_view NextWord(std::string_view s, size_t& p);
+// The keyword of a line (a letter first, after blanks) and its value: a comment (";"
+// outside double quotes) and the blanks at the end left off. False for a line without
+// a keyword.
+bool ConfigKeyValue(std::string_view line, std::string_view& key, std::string_view& value);
+// The same for one keyword, in any case.
+bool KeywordValue(std::string_view line, std::string_view keyword, std::string_view& value);
 
 }  // namespace kestro

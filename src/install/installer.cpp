@@ -21,9 +21,10 @@ constexpr std::string_view SearchingUtil = "Searching first ExternUtil free...";
 constexpr std::string_view SearchingKey = "Searching first Key free...";
 constexpr std::string_view PressAnyKey = "Press any key to continue...";
 constexpr std::string_view NothingChanged = "no file was changed";
-constexpr std::string_view GoldedComment = "; Call for the Tagline thief \"Kestro\".";
+constexpr std::string_view FinishHint = "Press any key to finish";
 
 constexpr int NotesTop = 7;
+constexpr int NotesHighTop = 5;  // right under the title box's shadow
 constexpr int NotesLeft = 4;
 constexpr int NotesInner = 68;  // between the frames of the 72-character lines
 constexpr int NotesLastRow = 22;  // the cursor ends on row 23
@@ -70,26 +71,61 @@ std::string ErrorReport(const std::vector<std::string>& message) {
   return FramedReport("  " + Rule(3) + " ERROR " + Rule(w - 10), message, "  " + Rule(w));
 }
 
-// The progress boxes go before a report, so that it and the shell's prompt after it
-// stand on a clean screen.
-void ClearForReport(Machine& m, bool screenDrawn) {
-  if (!screenDrawn) return;
-  FillScreen(m, ClearedAttr, ' ');
-  MoveCursor(m, 1, 1);
-}
+// One run's screen: drawn on a terminal, left out without one. Either way what the run
+// did ends as plain lines on standard output, where the shell's prompt comes after them.
+struct Session {
+  Machine& m;
+  bool screens = true;
+  bool drawn = false;
 
-void DirectoryErrorReport(Machine& m) {
-  WriteErrorText(m, ErrorReport({"    You must run kestro-install from GoldED's directory",
-                                 "    It looks there for golded.conf or golded.cfg, and goldkeys.cfg"}));
-}
+  void Box(int row, std::string_view text, uint8_t attribute = InstallTextAttr) {
+    if (!screens) return;
+    DrawMessageBox(m, row, text, attribute);
+    m.Present();
+  }
+  void Start(std::string_view title) {
+    if (!screens) return;
+    SetTextMode(m);
+    SetCursorShape(m, 0);
+    FillScreen(m, InstallTextAttr, InstallBackground);
+    DrawMessageBox(m, 1, title, InstallTitleAttr);
+    drawn = true;
+  }
+  // The full screen goes before a report or the plain lines, so that they and the
+  // prompt after them stand on the user's own terminal.
+  void Leave() {
+    if (!drawn) return;
+    FillScreen(m, ClearedAttr, ' ');
+    MoveCursor(m, 1, 1);
+    SetCursorShape(m, 1);
+    m.Present();
+    m.RestoreTerminal();
+    drawn = false;
+  }
+  void End(std::string_view title, const std::vector<std::string>& paragraphs) {
+    if (screens && drawn) {
+      DrawMessageBox(m, 21, PressAnyKey, InstallPressAttr);
+      WaitAnyKey(m);
+      FillScreen(m, InstallTextAttr, InstallBackground);
+      DrawMessageBox(m, 1, title, InstallTitleAttr);
+      DrawNotesBox(m, NotesLines(paragraphs));
+      PutText(m, 24, 0, FinishHint, ClearedAttr);
+      MoveCursor(m, 1, 24);
+      SetCursorShape(m, 1);
+      WaitAnyKey(m);
+      Leave();
+    }
+    std::string text = std::string(title) + "\r\n";
+    for (const std::string& p : paragraphs) text += "  " + p + "\r\n";
+    WriteText(m, text);
+  }
+};
 
-void NoneFreeReport(Machine& m, std::string_view message, int ruleWidth) {
-  ClearForReport(m, true);
+void NoneFreeReport(Session& s, std::string_view message, int ruleWidth) {
+  s.Leave();
   const std::string header = "  " + Rule(3) + " ERROR NOT BEHOLDED ";
-  WriteText(m, FramedReport(header + Rule(ruleWidth - static_cast<int>(header.size())), {std::string(message)},
-                            "  " + Rule(ruleWidth - 2)));
-  SetCursorShape(m, 1);
-  m.Present();
+  WriteErrorText(s.m, FramedReport(header + Rule(ruleWidth - static_cast<int>(header.size())), {std::string(message)},
+                                   "  " + Rule(ruleWidth - 2)));
 }
 
 const char* Doing(FileOp op) {
@@ -103,13 +139,11 @@ const char* Doing(FileOp op) {
   }
 }
 
-int IoErrorReport(Machine& m, const IoFailure& failure, bool screenDrawn) {
-  ClearForReport(m, screenDrawn);
+int IoErrorReport(Session& s, const IoFailure& failure) {
+  s.Leave();
   const int code = DosErrorNumber(failure.error, failure.op);
-  WriteErrorText(m, ErrorReport({"    Input/output error " + std::to_string(code) + " " + Doing(failure.op) + " " +
-                                 failure.hostPath}));
-  SetCursorShape(m, 1);
-  m.Present();
+  WriteErrorText(s.m, ErrorReport({"    Input/output error " + std::to_string(code) + " " + Doing(failure.op) + " " +
+                                   failure.hostPath}));
   return code;
 }
 
@@ -120,91 +154,101 @@ std::string PathShown(std::string_view path) {
   return "..." + std::string(path.substr(path.size() - (MaxShownPath - 3)));
 }
 
-// Both files read, or the run's report given: `code` is then its exit code.
-bool LoadBoth(Machine& m, ConfigFile& keys, ConfigFile& golded, int& code) {
+// GoldED+'s configuration and its goldkeys.cfg read, or the run's report given: `code`
+// is then its exit code. `keys.bytes` stays empty, and `keysMissing` true, when there
+// is no goldkeys.cfg yet.
+bool LoadSetup(Session& s, const InstallOptions& options, GoldedSetup& setup, ConfigFile& keys, bool& keysMissing,
+               int& code) {
+  std::string found;
+  std::vector<std::string> tried;
+  if (!FindGoldedConfig(s.m.files, options.env, options.dir, found, tried)) {
+    std::vector<std::string> message = {"    GoldED+'s configuration was not found. It was looked for in:"};
+    for (const std::string& place : tried) message.push_back("      " + PathShown(place));
+    message.push_back("    Name its folder with --dir, or set GOLDED to it, as for GoldED+ itself.");
+    WriteErrorText(s.m, ErrorReport(message));
+    code = 1;
+    return false;
+  }
   IoFailure failure;
-  for (auto [file, name] : {std::pair{&keys, std::string(GoldkeysConfigName)},
-                            std::pair{&golded, GoldedConfigName(m.files)}}) {
-    if (LoadConfigFile(m.files, name, *file, failure)) continue;
-    if (failure.op == FileOp::Open) {
-      DirectoryErrorReport(m);
-      code = 1;
-    } else {
-      code = IoErrorReport(m, failure, false);
-    }
+  if (!ReadGoldedSetup(s.m.files, options.env, found, setup, failure)) {
+    code = IoErrorReport(s, failure);
+    return false;
+  }
+  keysMissing = !s.m.files.Exists(setup.KeysPath());
+  if (keysMissing) {
+    keys = ConfigFile{};
+    keys.name = keys.hostPath = setup.KeysPath();
+    return true;
+  }
+  if (!LoadConfigFile(s.m.files, setup.KeysPath(), keys, failure)) {
+    code = IoErrorReport(s, failure);
     return false;
   }
   return true;
 }
 
-void DrawProgressScreen(Machine& m, std::string_view title) {
-  SetTextMode(m);
-  SetCursorShape(m, 0);
-  FillScreen(m, InstallTextAttr, InstallBackground);
-  DrawMessageBox(m, 1, title, InstallTitleAttr);
+std::string_view HookWhat(HookKind kind) {
+  switch (kind) {
+    case HookKind::TaglineFile: return "Kestro on its tagline file (kestro --edit)";
+    case HookKind::Area: return "Kestro on the whole area (kestro --area)";
+    default: return "Kestro on the message";
+  }
 }
 
-void EndWithNotes(Machine& m, std::string_view title, const std::vector<std::string>& paragraphs) {
-  DrawMessageBox(m, 21, PressAnyKey, InstallPressAttr);
-  WaitAnyKey(m);
-  FillScreen(m, InstallTextAttr, InstallBackground);
-  DrawMessageBox(m, 1, title, InstallTitleAttr);
-  DrawNotesBox(m, NotesLines(paragraphs));
-  MoveCursor(m, 1, 24);
-  SetCursorShape(m, 1);
-  m.Present();
+// Where the taglines go, and what GoldED+ needs to draw them.
+std::string TaglineNote(const GoldedSetup& setup) {
+  if (!setup.taglineFile.empty())
+    return "Kestro saves the taglines to " + PathShown(setup.taglineFile) + ", the file of the line \"TAGLINE " +
+           setup.taglineAsWritten + "\", where GoldED+ takes its taglines from.";
+  return "Kestro saves the taglines to " + PathShown(setup.goldPath + "KESTRO.TXT") +
+         ". For GoldED+ to draw them into your messages, add this line to " + setup.golded.ShownName() +
+         ": TAGLINE @" + setup.goldPath + "KESTRO.TXT";
 }
 
-// GoldED+ hands over the message in the set XLATLOCALSET names.
-std::string CharsetNote(const ConfigFile& golded) {
-  const std::string charset = LocalCharset(golded);
-  if (!charset.empty())
-    return "The messages come in " + charset + ", as XLATLOCALSET says: the line ends with /CS:" + charset + ".";
-  return "Messages that are neither UTF-8 nor CP437 need /CS:name on that line, as in /CS:CP866.";
+std::string CharsetNote(const GoldedSetup& setup) {
+  const std::string known = KnownCharset(setup.localSet);
+  if (!known.empty())
+    return "The messages come in " + known + ", as XLATLOCALSET says: the lines end with /CS:" + known + ".";
+  if (!setup.localSet.empty())
+    return "XLATLOCALSET names " + setup.localSet + ", a character set Kestro does not know: the lines have no /CS:, "
+           "and Kestro tells UTF-8 from CP437 by itself. Write /CS: and a set Kestro knows (see Kestro.DOC) after @file "
+           "if your messages are in another.";
+  return "Messages that are neither UTF-8 nor CP437 need /CS:name on those lines, as in /CS:CP866.";
 }
 
-// What the notes say of an entry that stands in GoldED's files.
-std::vector<std::string> HookNotes(uint32_t number, std::string_view key, const ConfigFile& golded,
-                                   const ConfigFile& keys, std::string_view program) {
-  const std::string entry = "\"EXTERNUTIL " + std::to_string(number) + "\" en el " + golded.ShownName();
-  const std::string bound = key.empty() ? ", but no key of " + keys.ShownName() + " runs it yet."
-                                        : " and by the key " + KeyShown(key) + " en el " + keys.ShownName() + ".";
-  return {
-      "The file " + PathShown(program) + " is run by the line " + entry + bound +
-          " If you move it, you shall modify that line by writting the right path.",
-      "You may also add all the parameters you want by editing the line " + entry +
-          ": write them after @path @file, as /NS.",
-      CharsetNote(golded),
-  };
+std::string MarkNote(const GoldedSetup& setup) {
+  if (setup.taglineChar == '.' || setup.taglineChar == '\0') return {};
+  const std::string mark(3, setup.taglineChar);
+  return "TAGLINECHAR is " + std::string(1, setup.taglineChar) + ": Kestro collects the taglines GoldED+ writes (\"" +
+         mark + " \") as well as the usual \"... \" ones.";
 }
 
-// Appends the entry and its binding in the files' own line ends. GoldED's main file gets
-// its lines on disk first; a failure takes back what was appended to both.
-bool Update(DosFiles& files, const ConfigFile& keys, const ConfigFile& golded, uint16_t utilNumber,
-            std::string_view freeKey, std::string_view program, IoFailure& failure) {
-  TextWriter keysOut(files), goldedOut(files);
-  auto failed = [&](int e, FileOp op, const std::string& path) {
-    if (!e) return false;
-    failure = {e, op, path};
-    goldedOut.UndoAppend();
-    keysOut.UndoAppend();
-    return true;
-  };
-  auto write = [&](TextWriter& out, const std::vector<std::string>& lines, std::string_view end) {
-    for (const std::string& line : lines)
-      if (failed(out.Write(line + std::string(end)), FileOp::Write, out.hostPath())) return false;
-    return !failed(out.Sync(), FileOp::Write, out.hostPath());
-  };
-  if (failed(keysOut.OpenAppend(keys.name), FileOp::Open, keysOut.hostPath())) return false;
-  if (failed(goldedOut.OpenAppend(golded.name), FileOp::Open, goldedOut.hostPath())) return false;
-  if (!write(goldedOut, UtilEntryLines(utilNumber, program, LocalCharset(golded)), golded.LineEnd())) return false;
-  if (!write(keysOut, KeyBindingLines(freeKey, utilNumber), keys.LineEnd())) return false;
-  if (failed(keysOut.Close(), FileOp::Close, keysOut.hostPath())) return false;
-  return !failed(goldedOut.Close(), FileOp::Close, goldedOut.hostPath());
+struct Hook {
+  HookKind kind;
+  uint16_t number;
+  std::string key;
+};
+
+std::vector<std::string> InstalledNotes(const std::vector<Hook>& hooks, const GoldedSetup& setup,
+                                        const ConfigFile& keys, std::string_view program, bool madeKeys) {
+  std::vector<std::string> notes;
+  std::string keyList;
+  for (const Hook& h : hooks) {
+    keyList += (keyList.empty() ? "" : "; ") + KeyShown(h.key) + ": " + std::string(HookWhat(h.kind)) +
+               ", \"EXTERNUTIL " + std::to_string(h.number) + "\"";
+  }
+  notes.push_back("Keys: " + keyList + ".");
+  notes.push_back("The lines are in " + PathShown(setup.golded.hostPath) + " and " + PathShown(keys.hostPath) +
+                  (madeKeys ? " (made now: GoldED+ reads it when it is there)." : "."));
+  notes.push_back(TaglineNote(setup));
+  notes.push_back("They run " + PathShown(program) +
+                  ". If you move it, you shall modify those lines by writting the right path; you may add all the "
+                  "parameters you want after @file, as /NS.");
+  notes.push_back(CharsetNote(setup));
+  if (const std::string mark = MarkNote(setup); !mark.empty()) notes.push_back(mark);
+  return notes;
 }
 
-// "Actualizating", "writting" and "en el" are the program's own words, kept as its users
-// have always read them.
 std::string Updating(const ConfigFile* first, const ConfigFile* second) {
   std::string text = "Actualizating " + first->ShownName();
   if (second) text += " and " + second->ShownName();
@@ -218,20 +262,34 @@ std::string FitBox(std::string text) {
 
 }  // namespace
 
-InstallAction ParseInstallArguments(const std::vector<std::string_view>& args) {
-  if (args.empty()) return InstallAction::Install;
-  if (args.size() > 1) return InstallAction::BadArguments;
-  const std::string_view a = args[0];
-  if (a == "--help" || a == "-h") return InstallAction::Help;
-  if (a == "--version" || a == "-V") return InstallAction::Version;
-  if (a == "--remove") return InstallAction::Remove;
-  return InstallAction::BadArguments;
+InstallArguments ParseInstallArguments(const std::vector<std::string_view>& args) {
+  InstallArguments parsed;
+  bool remove = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string_view a = args[i];
+    if (args.size() == 1 && (a == "--help" || a == "-h")) return {InstallAction::Help, {}};
+    if (args.size() == 1 && (a == "--version" || a == "-V")) return {InstallAction::Version, {}};
+    if (a == "--remove" && !remove) {
+      remove = true;
+    } else if (a == "--dir" && i + 1 < args.size() && parsed.dir.empty() && !args[i + 1].empty()) {
+      parsed.dir = std::string(args[++i]);
+    } else if (a.starts_with("--dir=") && a.size() > 6 && parsed.dir.empty()) {
+      parsed.dir = std::string(a.substr(6));
+    } else {
+      return {InstallAction::BadArguments, {}};
+    }
+  }
+  parsed.action = remove ? InstallAction::Remove : InstallAction::Install;
+  return parsed;
 }
 
 std::string InstallUsage() {
-  return "Use: kestro-install [--remove]\n"
-         "  Run it in GoldED's directory: it hooks Kestro into golded.conf (or golded.cfg)\n"
-         "  and goldkeys.cfg, one ExternUtil entry and one key to run it.\n"
+  return "Use: kestro-install [--remove] [--dir DIR]\n"
+         "  Hooks Kestro into GoldED+: three ExternUtil entries in its golded.cfg (or\n"
+         "  golded.conf) and a key for each in the goldkeys.cfg it reads.\n"
+         "  It finds them as GoldED+ does: $GOLDED, $GED, ~/fido/etc/, ~/ftn/etc/,\n"
+         "  ~/.golded/, then the current directory.\n"
+         "  --dir DIR      GoldED+'s folder (or its configuration file)\n"
          "  --remove       takes out the lines it wrote\n"
          "  -h, --help     shows this text\n"
          "  -V, --version  shows the version\n";
@@ -314,137 +372,227 @@ std::vector<std::string> NotesLines(const std::vector<std::string>& paragraphs) 
 }
 
 void DrawNotesBox(Machine& m, const std::vector<std::string>& lines) {
-  const int height = std::min(static_cast<int>(lines.size()), NotesLastRow - NotesTop + 1);
+  // Up under the title box when the notes need the rows; the plain lines after the
+  // screen hold them whole in any case.
+  const int rows = static_cast<int>(lines.size());
+  const int top = rows > NotesLastRow - NotesTop + 1 ? NotesHighTop : NotesTop;
+  const int height = std::min(rows, NotesLastRow - top + 1);
   for (int k = 0; k < height; ++k) {
     // A box too tall for the screen keeps its bottom frame.
     const std::string& line = k == height - 1 ? lines.back() : lines[static_cast<size_t>(k)];
-    PutText(m, NotesTop + k, NotesLeft, line, InstallTextAttr);
+    PutText(m, top + k, NotesLeft, line, InstallTextAttr);
   }
-  const int bottom = NotesTop + height - 1;
-  for (int row = NotesTop + 1; row <= bottom; ++row) Shade(m, row, 76, 77, InstallShadowAttr);
+  const int bottom = top + height - 1;
+  for (int row = top + 1; row <= bottom; ++row) Shade(m, row, 76, 77, InstallShadowAttr);
   Shade(m, bottom + 1, 6, 77, InstallShadowAttr);
   PutText(m, 24, 0, std::string(ScreenColumns, ' '), ClearedAttr);
-  Shade(m, NotesTop, 8, 12, InstallNotesAttr);
+  Shade(m, top, 8, 12, InstallNotesAttr);
 }
 
-int RunInstall(Machine& m, const std::string& kestroPath) {
-  ConfigFile keys, golded;
+int RunInstall(Machine& m, const InstallOptions& options) {
+  Session s{m, m.FullScreenUnavailable().empty()};
+  GoldedSetup setup;
+  ConfigFile keys;
+  bool keysMissing = false;
   int code = 0;
-  if (!LoadBoth(m, keys, golded, code)) return code;
+  if (!LoadSetup(s, options, setup, keys, keysMissing, code)) return code;
+  const ConfigFile& golded = setup.golded;
   // Without a path from the caller, sh finds the installed program on PATH.
-  const std::string program = kestroPath.empty() ? "kestro" : kestroPath;
+  const std::string program = options.kestroPath.empty() ? "kestro" : options.kestroPath;
 
-  DrawProgressScreen(m, Title());
-  DrawMessageBox(m, 6, SearchingUtil, InstallTextAttr);
-  m.Present();
+  s.Start(Title());
+  s.Box(6, SearchingUtil);
 
   const std::vector<HookedEntry> hooked = EntriesRunning(golded, program);
   if (!hooked.empty()) {
-    // Hooked in already: a second entry would only take another key.
-    const uint32_t number = hooked.front().number;
-    std::string key;
-    for (size_t i = 0; i < keys.lines.size() && key.empty(); ++i) LineRunsUtil(keys.Text(i), number, key);
-    DrawMessageBox(m, 6, std::string(SearchingUtil) + "  Kestro is already EXTERNUTIL " + std::to_string(number),
-                   InstallTextAttr);
-    DrawMessageBox(m, 11, SearchingKey, InstallTextAttr);
-    DrawMessageBox(m, 11,
-                   std::string(SearchingKey) + (key.empty() ? "  No key runs EXTERNUTIL " + std::to_string(number)
-                                                            : "  Kestro is already on " + KeyShown(key)),
-                   InstallTextAttr);
-    DrawMessageBox(m, 16, "Nothing to actualizate: " + std::string(NothingChanged), InstallTextAttr);
-    EndWithNotes(m, Title(), HookNotes(number, key, golded, keys, program));
+    // Hooked in already: more entries would only take more keys.
+    std::vector<std::string> notes;
+    std::string numbers;
+    for (const HookedEntry& e : hooked) {
+      std::string key;
+      for (size_t i = 0; i < keys.lines.size() && key.empty(); ++i) LineRunsUtil(keys.Text(i), e.number, key);
+      numbers += (numbers.empty() ? "" : ", ") + std::to_string(e.number);
+      notes.push_back(std::string(HookWhat(e.kind)) + " is already \"EXTERNUTIL " + std::to_string(e.number) +
+                      "\" en el " + golded.ShownName() +
+                      (key.empty() ? ", but no key of " + keys.ShownName() + " runs it yet." : ", on the key " + KeyShown(key) + "."));
+      if (e.kind != HookKind::TaglineFile && !e.keepsControl)
+        notes.push_back("That line has no -KeepCtrl: under EXTERNOPTIONS -NoKeepCtrl GoldED+ hands over the message "
+                        "without its origin line. Write -KeepCtrl after its number: \"EXTERNUTIL " +
+                        std::to_string(e.number) + " -KeepCtrl ...\".");
+    }
+    bool all = true;
+    for (HookKind kind : AllHooks) {
+      bool has = false;
+      for (const HookedEntry& e : hooked) has = has || e.kind == kind;
+      all = all && has;
+    }
+    if (!all)
+      notes.push_back("To add the keys for " + std::string(HookWhat(HookKind::TaglineFile)) + " and " +
+                      std::string(HookWhat(HookKind::Area)) +
+                      ", run kestro-install --remove, then kestro-install again.");
+    notes.push_back(TaglineNote(setup));
+    s.Box(6, FitBox(std::string(SearchingUtil) + "  Kestro is already EXTERNUTIL " + numbers));
+    s.Box(16, "Nothing to actualizate: " + std::string(NothingChanged));
+    s.End(Title(), notes);
     return 0;
   }
 
-  uint16_t utilNumber = 1;
-  if (FindFreeUtilNumber(golded, utilNumber) == SearchResult::NoneFree) {
-    NoneFreeReport(m, "    No free ExternUtil number was found !!!", 54);
+  std::set<uint32_t> used = setup.usedNumbers;
+  // A number that a key already runs would give the user's own key to Kestro.
+  for (size_t i = 0; i < keys.lines.size(); ++i)
+    if (const uint32_t n = BoundUtilNumber(keys.Text(i))) used.insert(n);
+  const std::vector<uint16_t> numbers = FreeUtilNumbers(used, std::size(AllHooks));
+  if (numbers.empty()) {
+    NoneFreeReport(s, "    No free ExternUtil number was found !!!", 54);
     return 1;
   }
-  DrawMessageBox(m, 6, std::string(SearchingUtil) + "  Found: " + std::to_string(utilNumber), InstallTextAttr);
+  std::string found;
+  for (uint16_t n : numbers) found += (found.empty() ? "" : ", ") + std::to_string(n);
+  s.Box(6, FitBox(std::string(SearchingUtil) + "  Found: " + found));
 
-  DrawMessageBox(m, 11, SearchingKey, InstallTextAttr);
-  m.Present();
-  std::string freeKey;
-  if (FindFreeKey(keys, freeKey) == SearchResult::NoneFree) {
-    NoneFreeReport(m, "    No free key was found !!!", 31);
+  s.Box(11, SearchingKey);
+  const std::vector<std::string> freeKeys = FreeKeys(keys, numbers.size());
+  if (freeKeys.empty()) {
+    NoneFreeReport(s, "    No free key was found !!!", 31);
     return 1;
   }
-  DrawMessageBox(m, 11, std::string(SearchingKey) + " Found: " + KeyShown(freeKey), InstallTextAttr);
+  std::string shownKeys;
+  for (const std::string& k : freeKeys)
+    shownKeys += (shownKeys.empty() ? "" : ", ") + (freeKeys.size() == 1 ? KeyShown(k) : KeyDisplayName(k));
+  s.Box(11, FitBox(std::string(SearchingKey) + " Found: " + shownKeys));
+
+  if (keysMissing && setup.keyDefaultsOff) {
+    s.Leave();
+    WriteErrorText(m, ErrorReport({"    " + golded.ShownName() + " says KEYBDEFAULTS No, and there is no " +
+                                       std::string(GoldkeysConfigName) + " in " + setup.goldPath,
+                                   "    A goldkeys.cfg made now would leave GoldED+ without its keys: nothing was changed"}));
+    return 1;
+  }
+
+  // The message entry first; the others while numbers and keys last.
+  std::vector<Hook> hooks;
+  for (size_t i = 0; i < numbers.size() && i < freeKeys.size(); ++i) hooks.push_back({AllHooks[i], numbers[i], freeKeys[i]});
+  const EntryOptions entryOptions = EntryOptionsFor(setup);
+  std::vector<std::vector<std::string>> goldedBlocks, keyBlocks;
+  for (const Hook& h : hooks) {
+    goldedBlocks.push_back(UtilEntryLines(h.kind, h.number, program, entryOptions));
+    keyBlocks.push_back(KeyBindingLines(h.kind, h.key, h.number));
+  }
+  std::string keysBytes;
+  if (keysMissing) {
+    keysBytes = std::string(MadeKeysHeader) + std::string(golded.LineEnd());
+    for (const auto& block : keyBlocks)
+      for (const std::string& line : block) keysBytes += line + std::string(golded.LineEnd());
+  } else {
+    keysBytes = WithBlocks(keys, keyBlocks, keys.LineEnd());
+  }
 
   const std::string updating = Updating(&golded, &keys);
-  DrawMessageBox(m, 16, updating, InstallTextAttr);
-  m.Present();
+  s.Box(16, FitBox(updating));
   IoFailure failure;
-  if (!Update(m.files, keys, golded, utilNumber, freeKey, program, failure)) return IoErrorReport(m, failure, true);
-  DrawMessageBox(m, 16, updating + "  OK", InstallTextAttr);
-  EndWithNotes(m, Title(), HookNotes(utilNumber, freeKey, golded, keys, program));
+  // GoldED's main file first; a failure on the key file takes it back.
+  if (!ReplaceFile(m.files, golded, WithBlocks(golded, goldedBlocks, golded.LineEnd()), failure))
+    return IoErrorReport(s, failure);
+  if (!ReplaceFile(m.files, keys, keysBytes, failure)) {
+    IoFailure ignored;
+    ReplaceFile(m.files, golded, golded.bytes, ignored);
+    return IoErrorReport(s, failure);
+  }
+  s.Box(16, FitBox(updating + "  OK"));
+  std::vector<std::string> notes = InstalledNotes(hooks, setup, keys, program, keysMissing);
+  if (hooks.size() < std::size(AllHooks))
+    notes.push_back("Only " + std::to_string(hooks.size()) + " of the three keys found a free ExternUtil number and "
+                    "a free key: free some in " + golded.ShownName() + " or " + keys.ShownName() +
+                    ", run kestro-install --remove, then kestro-install again.");
+  s.End(Title(), notes);
   return 0;
 }
 
-int RunRemove(Machine& m, const std::string& kestroPath) {
-  ConfigFile keys, golded;
+int RunRemove(Machine& m, const InstallOptions& options) {
+  Session s{m, m.FullScreenUnavailable().empty()};
+  GoldedSetup setup;
+  ConfigFile keys;
+  bool keysMissing = false;
   int code = 0;
-  if (!LoadBoth(m, keys, golded, code)) return code;
-  const std::string program = kestroPath.empty() ? "kestro" : kestroPath;
+  if (!LoadSetup(s, options, setup, keys, keysMissing, code)) return code;
+  const ConfigFile& golded = setup.golded;
+  const std::string program = options.kestroPath.empty() ? "kestro" : options.kestroPath;
 
-  DrawProgressScreen(m, RemovalTitle());
+  s.Start(RemovalTitle());
   const std::string searchingEntry = "Searching Kestro en el " + golded.ShownName() + "...";
-  DrawMessageBox(m, 6, searchingEntry, InstallTextAttr);
-  m.Present();
+  s.Box(6, FitBox(searchingEntry));
 
-  const std::vector<HookedEntry> entries = EntriesRunning(golded, program);
+  std::vector<HookedEntry> entries;
+  std::vector<std::string> notes;
+  for (const HookedEntry& e : EntriesRunning(golded, program)) {
+    if (e.inOwnBlock) {
+      entries.push_back(e);
+    } else {
+      notes.push_back("The line \"EXTERNUTIL " + std::to_string(e.number) + "\" of " + golded.ShownName() + " runs " +
+                      PathShown(program) + " but kestro-install did not write it that way: it stays.");
+    }
+  }
   if (entries.empty()) {
-    DrawMessageBox(m, 6, searchingEntry + "  Not found", InstallTextAttr);
-    DrawMessageBox(m, 16, "Nothing to remove: " + std::string(NothingChanged), InstallTextAttr);
-    EndWithNotes(m, RemovalTitle(),
-                 {"Kestro was not hooked: no line of " + golded.ShownName() + " calls the file " + PathShown(program) +
-                  ". Nothing was removed."});
+    s.Box(6, FitBox(searchingEntry + "  Not found"));
+    s.Box(16, "Nothing to remove: " + std::string(NothingChanged));
+    notes.insert(notes.begin(), "Kestro was not hooked: no block of " + golded.ShownName() + " written by kestro-install calls the file " +
+                                    PathShown(program) + ". Nothing was removed.");
+    s.End(RemovalTitle(), notes);
     return 0;
   }
 
-  std::vector<ByteRange> goldedCuts, keysCuts;
-  std::vector<std::string> notes;
+  std::vector<size_t> goldedComments, keyComments;
   std::string numbers;
-  for (const HookedEntry& entry : entries) {
-    const ByteRange block = WrittenBlock(golded, entry.line, GoldedComment);
-    goldedCuts.push_back(block);
-    numbers += (numbers.empty() ? "" : ", ") + std::to_string(entry.number);
-    notes.push_back("Removed from " + golded.ShownName() + ": the line \"EXTERNUTIL " + std::to_string(entry.number) +
-                    "\" that called the file " + PathShown(program) +
-                    (block.begin < golded.lines[entry.line].begin ? ", and its comment lines." : "."));
+  for (const HookedEntry& e : entries) {
+    goldedComments.push_back(e.line - 2);
+    numbers += (numbers.empty() ? "" : ", ") + std::to_string(e.number);
+    notes.push_back("Removed from " + golded.ShownName() + ": \"EXTERNUTIL " + std::to_string(e.number) + "\", " +
+                    std::string(HookWhat(e.kind)) + ", and its comment lines.");
   }
-  DrawMessageBox(m, 6, FitBox(searchingEntry + "  Found: EXTERNUTIL " + numbers), InstallTextAttr);
+  s.Box(6, FitBox(searchingEntry + "  Found: EXTERNUTIL " + numbers));
 
-  const std::string searchingKey = "Searching its key en el " + keys.ShownName() + "...";
-  DrawMessageBox(m, 11, searchingKey, InstallTextAttr);
-  m.Present();
-  std::string found;
+  const std::string searchingKey = "Searching its keys en el " + keys.ShownName() + "...";
+  s.Box(11, FitBox(searchingKey));
+  std::vector<std::string> foundKeys;
   std::string key;
-  for (size_t i = 0; i < keys.lines.size(); ++i) {
-    for (const HookedEntry& entry : entries) {
-      if (!LineRunsUtil(keys.Text(i), entry.number, key)) continue;
-      const ByteRange block = WrittenBlock(keys, i, "; " + KeyDisplayName(key) + " : Run Kestro on actual message");
-      keysCuts.push_back(block);
-      found += (found.empty() ? "" : ", ") + KeyShown(key);
-      notes.push_back("Removed from " + keys.ShownName() + ": the key " + KeyShown(key) + " that ran it" +
-                      (block.begin < keys.lines[i].begin ? ", and its comment lines." : "."));
+  for (size_t i = 2; i < keys.lines.size(); ++i) {
+    for (const HookedEntry& e : entries) {
+      // Only the binding under its own comment lines: a key the user bound to the same
+      // number elsewhere is the user's.
+      if (!LineRunsUtil(keys.Text(i), e.number, key) || keys.Text(i - 1) != ";" || keys.Text(i - 2) != KeyComment(e.kind, key))
+        continue;
+      keyComments.push_back(i - 2);
+      foundKeys.push_back(key);
+      notes.push_back("Removed from " + keys.ShownName() + ": the key " + KeyShown(key) + " that ran it, and its comment lines.");
       break;
     }
   }
-  if (keysCuts.empty()) notes.push_back("No key of " + keys.ShownName() + " ran it: that file was not changed.");
-  DrawMessageBox(m, 11, FitBox(searchingKey + "  " + (found.empty() ? "Not found" : "Found: " + found)),
-                 InstallTextAttr);
+  if (keyComments.empty()) notes.push_back("No key of " + keys.ShownName() + " written by kestro-install ran it: that file was not changed.");
+  std::string found;
+  for (const std::string& k : foundKeys)
+    found += (found.empty() ? "" : ", ") + (foundKeys.size() == 1 ? KeyShown(k) : KeyDisplayName(k));
+  s.Box(11, FitBox(searchingKey + "  " + (found.empty() ? "Not found" : "Found: " + found)));
 
-  const std::string updating = keysCuts.empty() ? Updating(&golded, nullptr) : Updating(&golded, &keys);
-  DrawMessageBox(m, 16, updating, InstallTextAttr);
-  m.Present();
+  const std::string updating = keyComments.empty() ? Updating(&golded, nullptr) : Updating(&golded, &keys);
+  s.Box(16, FitBox(updating));
   IoFailure failure;
-  // The binding goes first: a key left without its entry would run nothing at all.
-  if (!keysCuts.empty() && !RewriteWithout(m.files, keys, keysCuts, failure)) return IoErrorReport(m, failure, true);
-  if (!RewriteWithout(m.files, golded, goldedCuts, failure)) return IoErrorReport(m, failure, true);
-  DrawMessageBox(m, 16, updating + "  OK", InstallTextAttr);
-  EndWithNotes(m, RemovalTitle(), notes);
+  // The bindings go first: a key left without its entry would run nothing at all.
+  if (!keyComments.empty()) {
+    const std::vector<ByteRange> cuts = WrittenBlocks(keys, keyComments);
+    const std::string header = std::string(MadeKeysHeader) + std::string(keys.LineEnd());
+    std::string kept = keys.bytes;
+    for (auto it = cuts.rbegin(); it != cuts.rend(); ++it) kept.erase(it->begin, it->end - it->begin);
+    if (kept == header || kept == MadeKeysHeader) {
+      // The file kestro-install made, with nothing else in it: GoldED+ is as before without it.
+      if (int e = m.files.Erase(keys.hostPath)) return IoErrorReport(s, {e, FileOp::Erase, keys.hostPath});
+      notes.push_back("Deleted " + PathShown(keys.hostPath) + ": kestro-install had made it, and nothing else was in it.");
+    } else if (!ReplaceFile(m.files, keys, kept, failure)) {
+      return IoErrorReport(s, failure);
+    }
+  }
+  if (!RewriteWithout(m.files, golded, WrittenBlocks(golded, goldedComments), failure)) return IoErrorReport(s, failure);
+  s.Box(16, FitBox(updating + "  OK"));
+  s.End(RemovalTitle(), notes);
   return 0;
 }
 

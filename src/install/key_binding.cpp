@@ -34,35 +34,56 @@ std::string NextKeyCandidate(std::string_view key) {
   }
 }
 
-SearchResult FindFreeKey(const ConfigFile& goldkeys, std::string& freeKey) {
+std::vector<std::string> FreeKeys(const ConfigFile& goldkeys, size_t count) {
   std::vector<std::string> candidates;
   for (std::string key(FirstKeyCandidate); !key.empty(); key = NextKeyCandidate(key)) candidates.push_back(key);
-  const size_t first = FirstUntaken(goldkeys, candidates.size(), [&candidates](std::string_view line, std::vector<bool>& taken) {
-    for (size_t i = 0; i < candidates.size(); ++i)
-      if (!taken[i] && LineBindsKey(line, candidates[i])) taken[i] = true;
-  });
-  if (first == candidates.size()) return SearchResult::NoneFree;
-  freeKey = candidates[first];
-  return SearchResult::Found;
+  std::vector<bool> taken(candidates.size(), false);
+  std::string line;
+  for (size_t i = 0; i < goldkeys.lines.size(); ++i) {
+    line.assign(goldkeys.Text(i));
+    NormalizeConfigLine(line);
+    for (size_t k = 0; k < candidates.size(); ++k)
+      if (!taken[k] && LineBindsKey(line, candidates[k])) taken[k] = true;
+  }
+  std::vector<std::string> free;
+  for (size_t k = 0; k < candidates.size() && free.size() < count; ++k)
+    if (!taken[k]) free.push_back(candidates[k]);
+  return free;
 }
 
-bool LineRunsUtil(std::string_view line, uint32_t number, std::string& key) {
-  // GoldED+ reads a binding as two words apart by blanks: the key, then the command.
-  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r' || c == '\n'; };
+namespace {
+
+// GoldED+ reads a binding as two words apart by blanks: the key, then the command.
+bool KeyAndCommand(std::string_view line, std::string& key, std::string& command) {
   auto word = [&](size_t& p) {
-    while (p < line.size() && blank(line[p])) ++p;
+    while (p < line.size() && IsConfigBlank(line[p])) ++p;
     const size_t start = p;
-    while (p < line.size() && !blank(line[p])) ++p;
+    while (p < line.size() && !IsConfigBlank(line[p])) ++p;
     return std::string(line.substr(start, p - start));
   };
   size_t p = 0;
-  std::string first = word(p);
-  if (first.empty() || first[0] == ';') return false;
-  std::string command = word(p);
+  key = word(p);
+  if (key.empty() || key[0] == ';') return false;
+  command = word(p);
   UpperCase437(command);
-  if (command != "EXTERNUTIL" + TwoDigits(number)) return false;
-  UpperCase437(first);
-  key = first;
+  UpperCase437(key);
+  return true;
+}
+
+}  // namespace
+
+uint32_t BoundUtilNumber(std::string_view line) {
+  std::string key, command;
+  if (!KeyAndCommand(line, key, command) || !command.starts_with("EXTERNUTIL")) return 0;
+  const std::string digits = command.substr(10);
+  if (digits.size() != 2 || digits.find_first_not_of("0123456789") != std::string::npos) return 0;
+  return static_cast<uint32_t>(std::stoi(digits));
+}
+
+bool LineRunsUtil(std::string_view line, uint32_t number, std::string& key) {
+  std::string bound, command;
+  if (!KeyAndCommand(line, bound, command) || command != "EXTERNUTIL" + TwoDigits(number)) return false;
+  key = bound;
   return true;
 }
 
@@ -81,10 +102,10 @@ std::string TwoDigits(unsigned number) {
   return (number < 10 ? "0" : "") + std::to_string(number);
 }
 
-std::vector<std::string> KeyBindingLines(std::string_view freeKey, uint16_t utilNumber) {
+std::vector<std::string> KeyBindingLines(HookKind kind, std::string_view freeKey, uint16_t utilNumber) {
   return {
       "",
-      "; " + KeyDisplayName(freeKey) + " : Run Kestro on actual message",
+      KeyComment(kind, freeKey),
       ";",
       std::string(freeKey) + " ExternUtil" + TwoDigits(utilNumber),
   };

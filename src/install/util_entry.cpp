@@ -1,4 +1,5 @@
 // The EXTERNUTIL entry in GoldED's main configuration: the free number and the lines.
+#include <algorithm>
 #include <string>
 
 #include "install/installer.h"
@@ -13,47 +14,6 @@ namespace {
 constexpr std::string_view UtilKeyword = "EXTERNUTIL";
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-// What GoldED+ skips between words (isspace).
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-size_t SkipBlanks(std::string_view s, size_t p) {
-  while (p < s.size() && IsBlank(s[p])) ++p;
-  return p;
-}
-// A word as GoldED+ splits its lines: up to a blank or a comma; the character that ends
-// it is taken with it.
-std::string_view NextWord(std::string_view s, size_t& p) {
-  const size_t start = p;
-  while (p < s.size() && !IsBlank(s[p]) && s[p] != ',') ++p;
-  const std::string_view word = s.substr(start, p - start);
-  if (p < s.size()) ++p;
-  p = SkipBlanks(s, p);
-  return word;
-}
-
-bool SameLetters(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
-    if (up(a[i]) != up(b[i])) return false;
-  }
-  return true;
-}
-
-// A line of `keyword` cut where GoldED+ cuts it: after the keyword, a comment (";" outside
-// double quotes) and the blanks at the end left off. False when the line is no such line.
-bool KeywordValue(std::string_view line, std::string_view keyword, std::string_view& value) {
-  size_t p = SkipBlanks(line, 0);
-  if (p >= line.size() || !IsLetter(line[p])) return false;
-  if (!SameLetters(NextWord(line, p), keyword)) return false;
-  size_t end = p;
-  for (bool quoted = false; end < line.size() && (quoted || line[end] != ';'); ++end)
-    if (line[end] == '"' && line[end - 1] != '\\') quoted = !quoted;
-  while (end > p && IsBlank(line[end - 1])) --end;
-  value = line.substr(p, end - p);
-  return true;
-}
 
 bool EntryValue(std::string_view line, std::string_view& value) { return KeywordValue(line, UtilKeyword, value); }
 
@@ -76,7 +36,7 @@ uint32_t NumberOf(std::string_view word) {
 
 void NormalizeConfigLine(std::string& line) {
   size_t first = 0;
-  while (first < line.size() && IsBlank(line[first])) ++first;
+  while (first < line.size() && IsConfigBlank(line[first])) ++first;
   line.erase(0, first);
   UpperCase437(line);
 }
@@ -102,158 +62,159 @@ uint32_t UsedUtilNumber(std::string_view line) {
   return NumberOf(NextWord(value, p));
 }
 
-SearchResult FindFreeUtilNumber(const ConfigFile& golded, uint16_t& utilNumber) {
-  // Candidate i is the number i + 1.
-  const size_t first = FirstUntaken(golded, LastBindableUtil, [](std::string_view line, std::vector<bool>& taken) {
-    const uint32_t used = UsedUtilNumber(line);
-    if (used >= 1 && used <= LastBindableUtil) taken[used - 1] = true;
-  });
-  if (first == LastBindableUtil) return SearchResult::NoneFree;
-  utilNumber = static_cast<uint16_t>(first + 1);
-  return SearchResult::Found;
+std::vector<uint16_t> FreeUtilNumbers(const std::set<uint32_t>& used, size_t count) {
+  std::vector<uint16_t> free;
+  for (uint16_t n = 1; n <= LastBindableUtil && free.size() < count; ++n)
+    if (!used.count(n)) free.push_back(n);
+  return free;
 }
 
-bool UtilEntryCommand(std::string_view line, std::string& command) {
+bool UtilEntryCommand(std::string_view line, std::string& command, std::string* options) {
   std::string_view value;
   if (!EntryValue(line, value)) return false;
   size_t p = 0;
-  NextWord(value, p);                                         // the number
-  while (p < value.size() && value[p] == '-') NextWord(value, p);  // its options
+  NextWord(value, p);  // the number
+  if (options) options->clear();
+  while (p < value.size() && value[p] == '-') {
+    const std::string_view option = NextWord(value, p);
+    if (options) options->append(options->empty() ? "" : " ").append(option);
+  }
   command = std::string(value.substr(p));
   return true;
 }
 
-std::string FirstShellWord(std::string_view command) {
-  std::string word;
-  size_t i = 0;
-  while (i < command.size() && (command[i] == ' ' || command[i] == '\t')) ++i;
-  for (; i < command.size() && command[i] != ' ' && command[i] != '\t'; ++i) {
-    const char c = command[i];
-    if (c == '\'') {
-      for (++i; i < command.size() && command[i] != '\''; ++i) word += command[i];
-    } else if (c == '"') {
-      for (++i; i < command.size() && command[i] != '"'; ++i) {
-        if (command[i] == '\\' && i + 1 < command.size() && std::string_view("\\\"$`").find(command[i + 1]) != std::string_view::npos)
-          ++i;
-        word += command[i];
-      }
-    } else if (c == '\\' && i + 1 < command.size()) {
-      word += command[++i];
-    } else {
-      word += c;
-    }
-  }
-  return word;
+HookKind KindOfCommand(std::string_view command) {
+  if (command.find(" --edit ") != std::string_view::npos) return HookKind::TaglineFile;
+  if (command.find(" --area ") != std::string_view::npos) return HookKind::Area;
+  return HookKind::Message;
 }
 
-namespace {
-
-#ifdef _WIN32
-// The program a line for cmd /c runs: an outer pair of quotes that cmd takes off goes
-// first, then the name, quoted or up to a blank. Names are compared without regard to
-// case, as the file system finds them.
-bool RunsProgram(std::string_view command, std::string_view program) {
-  size_t i = 0;
-  while (i < command.size() && (command[i] == ' ' || command[i] == '\t')) ++i;
-  if (command.substr(i).starts_with("\"\"")) ++i;
-  std::string_view word;
-  if (i < command.size() && command[i] == '"') {
-    const size_t close = command.find('"', i + 1);
-    word = command.substr(i + 1, close == std::string_view::npos ? std::string_view::npos : close - i - 1);
-  } else {
-    const size_t end = command.find_first_of(" \t", i);
-    word = command.substr(i, end == std::string_view::npos ? std::string_view::npos : end - i);
+std::string_view GoldedComment(HookKind kind) {
+  switch (kind) {
+    case HookKind::TaglineFile: return "; Kestro on its tagline file: browse, edit and clean it.";
+    case HookKind::Area: return "; Kestro on the whole area: the taglines of every message.";
+    default: return "; Call for the Tagline thief \"Kestro\".";
   }
-  return SameLetters(word, program);
 }
-#else
-bool RunsProgram(std::string_view command, std::string_view program) { return FirstShellWord(command) == program; }
-#endif
 
-}  // namespace
+std::string KeyComment(HookKind kind, std::string_view key) {
+  const char* what = kind == HookKind::TaglineFile ? "its tagline file" : kind == HookKind::Area ? "the whole area" : "actual message";
+  return "; " + KeyDisplayName(key) + " : Run Kestro on " + what;
+}
 
 std::vector<HookedEntry> EntriesRunning(const ConfigFile& golded, std::string_view program) {
   std::vector<HookedEntry> entries;
-  std::string command;
+  std::string command, options;
   for (size_t i = 0; i < golded.lines.size(); ++i) {
     const std::string_view text = golded.Text(i);
-    if (UtilEntryCommand(text, command) && RunsProgram(command, program))
-      entries.push_back({i, UsedUtilNumber(text)});
+    if (!UtilEntryCommand(text, command, &options) || !CommandRuns(command, program)) continue;
+    HookedEntry entry{i, UsedUtilNumber(text), KindOfCommand(command)};
+    for (size_t p = 0; p < options.size();) {
+      std::string_view word = NextWord(options, p);
+      if (!word.empty() && word[0] == '-') word.remove_prefix(1);
+      if (SameLetters(word, "KEEPCTRL")) entry.keepsControl = true;
+      if (SameLetters(word, "NOKEEPCTRL")) entry.keepsControl = false;
+    }
+    entry.inOwnBlock = i >= 2 && golded.Text(i - 1) == ";" && golded.Text(i - 2) == GoldedComment(entry.kind);
+    entries.push_back(entry);
   }
   return entries;
 }
 
-std::string ShellWord(std::string_view path) {
-  bool plain = !path.empty();
-  for (char c : path) {
-    const bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || IsDigit(c) ||
-                      std::string_view("/._-+,:%@").find(c) != std::string_view::npos;
-    if (!safe) plain = false;
-  }
-  if (plain) return std::string(path);
-  std::string word = "'";
-  for (char c : path) {
-    if (c == '\'') word += "'\\''";
-    else word += c;
-  }
-  return word + "'";
-}
-
-std::string LocalCharset(const ConfigFile& golded) {
-  std::string charset;
-  std::string_view value;
-  for (size_t i = 0; i < golded.lines.size(); ++i) {
-    if (!KeywordValue(golded.Text(i), "XLATLOCALSET", value)) continue;
-    size_t p = 0;
-    charset = std::string(NextWord(value, p));
-  }
+std::string KnownCharset(std::string_view localSet) {
   // Only a set Kestro knows: with another, every start would end in "Unknown character
   // set". A known name is a plain word, safe in the line that the shell runs.
-  return FindCharset(charset) ? charset : std::string();
+  return FindCharset(localSet) ? std::string(localSet) : std::string();
 }
 
-std::vector<std::string> UtilEntryLines(uint16_t utilNumber, std::string_view kestroPath, std::string_view charset) {
-  std::string arguments = "@path @file";
+EntryOptions EntryOptionsFor(const GoldedSetup& setup) {
+  EntryOptions options;
+  options.output = setup.taglineFile.empty() ? "@path" : EntryArgument(setup.taglineFile);
+  options.charset = KnownCharset(setup.localSet);
+  options.taglineChar = setup.taglineChar;
+  return options;
+}
+
+std::vector<std::string> UtilEntryLines(HookKind kind, uint16_t utilNumber, std::string_view kestroPath,
+                                        const EntryOptions& options) {
   // GoldED+ hands over the message in its local character set and says so nowhere else.
-  if (!charset.empty()) arguments += " /CS:" + std::string(charset);
+  const std::string charset = options.charset.empty() ? "" : "/CS:" + options.charset;
+  // GoldED+ writes its own taglines with TAGLINECHAR three times and a blank.
+  const std::string mark = options.taglineChar == '.' || options.taglineChar == '\0'
+                               ? ""
+                               : EntryArgument("/IT:\"" + std::string(3, options.taglineChar) + " \"");
+  std::vector<std::string> arguments;
+  switch (kind) {
+    case HookKind::Message: arguments = {options.output, "@file", charset, mark}; break;
+    // GoldED+'s @path is its folder, where Kestro's own tagline file is.
+    case HookKind::TaglineFile:
+      arguments = {"--edit", options.output == "@path" ? "@pathKESTRO.TXT" : options.output, charset};
+      break;
+    case HookKind::Area: arguments = {options.output, "--area", "@areatype", "@areapath@areaname", charset, mark}; break;
+  }
+  std::erase(arguments, std::string());
   // GoldED+ runs the line through sh (cmd on Windows) from its own start directory, so
   // the program is named by its absolute path; a bare name would not be found there.
-#ifdef _WIN32
-  const std::string command = CmdCommandLine(kestroPath, arguments);
-#else
-  const std::string command = ShellWord(kestroPath) + " " + arguments;
-#endif
-  const std::string entry = std::string(UtilKeyword) + " " + std::to_string(utilNumber) + " " + command;
+  // Under -NoKeepCtrl GoldED+ would hand over the message without its origin line.
+  const std::string keep = kind == HookKind::TaglineFile ? " " : " -KeepCtrl ";
   return {
       "",
-      "; Call for the Tagline thief \"Kestro\".",
+      std::string(GoldedComment(kind)),
       ";",
-      entry,
+      std::string(UtilKeyword) + " " + std::to_string(utilNumber) + keep + EntryCommand(kestroPath, arguments),
   };
 }
 
-ByteRange WrittenBlock(const ConfigFile& file, size_t line, std::string_view comment) {
-  ByteRange block{file.lines[line].begin, file.lines[line].end};
-  if (line < 2 || file.Text(line - 1) != ";" || file.Text(line - 2) != comment) return block;
-  const size_t first = line - 2;
-  block.begin = file.lines[first].begin;
-  if (first == 0) return block;
-  if (file.Text(first - 1).empty()) {
-    block.begin = file.lines[first - 1].begin;
-  } else if (block.end == file.bytes.size()) {
-    // Written after a last line without a line end, the empty line became that line's
-    // end: it goes too, which only an end of the file makes safe.
-    block.begin = file.lines[first - 1].textEnd;
+std::vector<ByteRange> WrittenBlocks(const ConfigFile& file, const std::vector<size_t>& commentLines) {
+  struct Block {
+    ByteRange range;
+    bool emptyAbove;
+  };
+  std::vector<Block> blocks;
+  for (size_t c : commentLines) {
+    Block b{{file.lines[c].begin, file.lines[std::min(c + 2, file.lines.size() - 1)].end}, false};
+    if (c > 0 && file.Text(c - 1).empty()) {
+      b.range.begin = file.lines[c - 1].begin;
+      b.emptyAbove = true;
+    }
+    blocks.push_back(b);
   }
-  return block;
+  std::sort(blocks.begin(), blocks.end(), [](const Block& a, const Block& b) { return a.range.begin < b.range.begin; });
+  // Blocks written one after another go as one; the first of them tells how it was written.
+  std::vector<Block> runs;
+  for (const Block& b : blocks) {
+    if (!runs.empty() && b.range.begin <= runs.back().range.end) {
+      runs.back().range.end = std::max(runs.back().range.end, b.range.end);
+    } else {
+      runs.push_back(b);
+    }
+  }
+  const size_t contentEnd = ContentEnd(file);
+  std::vector<ByteRange> cuts;
+  for (Block& run : runs) {
+    // Written after a last line without a line end, the empty line became that line's
+    // end: it goes too, which only the end of the file makes safe.
+    if (!run.emptyAbove && run.range.end == contentEnd && run.range.begin > 0) {
+      for (size_t i = 0; i < file.lines.size(); ++i)
+        if (file.lines[i].end == run.range.begin) run.range.begin = file.lines[i].textEnd;
+    }
+    cuts.push_back(run.range);
+  }
+  return cuts;
 }
 
-std::string GoldedConfigName(const DosFiles& files) {
-#ifdef _WIN32
-  return files.Exists("gedw32.cfg") ? "gedw32.cfg" : "golded.cfg";
-#else
-  return files.Exists("golded.conf") ? "golded.conf" : "golded.cfg";
-#endif
+std::string WithBlocks(const ConfigFile& file, const std::vector<std::vector<std::string>>& blocks,
+                       std::string_view lineEnd) {
+  const size_t at = ContentEnd(file);
+  std::string text;
+  for (const std::vector<std::string>& lines : blocks)
+    for (const std::string& line : lines) text.append(line).append(lineEnd);
+  // After a last line that ends in a lone CR, an LF would join it into one CR LF.
+  if (at > 0 && file.bytes[at - 1] == '\r' && !text.empty() && text[0] == '\n') text.insert(0, "\r");
+  std::string bytes = file.bytes.substr(0, at);
+  bytes += text;
+  bytes.append(file.bytes, at);
+  return bytes;
 }
 
 }  // namespace kestro

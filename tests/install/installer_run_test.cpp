@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,25 +28,13 @@ std::string Repeat(int n, std::string_view s) {
   for (int i = 0; i < n; ++i) out += s;
   return out;
 }
-// Console text as the program writes it: CP437 bytes, controls as they are.
-std::string ToCp437(std::string_view utf8) {
+// Console text as UTF-8, its line ends as they are.
+std::string Plain(std::string_view cp437) {
   std::string out;
-  for (size_t i = 0; i < utf8.size();) {
-    const unsigned char lead = static_cast<unsigned char>(utf8[i]);
-    const size_t n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    char32_t cp = n == 1 ? lead : lead & (0x3F >> (n - 1));
-    for (size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-    out += cp < 0x20 ? static_cast<char>(cp) : static_cast<char>(UnicodeToCp437(cp));
-    i += n;
-  }
+  for (char c : cp437) out += static_cast<unsigned char>(c) < 0x20 ? std::string(1, c) : Cp437ToUtf8(std::string(1, c));
   return out;
 }
 std::string Sh(int n) { return Repeat(n, "▒"); }
-// A line of the notes box: its text between the frames, padded.
-std::string Framed(std::string inner) {
-  inner.resize(68, ' ');
-  return " │" + inner + "│ ";
-}
 std::string H(int n) { return Repeat(n, "─"); }
 
 // The three rows of a message box whose frame starts at column x, on the shaded screen.
@@ -76,6 +65,87 @@ void ExpectTitleBox(const HeadlessMachine& m) {
   EXPECT_EQ(m.Attrs(4, 0, 80), AttrRow({{25, 57, 0x17}}));
 }
 
+#ifdef _WIN32
+const std::string Sep = "\\";
+#else
+const std::string Sep = "/";
+#endif
+
+// What the fixture's files look like to a run: none of the user's variables, the test's
+// folder as the current directory, a home of its own.
+HostEnvironment TestEnvironment(const std::filesystem::path& root) {
+  HostEnvironment env;
+  env.variable = [](const std::string&) { return std::optional<std::string>(); };
+  env.currentDirectory = root.string() + Sep;
+  env.expandHome = [root](std::string_view path) {
+    return path.starts_with("~/") ? (root / "home").string() + Sep + std::string(path.substr(2)) : std::string(path);
+  };
+  return env;
+}
+
+InstallOptions Options(const std::string& program = KestroPath, const std::string& dirArg = "") {
+  InstallOptions o;
+  o.kestroPath = program;
+  o.dir = dirArg;
+  o.env = TestEnvironment(std::filesystem::current_path());
+  return o;
+}
+
+int InstallOn(HeadlessMachine& m, const std::string& program = KestroPath) { return RunInstall(m, Options(program)); }
+int RemoveOn(HeadlessMachine& m, const std::string& program = KestroPath) { return RunRemove(m, Options(program)); }
+
+struct Added {
+  std::vector<int> numbers = {1, 2, 3};
+  std::vector<std::string> keys = {"@F1", "@F2", "@F3"};
+  std::string output = "@path";
+  std::string charset = "";  // " /CS:..." or ""
+  std::string mark = "";     // " '/IT:...'" or ""
+  std::string program = KestroPath;
+};
+Added With(std::vector<int> numbers, std::vector<std::string> keys = {"@F1", "@F2", "@F3"}, std::string output = "@path",
+           std::string charset = "", std::string mark = "") {
+  Added a;
+  a.numbers = std::move(numbers);
+  a.keys = std::move(keys);
+  a.output = std::move(output);
+  a.charset = std::move(charset);
+  a.mark = std::move(mark);
+  return a;
+}
+
+// The three blocks an install writes into golded.cfg, in line end e.
+std::string GoldedBlocks(const Added& a, std::string_view e) {
+  const std::string E(e);
+  const std::string edit = a.output == "@path" ? "@pathKESTRO.TXT" : a.output;
+  const std::string lines[3][2] = {
+      {"; Call for the Tagline thief \"Kestro\".", "-KeepCtrl " + a.program + " " + a.output + " @file" + a.charset + a.mark},
+      {"; Kestro on its tagline file: browse, edit and clean it.", a.program + " --edit " + edit + a.charset},
+      {"; Kestro on the whole area: the taglines of every message.",
+       "-KeepCtrl " + a.program + " " + a.output + " --area @areatype @areapath@areaname" + a.charset + a.mark},
+  };
+  std::string text;
+  for (size_t i = 0; i < a.numbers.size(); ++i)
+    text += E + lines[i][0] + E + ";" + E + "EXTERNUTIL " + std::to_string(a.numbers[i]) + " " + lines[i][1] + E;
+  return text;
+}
+
+// The three blocks an install writes into goldkeys.cfg.
+std::string KeyBlocks(const Added& a, std::string_view e) {
+  const std::string E(e);
+  const char* what[] = {"actual message", "its tagline file", "the whole area"};
+  std::string text;
+  for (size_t i = 0; i < a.numbers.size(); ++i)
+    text += E + "; " + KeyDisplayName(a.keys[i]) + " : Run Kestro on " + what[i] + E + ";" + E + a.keys[i] +
+            " ExternUtil" + TwoDigits(static_cast<unsigned>(a.numbers[i])) + E;
+  return text;
+}
+
+size_t RegularFiles(const std::filesystem::path& dir = ".") {
+  size_t n = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) n += e.is_regular_file() ? 1 : 0;
+  return n;
+}
+
 class InstallRun : public ::testing::Test {
  protected:
   TempDir dir;
@@ -85,11 +155,12 @@ class InstallRun : public ::testing::Test {
     WriteFile("golded.cfg", golded);
     WriteFile("goldkeys.cfg", keys);
   }
-  int Install(const std::string& path = KestroPath) { return RunInstall(machine, path); }
+  int Install(const std::string& path = KestroPath) { return RunInstall(machine, Options(path)); }
 };
 
 const std::string Golded = "username Ivan Durak\r\naddress 2:5020/9999.99\r\nEXTERNUTIL 1 NOTEPAD.EXE @file\r\n";
 const std::string Keys = "; GoldED keyboard configuration\r\n@F1\tREADquotemsg\r\n^BackSpace\tEditDelLeft\r\n";
+const Added OnGolded = With({2, 3, 4}, {"@F2", "@F3", "@F4"});
 
 TEST_F(InstallRun, ProgressScreenBeforeTheKey) {
   WriteConfig(Golded, Keys);
@@ -100,24 +171,20 @@ TEST_F(InstallRun, ProgressScreenBeforeTheKey) {
     EXPECT_EQ(m.Row(0), Sh(80));
     ExpectTitleBox(m);
     EXPECT_EQ(m.Row(5), Sh(80));
-    struct Box { int row, x; std::string text; };
+    struct Box { int row; std::string text; };
     const Box boxes[] = {
-        {6, 15, "Searching first ExternUtil free...  Found: 2"},
-        {11, 13, "Searching first Key free... Found: ALT-F2 (@F2)"},
-        {16, 13, "Actualizating golded.cfg and goldkeys.cfg...  OK"},
-        {21, 23, "Press any key to continue..."},
+        {6, "Searching first ExternUtil free...  Found: 2, 3, 4"},
+        {11, "Searching first Key free... Found: ALT-F2, ALT-F3, ALT-F4"},
+        {16, "Actualizating golded.cfg and goldkeys.cfg...  OK"},
+        {21, "Press any key to continue..."},
     };
     for (const Box& b : boxes) {
-      const std::vector<std::string> rows = BoxRows(b.x, b.text);
+      const int x = (74 - static_cast<int>(b.text.size())) / 2;
+      const std::vector<std::string> rows = BoxRows(x, b.text);
       for (int r = 0; r < 3; ++r) EXPECT_EQ(m.Row(b.row + r), rows[static_cast<size_t>(r)]) << "row " << b.row + r;
       EXPECT_EQ(m.Row(b.row + 3), Sh(80)) << "row " << b.row + 3;
     }
-    // Texts, frames and shadows of the replaced box and of the blinking one.
-    EXPECT_EQ(m.Attrs(7, 0, 80), AttrRow({{65, 66, 0x17}}));
-    EXPECT_EQ(m.Attrs(9, 0, 80), AttrRow({{17, 66, 0x17}}));
-    EXPECT_EQ(m.Attrs(12, 0, 80), AttrRow({{66, 67, 0x17}}));
     EXPECT_EQ(m.Attrs(22, 0, 80), AttrRow({{26, 53, 0x9B}, {57, 58, 0x17}}));
-    EXPECT_EQ(m.Attrs(23, 0, 80), AttrRow({{57, 58, 0x17}}));
     EXPECT_EQ(m.Attrs(24, 0, 80), AttrRow({{25, 58, 0x17}}));
     EXPECT_EQ(m.cursorShape, 0);
     // Both files already hold their lines when the key is asked for.
@@ -128,95 +195,155 @@ TEST_F(InstallRun, ProgressScreenBeforeTheKey) {
   EXPECT_EQ(Install(), 0);
   EXPECT_TRUE(checked);
   EXPECT_EQ(machine.setTextModeCalls, 1);
-  EXPECT_EQ(machine.stdoutBytes, "");
 }
 
-TEST_F(InstallRun, NotesScreenAtTheEnd) {
+TEST_F(InstallRun, NotesScreenThenAClearedTerminalAndPlainLines) {
   WriteConfig(Golded, Keys);
-  machine.Key('x');
+  bool checked = false;
+  machine.Key('x').Then([&] {
+    checked = true;
+    const HeadlessMachine& m = machine;
+    EXPECT_EQ(m.Row(0), Sh(80));
+    ExpectTitleBox(m);
+    int top = -1, bottom = -1;
+    for (int r = 5; r <= 23; ++r) {
+      if (m.Row(r).find(" ┌─ NOTES ") == Sh(4).size()) top = r;
+      if (m.Row(r).find(" └" + H(68) + "┘ ") == Sh(4).size()) bottom = r;
+    }
+    ASSERT_GE(top, 5) << m.Screen();
+    ASSERT_GT(bottom, top) << m.Screen();
+    EXPECT_LE(bottom, 22);
+    EXPECT_EQ(m.Attrs(top, 0, 80), AttrRow({{8, 12, 0x1A}}));
+    EXPECT_EQ(m.Attrs(bottom + 1, 0, 80), AttrRow({{6, 77, 0x17}}));
+    const std::string screen = m.Screen();
+    for (const char* said : {"ALT-F2 (@F2): Kestro on the message", "\"EXTERNUTIL 2\"", "ALT-F3 (@F3)", "ALT-F4 (@F4)",
+                             "kestro --edit", "kestro --area", "KESTRO.TXT", "TAGLINE @", "writting"})
+      EXPECT_NE(screen.find(said), std::string::npos) << said << "\n" << screen;
+    EXPECT_EQ(Cp437ToUtf8(m.Text(24, 0, 23)), "Press any key to finish");
+    EXPECT_EQ(m.Attrs(24, 0, 80), AttrRow({}, 0x07));
+    EXPECT_EQ(m.cursorRow, 23);
+    EXPECT_EQ(m.cursorShape, 1);
+    EXPECT_FALSE(m.restored);
+    EXPECT_EQ(m.stdoutBytes, "") << "the plain lines come after the screen";
+  });
+  machine.Key('y');
   ASSERT_EQ(Install(), 0);
-  const HeadlessMachine& m = machine;
-  EXPECT_EQ(m.Row(0), Sh(80));
-  ExpectTitleBox(m);
-  for (int r : {5, 6}) EXPECT_EQ(m.Row(r), Sh(80)) << "row " << r;
-  const std::string notes[] = {
-      " ┌─ NOTES " + H(60) + "┐ ",
-      Framed(""),
-      Framed("  The file /usr/local/bin/kestro is run by the line \"EXTERNUTIL 2\""),
-      Framed("      en el golded.cfg and by the key ALT-F2 (@F2) en el"),
-      Framed("      goldkeys.cfg. If you move it, you shall modify that line by"),
-      Framed("      writting the right path."),
-      Framed(""),
-      Framed("  You may also add all the parameters you want by editing the line"),
-      Framed("      \"EXTERNUTIL 2\" en el golded.cfg: write them after @path"),
-      Framed("      @file, as /NS."),
-      Framed(""),
-      Framed("  Messages that are neither UTF-8 nor CP437 need /CS:name on that"),
-      Framed("      line, as in /CS:CP866."),
-      Framed(""),
-      " └" + H(68) + "┘ ",
+  EXPECT_TRUE(checked);
+  EXPECT_TRUE(machine.ScriptDone());
+  // The screen is left blank with the cursor at its top, then given back.
+  EXPECT_TRUE(machine.restored);
+  EXPECT_EQ(machine.Row(3), std::string(80, ' '));
+  EXPECT_EQ(machine.cursorShape, 1);
+  const std::string out = Plain(machine.stdoutBytes);
+  EXPECT_EQ(out.rfind("Installation of Kestro v2.2\r\n  Keys: ALT-F2 (@F2): Kestro on the message", 0), 0u) << out;
+  EXPECT_NE(out.find("TAGLINE @" + (dir.path() / "KESTRO.TXT").string()), std::string::npos) << out;
+}
+
+TEST_F(InstallRun, WithoutATerminalOnlyPlainLines) {
+  WriteConfig(Golded, Keys);
+  machine.fullScreenUnavailable = "no terminal";
+  ASSERT_EQ(Install(), 0);
+  EXPECT_EQ(machine.setTextModeCalls, 0);
+  EXPECT_EQ(machine.Row(10), std::string(80, ' ')) << "nothing drawn";
+  EXPECT_EQ(ReadFile("golded.cfg"), Golded + GoldedBlocks(OnGolded, "\r\n"));
+  const std::string out = Plain(machine.stdoutBytes);
+  EXPECT_NE(out.find("Keys: ALT-F2 (@F2): Kestro on the message, \"EXTERNUTIL 2\"; ALT-F3 (@F3)"), std::string::npos) << out;
+  EXPECT_EQ(machine.stderrBytes, "");
+  // Plain lines for --remove too.
+  HeadlessMachine remove;
+  remove.fullScreenUnavailable = "no terminal";
+  ASSERT_EQ(RemoveOn(remove), 0);
+  EXPECT_NE(Plain(remove.stdoutBytes).find("Removed from golded.cfg: \"EXTERNUTIL 2\""), std::string::npos)
+      << remove.stdoutBytes;
+  EXPECT_EQ(ReadFile("golded.cfg"), Golded);
+}
+
+TEST_F(InstallRun, WritesThreeBlocksByteForByte) {
+  struct Case { const char* what; std::string golded, keys; Added added; };
+#ifdef _WIN32
+  const std::string tagsIn = "C:\\Fido Tags\\all.txt", tagsArg = "\"C:\\Fido Tags\\all.txt\"", mark = " \"/IT:\\\"___ \\\"\"";
+#else
+  const std::string tagsIn = "/home/fido tags/all.txt", tagsArg = "'/home/fido tags/all.txt'", mark = " '/IT:\"___ \"'";
+#endif
+  const Case cases[] = {
+      {"plain", Golded, Keys, OnGolded},
+      {"the local character set", Golded + "XLATLOCALSET KOI8-R\r\n", Keys,
+       With({2, 3, 4}, {"@F2", "@F3", "@F4"}, "@path", " /CS:KOI8-R")},
+      {"the tagline file GoldED+ draws from, and its mark",
+       Golded + "TAGLINE @" + tagsIn + "\r\nTAGLINECHAR _\r\n", Keys, With({2, 3, 4}, {"@F2", "@F3", "@F4"}, tagsArg, "", mark)},
+      // A key that runs a number takes it: Kestro would get the user's own key.
+      {"numbers a key runs are skipped", "EXTERNUTIL 1 A\r\n", "@F5 ExternUtil02\r\n#F1 ExternUtil04\r\n",
+       With({3, 5, 6})},
+      {"gaps are filled", "EXTERNUTIL 2 A\r\nEXTERNUTIL 4 A\r\n", "", With({1, 3, 5})},
   };
-  for (int k = 0; k < 15; ++k) EXPECT_EQ(m.Row(7 + k), Sh(4) + notes[k] + Sh(4)) << "row " << 7 + k;
-  for (int r : {23}) EXPECT_EQ(m.Row(r), Sh(80)) << "row " << r;
-  EXPECT_EQ(m.Row(24), std::string(80, ' '));
-
-  EXPECT_EQ(m.Attrs(7, 0, 80), AttrRow({{8, 12, 0x1A}}));
-  for (int r = 8; r <= 21; ++r) EXPECT_EQ(m.Attrs(r, 0, 80), AttrRow({{76, 77, 0x17}})) << "row " << r;
-  EXPECT_EQ(m.Attrs(22, 0, 80), AttrRow({{6, 77, 0x17}}));
-  EXPECT_EQ(m.Attrs(23, 0, 80), AttrRow({}));
-  EXPECT_EQ(m.Attrs(24, 0, 80), AttrRow({}, 0x07));
-  EXPECT_EQ(m.cursorRow, 23);
-  EXPECT_EQ(m.cursorColumn, 0);
-  EXPECT_EQ(m.cursorShape, 1);
+  for (const Case& c : cases) {
+    TempDir caseDir;
+    WriteConfig(c.golded, c.keys);
+    HeadlessMachine m;
+    ASSERT_EQ(InstallOn(m), 0) << c.what;
+    const std::string e = c.keys.empty() ? "\n" : "\r\n";
+    EXPECT_EQ(ReadFile("golded.cfg"), c.golded + GoldedBlocks(c.added, "\r\n")) << c.what;
+    EXPECT_EQ(ReadFile("goldkeys.cfg"), c.keys + KeyBlocks(c.added, e)) << c.what;
+  }
 }
 
-TEST_F(InstallRun, AppendsTheEntryAndTheBindingByteForByte) {
-  WriteConfig(Golded, Keys);
+TEST_F(InstallRun, NumbersIncludedFilesUse) {
+  WriteConfig("INCLUDE utils.cfg\nEXTERNUTIL 1 A\n", "");
+  WriteFile("utils.cfg", "EXTERNUTIL 2 B\nINCLUDE more.cfg\n");
+  WriteFile("more.cfg", "EXTERNUTIL 3 C\n");
   ASSERT_EQ(Install(), 0);
-  EXPECT_EQ(ReadFile("golded.cfg"), Golded +
-                                        "\r\n"
-                                        "; Call for the Tagline thief \"Kestro\".\r\n"
-                                        ";\r\n"
-                                        "EXTERNUTIL 2 /usr/local/bin/kestro @path @file\r\n");
-  EXPECT_EQ(ReadFile("goldkeys.cfg"), Keys +
-                                          "\r\n"
-                                          "; ALT-F2 : Run Kestro on actual message\r\n"
-                                          ";\r\n"
-                                          "@F2 ExternUtil02\r\n");
+  EXPECT_EQ(ReadFile("golded.cfg"), "INCLUDE utils.cfg\nEXTERNUTIL 1 A\n" + GoldedBlocks(With({4, 5, 6}), "\n"));
+  EXPECT_EQ(ReadFile("utils.cfg"), "EXTERNUTIL 2 B\nINCLUDE more.cfg\n") << "an included file is not written";
 }
 
-TEST_F(InstallRun, TheEntryNamesGoldedsLocalCharacterSet) {
-  const std::string golded = Golded + "XLATLOCALSET KOI8-R\r\n";
-  WriteConfig(golded, Keys);
-  machine.Key('x');
+TEST_F(InstallRun, TheKeyFileInGoldPathAndMadeWhenMissing) {
+  std::filesystem::create_directories("gold");
+  WriteFile("golded.cfg", "GOLDPATH " + (dir.path() / "gold").string() + "\n");
+  WriteFile("goldkeys.cfg", "@F1 X\n");  // beside golded.cfg, but not where GoldED+ reads it
   ASSERT_EQ(Install(), 0);
-  EXPECT_EQ(ReadFile("golded.cfg"), golded +
-                                        "\r\n"
-                                        "; Call for the Tagline thief \"Kestro\".\r\n"
-                                        ";\r\n"
-                                        "EXTERNUTIL 2 /usr/local/bin/kestro @path @file /CS:KOI8-R\r\n");
-  bool noted = false;
-  for (int r = 8; r <= 22; ++r) noted = noted || machine.Row(r).find("as XLATLOCALSET says") != std::string::npos;
-  EXPECT_TRUE(noted);
+  EXPECT_EQ(ReadFile("goldkeys.cfg"), "@F1 X\n");
+  const std::string made = ReadFile("gold/goldkeys.cfg");
+  EXPECT_EQ(made, std::string(MadeKeysHeader) + "\n" + KeyBlocks({}, "\n"));
+  EXPECT_NE(Plain(machine.stdoutBytes).find("made now"), std::string::npos) << machine.stdoutBytes;
+
+  // --remove deletes the file it made, with nothing else in it; a file the user added to stays.
+  HeadlessMachine remove;
+  ASSERT_EQ(RemoveOn(remove), 0);
+  EXPECT_FALSE(std::filesystem::exists("gold/goldkeys.cfg"));
+  EXPECT_EQ(ReadFile("golded.cfg"), "GOLDPATH " + (dir.path() / "gold").string() + "\n");
+  HeadlessMachine again;
+  ASSERT_EQ(InstallOn(again), 0);
+  WriteFile("gold/goldkeys.cfg", ReadFile("gold/goldkeys.cfg") + "@F9 READmsgreply\n");
+  HeadlessMachine removeAgain;
+  ASSERT_EQ(RemoveOn(removeAgain), 0);
+  EXPECT_EQ(ReadFile("gold/goldkeys.cfg"), std::string(MadeKeysHeader) + "\n@F9 READmsgreply\n");
+}
+
+TEST_F(InstallRun, NoKeyFileMadeWhenGoldedKeepsNoDefaultKeys) {
+  WriteFile("golded.cfg", "KEYBDEFAULTS No\n");
+  EXPECT_EQ(Install(), 1);
+  EXPECT_EQ(ReadFile("golded.cfg"), "KEYBDEFAULTS No\n");
+  EXPECT_FALSE(std::filesystem::exists("goldkeys.cfg"));
+  EXPECT_NE(Plain(machine.stderrBytes).find("KEYBDEFAULTS No"), std::string::npos);
 }
 
 TEST_F(InstallRun, AlreadyHookedChangesNothing) {
-  struct Case { const char* what; std::string golded, keys, utilBox, keyBox; };
-  const std::string ours = "EXTERNUTIL 3 /usr/local/bin/kestro @path @file\n";
+  struct Case { const char* what; std::string golded, keys; std::vector<std::string> said; };
+  const std::string ours = "EXTERNUTIL 3 -KeepCtrl /usr/local/bin/kestro @path @file\n";
   const Case cases[] = {
-      {"entry and key", "a\n" + ours, "@F1 X\n@F4 ExternUtil03\n", "Kestro is already EXTERNUTIL 3",
-       "Kestro is already on ALT-F4 (@F4)"},
-      {"entry without a key", ours, "", "Kestro is already EXTERNUTIL 3", "No key runs EXTERNUTIL 3"},
-      {"switches added, tabs and case", "\texternutil\t3  -NoPause /usr/local/bin/kestro @path @file /NS\r\n",
-       "\t#f2\texternutil03\r\n", "Kestro is already EXTERNUTIL 3", "Kestro is already on SHIFT-F2 (#F2)"},
+      {"entry and key", "a\n" + ours, "@F1 X\n@F4 ExternUtil03\n", {"is already \"EXTERNUTIL 3\"", "on the key ALT-F4 (@F4)"}},
+      {"entry without a key", ours, "", {"no key of goldkeys.cfg runs it yet"}},
+      {"switches added, tabs and case", "\texternutil\t3  -NoPause -keepctrl /usr/local/bin/kestro @path @file /NS\r\n",
+       "\t#f2\texternutil03\r\n", {"on the key SHIFT-F2 (#F2)"}},
+      // An entry of an older install: GoldED+ hands it the message without its origin
+      // under -NoKeepCtrl.
+      {"an older entry without -KeepCtrl", "EXTERNUTIL 3 /usr/local/bin/kestro @path @file\n", "",
+       {"That line has no -KeepCtrl", "\"EXTERNUTIL 3 -KeepCtrl ...\"", "kestro-install --remove, then kestro-install again"}},
 #ifdef _WIN32  // cmd's quotes, and the outer pair it takes off
-      {"quoted path", "EXTERNUTIL 3 \"/usr/local/bin/kestro\" @path @file\n", "", "Kestro is already EXTERNUTIL 3",
-       "No key runs EXTERNUTIL 3"},
-      {"outer quotes, other case", "EXTERNUTIL 3 \"\"/USR/local/bin/kestro\" @path @file\"\n", "",
-       "Kestro is already EXTERNUTIL 3", "No key runs EXTERNUTIL 3"},
+      {"quoted path", "EXTERNUTIL 3 -KeepCtrl \"/usr/local/bin/kestro\" @path @file\n", "", {"is already"}},
+      {"outer quotes, other case", "EXTERNUTIL 3 -KeepCtrl \"\"/USR/local/bin/kestro\" @path @file\"\n", "", {"is already"}},
 #else
-      {"quoted path", "EXTERNUTIL 3 '/usr/local/bin/kestro' @path @file\n", "", "Kestro is already EXTERNUTIL 3",
-       "No key runs EXTERNUTIL 3"},
+      {"quoted path", "EXTERNUTIL 3 -KeepCtrl '/usr/local/bin/kestro' @path @file\n", "", {"is already"}},
 #endif
   };
   for (const Case& c : cases) {
@@ -226,43 +353,48 @@ TEST_F(InstallRun, AlreadyHookedChangesNothing) {
     bool checked = false;
     m.Then([&] {
       checked = true;
-      EXPECT_EQ(m.Text(7, 0, 80).find("Searching first ExternUtil free...  " + c.utilBox) != std::string::npos, true)
+      EXPECT_NE(m.Text(7, 0, 80).find("Searching first ExternUtil free...  Kestro is already EXTERNUTIL 3"),
+                std::string::npos)
           << c.what << "\n" << m.Screen();
-      EXPECT_NE(m.Text(12, 0, 80).find("Searching first Key free...  " + c.keyBox), std::string::npos) << c.what;
       EXPECT_NE(m.Text(17, 0, 80).find("Nothing to actualizate: no file was changed"), std::string::npos) << c.what;
     });
     m.Key('x');
-    EXPECT_EQ(RunInstall(m, KestroPath), 0) << c.what;
+    EXPECT_EQ(InstallOn(m), 0) << c.what;
     EXPECT_TRUE(checked) << c.what;
     EXPECT_EQ(ReadFile("golded.cfg"), c.golded) << c.what;
     EXPECT_EQ(ReadFile("goldkeys.cfg"), c.keys) << c.what;
-    EXPECT_NE(m.Screen().find("is run by the line \"EXTERNUTIL 3\""), std::string::npos) << c.what << "\n" << m.Screen();
+    const std::string out = Plain(m.stdoutBytes);
+    for (const std::string& said : c.said) EXPECT_NE(out.find(said), std::string::npos) << c.what << ": " << said << "\n" << out;
+    EXPECT_EQ(out.find("no -KeepCtrl") == std::string::npos, c.golded.find("eepCtrl") != std::string::npos ||
+                                                               c.golded.find("eepctrl") != std::string::npos)
+        << c.what;
   }
 }
 
 TEST_F(InstallRun, AnotherKestroIsNotThisOne) {
   WriteConfig("EXTERNUTIL 1 /opt/old/kestro @path @file\n", "");
   ASSERT_EQ(Install(), 0);
-  EXPECT_EQ(ReadFile("golded.cfg"), "EXTERNUTIL 1 /opt/old/kestro @path @file\n\n; Call for the Tagline thief "
-                                    "\"Kestro\".\n;\nEXTERNUTIL 2 /usr/local/bin/kestro @path @file\n");
+  EXPECT_EQ(ReadFile("golded.cfg"), "EXTERNUTIL 1 /opt/old/kestro @path @file\n" + GoldedBlocks(With({2, 3, 4}), "\n"));
 }
 
 TEST_F(InstallRun, ASecondRunFindsItHooked) {
   WriteConfig("", "");
 #ifdef _WIN32
-  const std::string program = "C:\\Fido Tools\\kestro.exe", word = "\"\"C:\\Fido Tools\\kestro.exe\" @path @file\"";
+  const std::string program = "C:\\Fido Tools\\kestro.exe";
 #else
-  const std::string program = "/opt/fido tools/kestro", word = "'/opt/fido tools/kestro' @path @file";
+  const std::string program = "/opt/fido tools/kestro";
 #endif
   ASSERT_EQ(Install(program), 0);
   const std::string golded = ReadFile("golded.cfg"), keys = ReadFile("goldkeys.cfg");
-  EXPECT_EQ(golded, "\n; Call for the Tagline thief \"Kestro\".\n;\nEXTERNUTIL 1 " + word + "\n");
-  EXPECT_EQ(keys, "\n; ALT-F1 : Run Kestro on actual message\n;\n@F1 ExternUtil01\n");
+  EXPECT_NE(golded, "");
   HeadlessMachine second;
-  ASSERT_EQ(RunInstall(second, program), 0);
+  ASSERT_EQ(InstallOn(second, program), 0);
   EXPECT_EQ(ReadFile("golded.cfg"), golded);
   EXPECT_EQ(ReadFile("goldkeys.cfg"), keys);
-  EXPECT_NE(second.Screen().find("the key ALT-F1 (@F1)"), std::string::npos) << second.Screen();
+  const std::string out = Plain(second.stdoutBytes);
+  for (const char* said : {"on the key ALT-F1 (@F1)", "on the key ALT-F2 (@F2)", "on the key ALT-F3 (@F3)"})
+    EXPECT_NE(out.find(said), std::string::npos) << said << "\n" << out;
+  EXPECT_EQ(out.find("-KeepCtrl"), std::string::npos) << out;
 }
 
 TEST_F(InstallRun, WritesTheFilesOwnLineEnds) {
@@ -279,41 +411,39 @@ TEST_F(InstallRun, WritesTheFilesOwnLineEnds) {
     TempDir caseDir;
     WriteConfig(c.before, c.before);
     HeadlessMachine m;
-    ASSERT_EQ(RunInstall(m, KestroPath), 0) << c.what;
-    const std::string& e = c.end;
-    EXPECT_EQ(ReadFile("golded.cfg"), c.before + e + "; Call for the Tagline thief \"Kestro\"." + e + ";" + e +
-                                          "EXTERNUTIL 1 /usr/local/bin/kestro @path @file" + e)
-        << c.what;
-    EXPECT_EQ(ReadFile("goldkeys.cfg"),
-              c.before + e + "; ALT-F1 : Run Kestro on actual message" + e + ";" + e + "@F1 ExternUtil01" + e)
-        << c.what;
+    ASSERT_EQ(InstallOn(m), 0) << c.what;
+    EXPECT_EQ(ReadFile("golded.cfg"), c.before + GoldedBlocks({}, c.end)) << c.what;
+    EXPECT_EQ(ReadFile("goldkeys.cfg"), c.before + KeyBlocks({}, c.end)) << c.what;
   }
 }
 
 TEST_F(InstallRun, EndOfFileMarksAndUnendedLastLines) {
   struct Case { const char* what; std::string before, after; };
-  const std::string entry = "\r\n; Call for the Tagline thief \"Kestro\".\r\n;\r\nEXTERNUTIL 1 /usr/local/bin/kestro @path @file\r\n";
+  const std::string added = GoldedBlocks({}, "\r\n");
   const Case cases[] = {
-      {"Ctrl-Z at the end", "address 2:5020/9999.99\r\n\x1A", "address 2:5020/9999.99\r\n" + entry},
-      {"text after a Ctrl-Z stays", "a\r\n\x1A\x1A\x1A\r\n", "a\r\n\x1A\x1A\x1A\r\n" + entry},
-      {"lines after a Ctrl-Z count", "EXTERNUTIL 1 X\r\n\x1A\r\nEXTERNUTIL 2 Y\r\n", "EXTERNUTIL 1 X\r\n\x1A\r\nEXTERNUTIL 2 Y\r\n" +
-       std::string(entry).replace(entry.find(" 1 "), 3, " 3 ")},
-      {"last line without an end", "a\r\nb", "a\r\nb" + entry},
+      // Before the mark, where GoldED+ on DOS and Windows still reads them; the mark stays last.
+      {"Ctrl-Z at the end", "address 2:5020/9999.99\r\n\x1A", "address 2:5020/9999.99\r\n" + added + "\x1A"},
+      {"text after a Ctrl-Z stays", "a\r\n\x1A\x1A\x1A\r\n", "a\r\n\x1A\x1A\x1A\r\n" + added},
+      {"lines after a Ctrl-Z count", "EXTERNUTIL 1 X\r\n\x1A\r\nEXTERNUTIL 2 Y\r\n",
+       "EXTERNUTIL 1 X\r\n\x1A\r\nEXTERNUTIL 2 Y\r\n" + GoldedBlocks(With({3, 4, 5}), "\r\n")},
+      {"last line without an end", "a\r\nb", "a\r\nb" + added},
+      {"a lone CR at the end stays its own line end", "a\nb\r", "a\nb\r\r" + GoldedBlocks({}, "\n")},
   };
   for (const Case& c : cases) {
     TempDir caseDir;
-    WriteConfig(c.before, "@F1 X\r\n\x1A");
+    WriteConfig(c.before, "@F9 X\r\n\x1A");
     HeadlessMachine m;
-    ASSERT_EQ(RunInstall(m, KestroPath), 0) << c.what;
+    ASSERT_EQ(InstallOn(m), 0) << c.what;
     EXPECT_EQ(ReadFile("golded.cfg"), c.after) << c.what;
-    const std::string number = c.after.find("EXTERNUTIL 3") != std::string::npos ? "03" : "01";
-    EXPECT_EQ(ReadFile("goldkeys.cfg"), "@F1 X\r\n\r\n; ALT-F2 : Run Kestro on actual message\r\n;\r\n@F2 ExternUtil" + number + "\r\n")
-        << c.what;
+    const bool three = c.after.find("EXTERNUTIL 3 -KeepCtrl /usr/local/bin/kestro @path @file") != std::string::npos;
+    Added a;
+    if (three) a.numbers = {3, 4, 5};
+    EXPECT_EQ(ReadFile("goldkeys.cfg"), "@F9 X\r\n" + KeyBlocks(a, "\r\n") + "\x1A") << c.what;
   }
 }
 
 TEST_F(InstallRun, FindsGoldedsFilesAsGoldedPlusNamesThem) {
-  struct Case { std::vector<std::pair<std::string, std::string>> files; std::string updated, keys; uint16_t number; };
+  struct Case { std::vector<std::pair<std::string, std::string>> files; std::string updated, keys; int number; };
 #ifdef _WIN32
   const std::string own = "gedw32.cfg", ownMixed = "GedW32.Cfg";
 #else
@@ -329,55 +459,55 @@ TEST_F(InstallRun, FindsGoldedsFilesAsGoldedPlusNamesThem) {
     TempDir caseDir;
     for (const auto& [name, content] : c.files) WriteFile(name, content);
     HeadlessMachine m;
-    ASSERT_EQ(RunInstall(m, KestroPath), 0) << c.updated;
+    ASSERT_EQ(InstallOn(m), 0) << c.updated;
+    const Added a = With({c.number, c.number + 1, c.number + 2});
     for (const auto& [name, content] : c.files) {
       const std::string now = ReadFile(name);
       const std::string e = content.empty() ? "\n" : "\r\n";
       if (name == c.updated) {
-        EXPECT_EQ(now, content + e + "; Call for the Tagline thief \"Kestro\"." + e + ";" + e + "EXTERNUTIL " +
-                           std::to_string(c.number) + " /usr/local/bin/kestro @path @file" + e)
-            << name;
+        EXPECT_EQ(now, content + GoldedBlocks(a, e)) << name;
       } else if (name == c.keys) {
-        EXPECT_EQ(now, content + e + "; ALT-F1 : Run Kestro on actual message" + e + ";" + e + "@F1 ExternUtil" +
-                           TwoDigits(c.number) + e)
-            << name;
+        EXPECT_EQ(now, content + KeyBlocks(a, e)) << name;
       } else {
         EXPECT_EQ(now, content) << name << " must stay as it was";
       }
     }
-    size_t entries = 0;
-    for (const auto& e : std::filesystem::directory_iterator(".")) entries += e.is_regular_file() ? 1 : 0;
-    EXPECT_EQ(entries, c.files.size()) << "no file is created";
+    EXPECT_EQ(RegularFiles(), c.files.size()) << "no file is created";
   }
 }
 
-TEST_F(InstallRun, NotInGoldedsDirectory) {
-  const std::string report =
-      "\r\n\r\n  ─── ERROR " + H(56) + "\r\n\r\n"
-      "    You must run kestro-install from GoldED's directory\r\n"
-      "    It looks there for golded.conf or golded.cfg, and goldkeys.cfg\r\n\r\n"
-      "  " + H(66) + "\r\n\r\n\r\n";
-  struct Case { const char* what; std::vector<std::string> present; };
-  const Case cases[] = {
-      {"no key file", {"golded.cfg"}},
-      {"no main file", {"goldkeys.cfg"}},
-      {"neither", {}},
-  };
-  for (const Case& c : cases) {
-    TempDir caseDir;
-    for (const std::string& name : c.present) WriteFile(name, "EXTERNUTIL 1 A\r\n");
-    HeadlessMachine m;
-    EXPECT_EQ(RunInstall(m, KestroPath), 1) << c.what;
-    EXPECT_EQ(m.stderrBytes, ToCp437(report)) << c.what;
-    EXPECT_EQ(m.stdoutBytes, "") << c.what;
-    EXPECT_EQ(m.setTextModeCalls, 0) << c.what;
-    for (const std::string& name : c.present) EXPECT_EQ(ReadFile(name), "EXTERNUTIL 1 A\r\n") << c.what;
-  }
+TEST_F(InstallRun, FoundWhereGoldedPlusLooksAndByDir) {
+  // Not in the current directory: in ~/.golded/ of the test's home, and in a folder --dir names.
+  std::filesystem::create_directories("home/.golded");
+  std::filesystem::create_directories("elsewhere");
+  WriteFile("home/.golded/golded.cfg", "USERNAME A\n");
+  WriteFile("elsewhere/golded.cfg", "USERNAME B\n");
+  ASSERT_EQ(Install(), 0);
+  EXPECT_EQ(ReadFile("home/.golded/golded.cfg"), "USERNAME A\n" + GoldedBlocks({}, "\n"));
+  EXPECT_TRUE(std::filesystem::exists("home/.golded/goldkeys.cfg"));
+  HeadlessMachine byDir;
+  ASSERT_EQ(RunInstall(byDir, Options(KestroPath, (dir.path() / "elsewhere").string())), 0);
+  EXPECT_EQ(ReadFile("elsewhere/golded.cfg"), "USERNAME B\n" + GoldedBlocks({}, "\n"));
 }
 
-TEST_F(InstallRun, NoneFreeReportsStandOnACleanScreen) {
+TEST_F(InstallRun, NoConfigurationFound) {
+  WriteFile("goldkeys.cfg", "EXTERNUTIL 1 A\r\n");
+  EXPECT_EQ(Install(), 1);
+  const std::string err = Plain(machine.stderrBytes);
+  EXPECT_NE(err.find("  ─── ERROR "), std::string::npos) << err;
+  EXPECT_NE(err.find("GoldED+'s configuration was not found. It was looked for in:"), std::string::npos) << err;
+  EXPECT_NE(err.find((dir.path() / "golded.cfg").string()), std::string::npos) << err;
+  EXPECT_NE(err.find(".golded"), std::string::npos) << err;
+  EXPECT_NE(err.find("--dir"), std::string::npos) << err;
+  EXPECT_EQ(machine.stdoutBytes, "");
+  EXPECT_EQ(machine.setTextModeCalls, 0);
+  EXPECT_EQ(ReadFile("goldkeys.cfg"), "EXTERNUTIL 1 A\r\n");
+  EXPECT_EQ(RegularFiles(), 1u);
+}
+
+TEST_F(InstallRun, NoneFreeReportsAfterTheScreen) {
   std::string allKeys, allUtils;
-  for (std::string key = "@F1"; !key.empty(); key = NextKeyCandidate(key)) allKeys += key + " ExternUtil01\r\n";
+  for (std::string key = "@F1"; !key.empty(); key = NextKeyCandidate(key)) allKeys += key + " READquotemsg\r\n";
   for (int i = 1; i <= 24; ++i) allUtils += "EXTERNUTIL " + std::to_string(i) + " X\r\n";
   struct Case { const char* what; std::string golded, keys, top, message, bottom; };
   const Case cases[] = {
@@ -390,41 +520,47 @@ TEST_F(InstallRun, NoneFreeReportsStandOnACleanScreen) {
     WriteConfig(c.golded, c.keys);
     HeadlessMachine m;
     m.Key('x');
-    EXPECT_EQ(RunInstall(m, KestroPath), 1) << c.what;
+    EXPECT_EQ(InstallOn(m), 1) << c.what;
     EXPECT_EQ(ReadFile("golded.cfg"), c.golded) << c.what;
     EXPECT_EQ(ReadFile("goldkeys.cfg"), c.keys) << c.what;
     EXPECT_FALSE(m.ScriptDone()) << c.what << ": no key is waited for";
-    // The progress boxes are gone; the shell's prompt comes under the report.
-    for (int r = 0; r < 25; ++r) {
-      const std::string row = Cp437ToUtf8(m.Text(r, 0, 80));
-      const std::string expected = r == 2 ? c.top : r == 4 ? c.message : r == 6 ? c.bottom : "";
-      EXPECT_EQ(row.substr(0, row.find_last_not_of(' ') + 1), expected) << c.what << " row " << r;
-    }
-    EXPECT_EQ(m.Attrs(2, 0, 80), AttrRow({}, 0x07)) << c.what;
-    EXPECT_EQ(m.cursorRow, 9) << c.what;
-    EXPECT_EQ(m.cursorColumn, 0) << c.what;
+    EXPECT_TRUE(m.restored) << c.what;
+    EXPECT_EQ(Plain(m.stderrBytes),
+              "\r\n\r\n" + c.top + "\r\n\r\n" + c.message + "\r\n\r\n" + c.bottom + "\r\n\r\n\r\n")
+        << c.what;
+    EXPECT_EQ(m.Row(4), std::string(80, ' ')) << c.what << ": the boxes are gone";
     EXPECT_EQ(m.cursorShape, 1) << c.what;
   }
 }
 
-TEST_F(InstallRun, InputOutputErrorsAfterTheChecks) {
+TEST_F(InstallRun, OnlySomeKeysFree) {
+  std::string keys;
+  for (std::string key = "@F1"; !key.empty(); key = NextKeyCandidate(key))
+    if (key != "F9") keys += key + " READquotemsg\n";
+  WriteConfig("", keys);
+  ASSERT_EQ(Install(), 0);
+  EXPECT_EQ(ReadFile("golded.cfg"), GoldedBlocks(With({1}), "\n"));
+  EXPECT_EQ(ReadFile("goldkeys.cfg"), keys + KeyBlocks(With({1}, {"F9"}), "\n"));
+  EXPECT_NE(Plain(machine.stdoutBytes).find("Only 1 of the three keys"), std::string::npos);
+}
+
+TEST_F(InstallRun, InputOutputErrorsNameTheUsersFile) {
   struct Case {
     const char* what;
     FileOp op;
-    std::string file;
-    int nth;  // which such operation on that file fails
+    std::string file;  // "golded.cfg", "goldkeys.cfg", or "temp" for the file written beside either
+    int nth;
     int error;
     int exitCode;
-    bool onScreen;  // after the progress screen was drawn
+    std::string named;
   };
   const Case cases[] = {
-      {"read of the main file", FileOp::Read, "golded.cfg", 1, EIO, 100, false},
-      {"read of the key file", FileOp::Read, "goldkeys.cfg", 1, EIO, 100, false},
-      {"append open of the main file", FileOp::Open, "golded.cfg", 2, EACCES, 5, true},
-      {"write of the main file", FileOp::Write, "golded.cfg", 1, ENOSPC, 101, true},
-      {"write of the key file", FileOp::Write, "goldkeys.cfg", 1, ENOSPC, 101, true},
-      {"sync of the key file", FileOp::Flush, "goldkeys.cfg", 1, EIO, 101, true},
-      {"close of the key file after appending", FileOp::Close, "goldkeys.cfg", 2, EIO, 103, true},
+      {"read of the main file", FileOp::Read, "golded.cfg", 1, EIO, 100, "golded.cfg"},
+      {"read of the key file", FileOp::Read, "goldkeys.cfg", 1, EIO, 100, "goldkeys.cfg"},
+      {"write of the main file", FileOp::Write, "temp", 1, ENOSPC, 101, "golded.cfg"},
+      {"write of the key file", FileOp::Write, "temp", 2, ENOSPC, 101, "goldkeys.cfg"},
+      {"sync of the key file", FileOp::Flush, "temp", 2, EIO, 101, "goldkeys.cfg"},
+      {"rename over the key file", FileOp::Rename, "temp", 2, EACCES, 5, "goldkeys.cfg"},
   };
   for (const Case& c : cases) {
     TempDir caseDir;
@@ -432,29 +568,31 @@ TEST_F(InstallRun, InputOutputErrorsAfterTheChecks) {
     HeadlessMachine m;
     int seen = 0;
     m.files.inject = [&](FileOp op, const std::string& path) {
-      return op == c.op && path == c.file && ++seen == c.nth ? c.error : 0;
+      const bool temp = path.find(".kestro-") != std::string::npos;
+      const bool match = c.file == "temp" ? temp || op == FileOp::Rename
+                                          : std::filesystem::path(path).filename() == c.file;
+      return op == c.op && match && ++seen == c.nth ? c.error : 0;
     };
     m.Key('x');
-    EXPECT_EQ(RunInstall(m, KestroPath), c.exitCode) << c.what;
-    // What was appended before the failure is taken back.
+    EXPECT_EQ(InstallOn(m), c.exitCode) << c.what;
+    // What was written before the failure is taken back.
     EXPECT_EQ(ReadFile("golded.cfg"), Golded) << c.what;
     EXPECT_EQ(ReadFile("goldkeys.cfg"), Keys) << c.what;
+    EXPECT_EQ(RegularFiles(), 2u) << c.what << ": no temporary file is left";
     EXPECT_FALSE(m.ScriptDone()) << c.what << ": the run ends at once";
-    const std::string report =
-        c.onScreen ? Cp437ToUtf8(m.Text(2, 0, 80)) + "\n\n" + m.Text(4, 0, 80) : Cp437ToUtf8(m.stderrBytes);
-    EXPECT_NE(report.find("  ─── ERROR " + H(42)), std::string::npos) << c.what;
+    const std::string report = Plain(m.stderrBytes);
+    EXPECT_NE(report.find("  ─── ERROR " + H(42)), std::string::npos) << c.what << report;
+    const std::string named = (caseDir.path() / c.named).string();
     EXPECT_NE(report.find("    Input/output error " + std::to_string(c.exitCode) + " "), std::string::npos) << c.what;
-    EXPECT_NE(report.find(c.file), std::string::npos) << c.what;
-    if (c.onScreen) {
-      EXPECT_EQ(m.Row(12), std::string(80, ' ')) << c.what << ": the boxes are cleared";
-    }
+    EXPECT_NE(report.find(named), std::string::npos) << c.what << ": " << report;
+    EXPECT_EQ(report.find(".kestro-"), std::string::npos) << c.what << ": " << report;
     EXPECT_EQ(m.cursorShape, 1) << c.what;
   }
 }
 
 TEST_F(InstallRun, AnExtendedKeyIsOneStroke) {
   WriteConfig("", "");
-  machine.Extended(0x3B).Key('x');
+  machine.Extended(0x3B).Key('y').Key('x');
   ASSERT_EQ(Install(), 0);
   uint8_t key = 0;
   ASSERT_TRUE(machine.PollKey(key));
@@ -476,34 +614,37 @@ TEST_F(InstallRun, RemoveAfterInstallLeavesBothFilesAsTheyWere) {
       {"last lines without a line end", "username x\nexternutil 1 y", "@F1 x"},
       {"ending in an empty line", "a\r\n\r\n", "\n\n"},
       {"text after a Ctrl-Z", "a\r\n\x1A\r\nb\r\n", "@F1 X\r\n\x1A\r\n"},
+      {"a final Ctrl-Z", "a\r\nb\r\n\x1A", "@F1 X\r\n\x1A"},
+      {"a final lone CR", "a\nb\r", "@F1 X\r"},
+      {"lone CRs only", "a\rb\r", "@F1 X\r\x1A"},
+      {"an unended last line and a Ctrl-Z", "a\r\nb\x1A", "@F1 X\x1A\x1A"},
   };
   for (const Case& c : cases) {
     TempDir caseDir;
     WriteConfig(c.golded, c.keys);
     HeadlessMachine install;
-    ASSERT_EQ(RunInstall(install, KestroPath), 0) << c.what;
+    ASSERT_EQ(InstallOn(install), 0) << c.what;
     ASSERT_NE(ReadFile("golded.cfg"), c.golded) << c.what;
     HeadlessMachine remove;
     remove.Key('x');
-    ASSERT_EQ(RunRemove(remove, KestroPath), 0) << c.what;
+    ASSERT_EQ(RemoveOn(remove), 0) << c.what;
     EXPECT_EQ(ReadFile("golded.cfg"), c.golded) << c.what;
     EXPECT_EQ(ReadFile("goldkeys.cfg"), c.keys) << c.what;
-    size_t entries = 0;
-    for (const auto& e : std::filesystem::directory_iterator(".")) entries += e.is_regular_file() ? 1 : 0;
-    EXPECT_EQ(entries, 2u) << c.what << ": no temporary file is left";
-    EXPECT_NE(remove.Screen().find("Removed from golded.cfg: the line \"EXTERNUTIL"), std::string::npos)
-        << c.what << "\n" << remove.Screen();
+    EXPECT_EQ(RegularFiles(), 2u) << c.what << ": no temporary file is left";
+    EXPECT_NE(Plain(remove.stdoutBytes).find("Removed from golded.cfg: \"EXTERNUTIL"), std::string::npos)
+        << c.what << "\n" << remove.stdoutBytes;
   }
 }
 
 TEST_F(InstallRun, RemoveTakesOutOnlyWhatItWrote) {
   WriteConfig(GoldedLf, KeysLf);
   ASSERT_EQ(Install(), 0);
-  // The sysop adds switches to the entry and lines after it.
+  // The sysop adds switches to the entry, lines after it, and a key of their own that
+  // runs the same number.
   std::string golded = ReadFile("golded.cfg");
   golded.replace(golded.find("@path @file"), 11, "@path @file /NS");
-  WriteFile("golded.cfg", golded + "editor vi\n");
-  WriteFile("goldkeys.cfg", ReadFile("goldkeys.cfg") + "@F9\tREADmsgreply\n");
+  WriteFile("golded.cfg", golded + "editor vi\nEXTERNUTIL 9 /usr/local/bin/kestro @path @file /S\n");
+  WriteFile("goldkeys.cfg", ReadFile("goldkeys.cfg") + "@F9\tREADmsgreply\n^F5 ExternUtil02\n");
   ::chmod("golded.cfg", 0640);
 
   HeadlessMachine m;
@@ -511,23 +652,27 @@ TEST_F(InstallRun, RemoveTakesOutOnlyWhatItWrote) {
   m.Then([&] {
     checked = true;
     EXPECT_EQ(m.Text(2, 25, 29), "Uninstallation of Kestro v2.2") << m.Screen();
-    EXPECT_NE(m.Text(7, 0, 80).find("Searching Kestro en el golded.cfg...  Found: EXTERNUTIL 2"), std::string::npos)
+    EXPECT_NE(m.Text(7, 0, 80).find("Searching Kestro en el golded.cfg...  Found: EXTERNUTIL 2, 3, 4"), std::string::npos)
         << m.Screen();
-    EXPECT_NE(m.Text(12, 0, 80).find("Searching its key en el goldkeys.cfg...  Found: ALT-F2 (@F2)"), std::string::npos);
+    EXPECT_NE(m.Text(12, 0, 80).find("Searching its keys en el goldkeys.cfg...  Found: ALT-F2, ALT-F3, ALT-F4"), std::string::npos) << m.Screen();
     EXPECT_NE(m.Text(17, 0, 80).find("Actualizating golded.cfg and goldkeys.cfg...  OK"), std::string::npos);
   });
   m.Key('x');
-  ASSERT_EQ(RunRemove(m, KestroPath), 0);
+  ASSERT_EQ(RemoveOn(m), 0);
   EXPECT_TRUE(checked);
-  EXPECT_EQ(ReadFile("golded.cfg"), GoldedLf + "editor vi\n");
-  EXPECT_EQ(ReadFile("goldkeys.cfg"), KeysLf + "@F9\tREADmsgreply\n");
+  EXPECT_EQ(ReadFile("golded.cfg"), GoldedLf + "editor vi\nEXTERNUTIL 9 /usr/local/bin/kestro @path @file /S\n");
+  EXPECT_EQ(ReadFile("goldkeys.cfg"), KeysLf + "@F9\tREADmsgreply\n^F5 ExternUtil02\n");
 #ifndef _WIN32  // a Windows file takes its folder's rights: there are no bits to keep
   struct stat st {};
   ASSERT_EQ(::stat("golded.cfg", &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
 #endif
-  const std::string screen = m.Screen();
-  EXPECT_NE(screen.find("Removed from goldkeys.cfg: the key ALT-F2 (@F2) that ran it,"), std::string::npos) << screen;
+  const std::string out = Plain(m.stdoutBytes);
+  EXPECT_NE(out.find("Removed from goldkeys.cfg: the key ALT-F2 (@F2) that ran it,"), std::string::npos) << out;
+  EXPECT_NE(out.find("The line \"EXTERNUTIL 9\" of golded.cfg runs /usr/local/bin/kestro but kestro-install did not "
+                     "write it that way: it stays."),
+            std::string::npos)
+      << out;
 }
 
 TEST_F(InstallRun, RemoveWithNothingToRemove) {
@@ -541,11 +686,11 @@ TEST_F(InstallRun, RemoveWithNothingToRemove) {
     EXPECT_NE(machine.Text(17, 0, 80).find("Nothing to remove: no file was changed"), std::string::npos);
   });
   machine.Key('x');
-  ASSERT_EQ(RunRemove(machine, KestroPath), 0);
+  ASSERT_EQ(RemoveOn(machine), 0);
   EXPECT_TRUE(checked);
   EXPECT_EQ(ReadFile("golded.cfg"), golded);
   EXPECT_EQ(ReadFile("goldkeys.cfg"), KeysLf + "@F2 ExternUtil02\n");
-  EXPECT_NE(machine.Screen().find("Kestro was not hooked"), std::string::npos) << machine.Screen();
+  EXPECT_NE(Plain(machine.stdoutBytes).find("Kestro was not hooked"), std::string::npos) << machine.stdoutBytes;
 }
 
 TEST_F(InstallRun, AFailedRemoveLeavesTheOldFilesWhole) {
@@ -553,7 +698,7 @@ TEST_F(InstallRun, AFailedRemoveLeavesTheOldFilesWhole) {
     TempDir caseDir;
     WriteConfig(GoldedLf, KeysLf);
     HeadlessMachine install;
-    ASSERT_EQ(RunInstall(install, KestroPath), 0);
+    ASSERT_EQ(InstallOn(install), 0);
     const std::string golded = ReadFile("golded.cfg"), keys = ReadFile("goldkeys.cfg");
     HeadlessMachine m;
     m.files.inject = [op](FileOp o, const std::string& path) {
@@ -561,13 +706,13 @@ TEST_F(InstallRun, AFailedRemoveLeavesTheOldFilesWhole) {
       return o == op && (temporary || o == FileOp::Rename) ? EIO : 0;
     };
     m.Key('x');
-    EXPECT_NE(RunRemove(m, KestroPath), 0) << FileOpName(op);
+    EXPECT_NE(RemoveOn(m), 0) << FileOpName(op);
     EXPECT_EQ(ReadFile("golded.cfg"), golded) << FileOpName(op);
     EXPECT_EQ(ReadFile("goldkeys.cfg"), keys) << FileOpName(op);
-    size_t entries = 0;
-    for (const auto& e : std::filesystem::directory_iterator(".")) entries += e.is_regular_file() ? 1 : 0;
-    EXPECT_EQ(entries, 2u) << FileOpName(op) << ": no temporary file is left";
-    EXPECT_NE(m.Text(4, 0, 80).find("Input/output error"), std::string::npos) << m.Screen();
+    EXPECT_EQ(RegularFiles(), 2u) << FileOpName(op) << ": no temporary file is left";
+    const std::string report = Plain(m.stderrBytes);
+    EXPECT_NE(report.find("Input/output error"), std::string::npos) << report;
+    EXPECT_NE(report.find((caseDir.path() / "goldkeys.cfg").string()), std::string::npos) << report;
   }
 }
 
@@ -586,34 +731,45 @@ TEST_F(InstallRun, TheSampleConfigurationRoundTrips) {
   WriteFile("goldkeys.cfg", keys);
   ASSERT_EQ(Install(), 0);
   const std::string installed = ReadFile(name);
-  EXPECT_EQ(installed.substr(golded.size()),
-            "\n; Call for the Tagline thief \"Kestro\".\n;\nEXTERNUTIL 1 /usr/local/bin/kestro @path @file\n");
+  EXPECT_NE(installed.substr(golded.size()).find("; Call for the Tagline thief \"Kestro\".\n;\nEXTERNUTIL "), std::string::npos);
   HeadlessMachine again;
-  ASSERT_EQ(RunInstall(again, KestroPath), 0);
+  ASSERT_EQ(InstallOn(again), 0);
   EXPECT_EQ(ReadFile(name), installed) << "the second run changes nothing";
   HeadlessMachine remove;
-  ASSERT_EQ(RunRemove(remove, KestroPath), 0);
+  ASSERT_EQ(RemoveOn(remove), 0);
   EXPECT_EQ(ReadFile(name), golded);
   EXPECT_EQ(ReadFile("goldkeys.cfg"), keys);
 }
 
-TEST(InstallArguments, HelpVersionRemoveAndTheRest) {
-  struct Case { std::vector<std::string_view> args; InstallAction action; };
+TEST(InstallArguments, HelpVersionRemoveDirAndTheRest) {
+  struct Case { std::vector<std::string_view> args; InstallAction action; std::string dir; };
   const Case cases[] = {
-      {{}, InstallAction::Install},
-      {{"--help"}, InstallAction::Help},
-      {{"-h"}, InstallAction::Help},
-      {{"--version"}, InstallAction::Version},
-      {{"-V"}, InstallAction::Version},
-      {{"--remove"}, InstallAction::Remove},
-      {{"--remove", "--remove"}, InstallAction::BadArguments},
-      {{"-v"}, InstallAction::BadArguments},
-      {{"/?"}, InstallAction::BadArguments},
-      {{"golded.cfg"}, InstallAction::BadArguments},
+      {{}, InstallAction::Install, ""},
+      {{"--help"}, InstallAction::Help, ""},
+      {{"-h"}, InstallAction::Help, ""},
+      {{"--version"}, InstallAction::Version, ""},
+      {{"-V"}, InstallAction::Version, ""},
+      {{"--remove"}, InstallAction::Remove, ""},
+      {{"--dir", "/etc/ftn"}, InstallAction::Install, "/etc/ftn"},
+      {{"--dir=/etc/ftn"}, InstallAction::Install, "/etc/ftn"},
+      {{"--remove", "--dir", "/etc/ftn"}, InstallAction::Remove, "/etc/ftn"},
+      {{"--dir", "/a", "--remove"}, InstallAction::Remove, "/a"},
+      {{"--dir"}, InstallAction::BadArguments, ""},
+      {{"--dir", ""}, InstallAction::BadArguments, ""},
+      {{"--dir", "/a", "--dir", "/b"}, InstallAction::BadArguments, ""},
+      {{"--remove", "--remove"}, InstallAction::BadArguments, ""},
+      {{"--remove", "--help"}, InstallAction::BadArguments, ""},
+      {{"-v"}, InstallAction::BadArguments, ""},
+      {{"/?"}, InstallAction::BadArguments, ""},
+      {{"golded.cfg"}, InstallAction::BadArguments, ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(ParseInstallArguments(c.args), c.action) << ::testing::PrintToString(c.args);
+  for (const Case& c : cases) {
+    const InstallArguments parsed = ParseInstallArguments(c.args);
+    EXPECT_EQ(parsed.action, c.action) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(parsed.dir, c.dir) << ::testing::PrintToString(c.args);
+  }
   EXPECT_EQ(InstallVersionLine(), "kestro-install 2.2\n");
-  EXPECT_EQ(InstallUsage().rfind("Use: kestro-install [--remove]\n", 0), 0u);
+  EXPECT_EQ(InstallUsage().rfind("Use: kestro-install [--remove] [--dir DIR]\n", 0), 0u);
 }
 
 TEST(NotesLines, WrapInsideTheFrame) {

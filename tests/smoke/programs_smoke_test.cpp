@@ -83,30 +83,43 @@ TEST_F(ProgramsSmoke, KestroStreamsAndExitCodes) {
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "tags.txt"));  // no run went as far as the files
 }
 
-TEST_F(ProgramsSmoke, InstallNeedsCursorAddressingToo) {
+// --dir everywhere: the user's own GoldED+ (in ~/.golded/, or named by GOLDED) comes
+// before the current directory in the search.
+TEST_F(ProgramsSmoke, InstallWithoutCursorAddressingWritesPlainLines) {
   WriteFile(dir.path() / "golded.conf", "EXTERNUTIL 1 /usr/bin/true\n");
   WriteFile(dir.path() / "goldkeys.cfg", "@F1 ExternUtil01\n");
-  TmuxSession t(InDir("TERM=dumb " + Bin + "/kestro-install 2>err.txt"));
+  TmuxSession t(InDir("TERM=dumb " + Bin + "/kestro-install --dir . >out.txt 2>err.txt"));
   ASSERT_TRUE(t.started());
-  ASSERT_TRUE(t.WaitForText("EXIT-1")) << t.Capture();
-  EXPECT_EQ(ReadFile(dir.path() / "err.txt"),
-            "kestro-install: needs a terminal with cursor addressing: TERM=dumb has none (no cup in its terminfo entry)\n");
-  EXPECT_EQ(ReadFile(dir.path() / "golded.conf"), "EXTERNUTIL 1 /usr/bin/true\n");
+  ASSERT_TRUE(t.WaitForText("EXIT-0")) << t.Capture();
+  EXPECT_EQ(ReadFile(dir.path() / "err.txt"), "");
+  const std::string out = ReadFile(dir.path() / "out.txt");
+  EXPECT_EQ(out.rfind("Installation of Kestro v2.2\n  Keys: ALT-F2 (@F2): Kestro on the message", 0), 0u) << out;
+  EXPECT_EQ(out.find('\x1b'), std::string::npos) << "no escape sequences: " << out;
+  EXPECT_NE(ReadFile(dir.path() / "golded.conf").find("\nEXTERNUTIL 2 -KeepCtrl " + Bin + "/kestro @path @file\n"),
+            std::string::npos);
 }
 
-TEST_F(ProgramsSmoke, InstallHooksKestroIntoGoldedAndLeavesTheNotesOnScreen) {
+TEST_F(ProgramsSmoke, InstallHooksKestroIntoGoldedAndGivesTheTerminalBack) {
   WriteFile(dir.path() / "golded.conf", "EXTERNUTIL 1 /usr/bin/true\n");
   WriteFile(dir.path() / "goldkeys.cfg", "@F1 ExternUtil01\n");
-  TmuxSession t(InDir(Bin + "/kestro-install"));
+  TmuxSession t(InDir("echo BEFORE; " + Bin + "/kestro-install --dir ."));
   ASSERT_TRUE(t.started());
   ASSERT_TRUE(t.WaitForText("Press any key to continue...")) << t.Capture();
-  EXPECT_NE(t.Capture().find("Found: ALT-F2 (@F2)"), std::string::npos) << t.Capture();
+  EXPECT_NE(t.Capture().find("Found: ALT-F2, ALT-F3, ALT-F4"), std::string::npos) << t.Capture();
+  t.SendKeys({"Enter"});
+  ASSERT_TRUE(t.WaitForText("Press any key to finish")) << t.Capture();
+  EXPECT_NE(t.Capture().find("NOTES"), std::string::npos) << t.Capture();
   t.SendKeys({"Enter"});
   ASSERT_TRUE(t.WaitForText("EXIT-0")) << t.Capture();
-  EXPECT_NE(t.Capture().find("\"EXTERNUTIL 2\" en el golded.conf"), std::string::npos) << t.Capture();
+  const std::string screen = t.Capture();
+  EXPECT_NE(screen.find("BEFORE"), std::string::npos) << "the user's screen is back:\n" << screen;
+  EXPECT_EQ(screen.find("▒"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Keys: ALT-F2 (@F2)"), std::string::npos) << screen;
   EXPECT_EQ(ReadFile(dir.path() / "goldkeys.cfg"),
-            "@F1 ExternUtil01\n\n; ALT-F2 : Run Kestro on actual message\n;\n@F2 ExternUtil02\n");
-  EXPECT_NE(ReadFile(dir.path() / "golded.conf").find("\nEXTERNUTIL 2 " + Bin + "/kestro @path @file\n"),
+            "@F1 ExternUtil01\n\n; ALT-F2 : Run Kestro on actual message\n;\n@F2 ExternUtil02\n"
+            "\n; ALT-F3 : Run Kestro on its tagline file\n;\n@F3 ExternUtil03\n"
+            "\n; ALT-F4 : Run Kestro on the whole area\n;\n@F4 ExternUtil04\n");
+  EXPECT_NE(ReadFile(dir.path() / "golded.conf").find("\nEXTERNUTIL 2 -KeepCtrl " + Bin + "/kestro @path @file\n"),
             std::string::npos);
 }
 
