@@ -25,6 +25,7 @@ constexpr std::string_view FinishHint = "Press any key to finish";
 
 constexpr int NotesTop = 7;
 constexpr int NotesHighTop = 5;  // right under the title box's shadow
+constexpr size_t NotesMaxRows = 18;  // rows 5 to 22
 constexpr int NotesLeft = 4;
 constexpr int NotesInner = 68;  // between the frames of the 72-character lines
 constexpr int NotesLastRow = 22;  // the cursor ends on row 23
@@ -108,7 +109,10 @@ struct Session {
       WaitAnyKey(m);
       FillScreen(m, InstallTextAttr, InstallBackground);
       DrawMessageBox(m, 1, title, InstallTitleAttr);
-      DrawNotesBox(m, NotesLines(paragraphs));
+      // Without the empty lines between paragraphs when they would not fit.
+      std::vector<std::string> lines = NotesLines(paragraphs);
+      if (lines.size() > NotesMaxRows) lines = NotesLines(paragraphs, false);
+      DrawNotesBox(m, lines);
       PutText(m, 24, 0, FinishHint, ClearedAttr);
       MoveCursor(m, 1, 24);
       SetCursorShape(m, 1);
@@ -325,7 +329,7 @@ void WaitAnyKey(Machine& m) {
   if (key == 0) next();  // the scan code of an extended key belongs to the same stroke
 }
 
-std::vector<std::string> NotesLines(const std::vector<std::string>& paragraphs) {
+std::vector<std::string> NotesLines(const std::vector<std::string>& paragraphs, bool spaced) {
   auto framed = [](std::string_view inner) { return FrameLine(Vertical, inner, Vertical); };
   const std::string empty = framed(std::string(NotesInner, ' '));
   std::vector<std::string> lines = {FrameLine(TopLeft, Rule(1) + " NOTES " + Rule(60), TopRight), empty};
@@ -365,7 +369,7 @@ std::vector<std::string> NotesLines(const std::vector<std::string>& paragraphs) 
       }
     }
     if (!fresh) flush();
-    lines.push_back(empty);
+    if (spaced || &paragraph == &paragraphs.back()) lines.push_back(empty);
   }
   lines.push_back(FrameLine(BottomLeft, Rule(NotesInner), BottomRight));
   return lines;

@@ -55,8 +55,9 @@ constexpr uint8_t InstallBackground = 0xB1;  // the medium shade
 void DrawMessageBox(Machine& m, int row, std::string_view text, uint8_t attribute);
 // Waits for one key stroke (both bytes of an extended key) and discards it.
 void WaitAnyKey(Machine& m);
-// The notes box: the paragraphs wrapped between its frames, 72 characters a line.
-std::vector<std::string> NotesLines(const std::vector<std::string>& paragraphs);
+// The notes box: the paragraphs wrapped between its frames, 72 characters a line, an
+// empty line after each (`spaced`) or after the last only.
+std::vector<std::string> NotesLines(const std::vector<std::string>& paragraphs, bool spaced = true);
 void DrawNotesBox(Machine& m, const std::vector<std::string>& lines);
 
 // --- the two searches ---------------------------------------------------------------

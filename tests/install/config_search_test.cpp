@@ -220,8 +220,10 @@ TEST(ReadGoldedSetup, TaglineFileMarkAndGoldPath) {
     GoldedSetup setup;
     IoFailure failure;
     ASSERT_TRUE(ReadGoldedSetup(files, env, folder + "golded.cfg", setup, failure)) << c.what;
-    const std::string expected = c.taglineFile.empty() || c.taglineFile[0] == '/' ? c.taglineFile : folder + c.taglineFile;
-    EXPECT_EQ(setup.taglineFile, HostSlashes(expected)) << c.what;
+    // A name with a folder in it stays as written; a bare one joins GOLDPATH.
+    const std::string expected =
+        c.taglineFile.empty() || c.taglineFile[0] == '/' ? c.taglineFile : HostSlashes(folder + c.taglineFile);
+    EXPECT_EQ(setup.taglineFile, expected) << c.what;
     EXPECT_EQ(setup.taglineChar, c.mark) << c.what;
     EXPECT_EQ(setup.KeysPath(), HostSlashes(folder + c.keys)) << c.what;
   }

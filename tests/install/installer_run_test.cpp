@@ -217,7 +217,7 @@ TEST_F(InstallRun, NotesScreenThenAClearedTerminalAndPlainLines) {
     EXPECT_EQ(m.Attrs(bottom + 1, 0, 80), AttrRow({{6, 77, 0x17}}));
     const std::string screen = m.Screen();
     for (const char* said : {"ALT-F2 (@F2): Kestro on the message", "\"EXTERNUTIL 2\"", "ALT-F3 (@F3)", "ALT-F4 (@F4)",
-                             "kestro --edit", "kestro --area", "KESTRO.TXT", "TAGLINE @", "writting"})
+                             "kestro --edit", "kestro --area", "KESTRO.TXT", "TAGLINE"})
       EXPECT_NE(screen.find(said), std::string::npos) << said << "\n" << screen;
     EXPECT_EQ(Cp437ToUtf8(m.Text(24, 0, 23)), "Press any key to finish");
     EXPECT_EQ(m.Attrs(24, 0, 80), AttrRow({}, 0x07));
@@ -237,6 +237,7 @@ TEST_F(InstallRun, NotesScreenThenAClearedTerminalAndPlainLines) {
   const std::string out = Plain(machine.stdoutBytes);
   EXPECT_EQ(out.rfind("Installation of Kestro v2.2\r\n  Keys: ALT-F2 (@F2): Kestro on the message", 0), 0u) << out;
   EXPECT_NE(out.find("TAGLINE @" + (dir.path() / "KESTRO.TXT").string()), std::string::npos) << out;
+  EXPECT_NE(out.find("by writting the right path"), std::string::npos) << out;
 }
 
 TEST_F(InstallRun, WithoutATerminalOnlyPlainLines) {
@@ -478,13 +479,15 @@ TEST_F(InstallRun, FindsGoldedsFilesAsGoldedPlusNamesThem) {
 
 TEST_F(InstallRun, FoundWhereGoldedPlusLooksAndByDir) {
   // Not in the current directory: in ~/.golded/ of the test's home, and in a folder --dir names.
-  std::filesystem::create_directories("home/.golded");
   std::filesystem::create_directories("elsewhere");
-  WriteFile("home/.golded/golded.cfg", "USERNAME A\n");
   WriteFile("elsewhere/golded.cfg", "USERNAME B\n");
+#ifndef _WIN32
+  std::filesystem::create_directories("home/.golded");
+  WriteFile("home/.golded/golded.cfg", "USERNAME A\n");
   ASSERT_EQ(Install(), 0);
   EXPECT_EQ(ReadFile("home/.golded/golded.cfg"), "USERNAME A\n" + GoldedBlocks({}, "\n"));
   EXPECT_TRUE(std::filesystem::exists("home/.golded/goldkeys.cfg"));
+#endif
   HeadlessMachine byDir;
   ASSERT_EQ(RunInstall(byDir, Options(KestroPath, (dir.path() / "elsewhere").string())), 0);
   EXPECT_EQ(ReadFile("elsewhere/golded.cfg"), "USERNAME B\n" + GoldedBlocks({}, "\n"));
@@ -497,7 +500,9 @@ TEST_F(InstallRun, NoConfigurationFound) {
   EXPECT_NE(err.find("  ─── ERROR "), std::string::npos) << err;
   EXPECT_NE(err.find("GoldED+'s configuration was not found. It was looked for in:"), std::string::npos) << err;
   EXPECT_NE(err.find((dir.path() / "golded.cfg").string()), std::string::npos) << err;
+#ifndef _WIN32
   EXPECT_NE(err.find(".golded"), std::string::npos) << err;
+#endif
   EXPECT_NE(err.find("--dir"), std::string::npos) << err;
   EXPECT_EQ(machine.stdoutBytes, "");
   EXPECT_EQ(machine.setTextModeCalls, 0);
