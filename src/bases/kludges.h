@@ -1,0 +1,16 @@
+// What a message's kludges say about its text.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "platform/charset.h"
+
+namespace kestro {
+
+// The set the message's CHRS (or older CHARSET) kludge names, in the control information
+// or among the text's ^A lines; the level after the name is not looked at. Besides the
+// names /CS: knows, GoldED+'s own aliases. nullopt without a kludge or for a set unknown.
+std::optional<Charset> KludgeCharset(std::string_view control, std::string_view text);
+
+}  // namespace kestro
