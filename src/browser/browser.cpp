@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "browser/area_facts.h"
 #include "browser/options_dialog.h"
 #include "browser/saving.h"
 #include "browser/run.h"
@@ -160,6 +161,7 @@ int32_t TopPosition(const BrowserView& v) { return v.bottomIndex - v.rowsShown +
 void PaintRow(Run& run, int row, uint8_t attribute) {
   SetAttributes(run.machine, row + 3, 1, 78, attribute);
   ShowGauge(run);
+  if (attribute == BarAttr) ShowSeenCount(run);
 }
 
 void DrawLine(Run& run, const LineNode* node) {
@@ -471,6 +473,7 @@ void Browse(Run& run) {
   SetCursorShape(m, 0);
   FillScreen(m, PlainAttr, ' ');
   DrawTitleFrame(run.machine);
+  ShowAreaNote(run);
 
   ShowWindow(run, list.head(), 1, v.firstRow, list.head());
 

@@ -6,6 +6,7 @@
 #include "browser/browser.h"
 #include "browser/run.h"
 #include "lines/rebuilds.h"
+#include "lines/seen_counts.h"
 #include "browser/delete_undo.h"
 #include "browser/edit_options.h"
 #include "platform/keys.h"
@@ -90,6 +91,11 @@ constexpr std::array<CheckBox, 8> CheckBoxes = {{
     {11, 43, &Settings::deleteSource},
 }};
 
+// Over an echo area no message file is deleted; its place sorts by how many messages
+// each line was seen in.
+constexpr std::string_view SortSeenLabel = "Sort by SEEN ";
+constexpr int SortSeenLabelColumn = 46;
+
 enum BoxNumber { BoxDedupeDisk = 1, BoxSortTags, BoxDedupeMem, BoxSortOrigins, BoxOnlyTag, BoxSounds, BoxOnlyOrigin, BoxDeleteSource };
 
 // A key: a plain byte, or an extended key's scan code with Extended set.
@@ -125,10 +131,15 @@ class Dialog {
   bool HasPrev(int entry) const { return entry > 1; }
   bool HasNext(int entry) const { return entry < EntryCount(); }
 
+  bool& Flag(int number) {
+    if (!editing_ && number == BoxDeleteSource && run_.area.on) return run_.settings.sortSeen;
+    return run_.settings.*boxes_[number - 1].flag;
+  }
+
   // --- drawing ---
   void DrawMark(int number, bool focused) {
     const CheckBox& b = boxes_[number - 1];
-    const bool on = run_.settings.*b.flag;
+    const bool on = Flag(number);
     m_.At(b.row, b.markColumn).ch = on ? CheckMark : ' ';
     const uint8_t attr = focused ? (on ? FocusOnAttr : FocusOffAttr) : (on ? OnAttr : OffAttr);
     SetAttributes(m_, b.row, b.markColumn - 1, b.markColumn + 1, attr);
@@ -175,6 +186,7 @@ class Dialog {
 
   void DrawBoxAndPane() {
     for (int k = 0; k < 10; ++k) PutText(m_, BoxTop + k, BoxLeft + 1, lines_[static_cast<size_t>(k)], BoxAttr);
+    if (run_.area.on) PutText(m_, CheckBoxes[BoxDeleteSource - 1].row, SortSeenLabelColumn, SortSeenLabel, BoxAttr);
     for (int n = 1; n <= boxCount_; ++n) DrawMark(n, false);
 
     const int s = run_.output.selectedOutputFile;
@@ -307,11 +319,16 @@ class Dialog {
       ToggleEdit(number);
       return;
     }
-    bool& flag = run_.settings.*CheckBoxes[static_cast<size_t>(number - 1)].flag;
+    bool& flag = Flag(number);
     switch (number) {
       case BoxDedupeDisk:
-      case BoxSounds:
-      case BoxDeleteSource: flag = !flag; return;
+      case BoxSounds: flag = !flag; return;
+      case BoxDeleteSource:
+        if (!run_.area.on) {
+          flag = !flag;
+          return;
+        }
+        break;
       case BoxOnlyTag:
       case BoxOnlyOrigin:
         if (flag) return;  // cannot be switched off here
@@ -356,6 +373,10 @@ class Dialog {
         NewView(list.head(), 1);
         break;
       }
+      case BoxDeleteSource:  // Sort by SEEN
+        SortBySeen(list, run_.area.seen, run_.settings.charset);
+        NewView(list.head(), 1);
+        break;
       default: break;
     }
   }

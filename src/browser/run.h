@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "browser/area_facts.h"
 #include "browser/browser_view.h"
 #include "browser/edit_session.h"
 #include "browser/find_line.h"
@@ -35,6 +36,7 @@ struct Run {
   bool configError = false;
   // Set for a run on a tagline file itself (kestro --edit), null for a message.
   std::unique_ptr<EditSession> edit;
+  AreaFacts area;
 };
 
 // The timer's view of the run.

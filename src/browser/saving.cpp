@@ -157,14 +157,27 @@ void AppendLinesToOutputFile(Run& run, std::string_view lines) { AppendBlock(run
 
 void AppendLinesTo(Run& run, const std::string& path, std::string_view lines) { AppendBlock(run, path, lines); }
 
+namespace {
+
+// A line read from an area in another set holds "?" for the letters the file's set lacks.
+bool LostLetters(const Run& run, const LineNode* node) {
+  return run.area.on && run.area.seen.Lossy(node->text(), run.settings.charset);
+}
+
+constexpr uint8_t LettersLostTicks = 40;
+
+}  // namespace
+
 void SaveLine(Run& run) {
   BrowserView& view = run.view;
   LineNode* node = view.currentNode;
   if (!node || IsSeparator(node)) return;
+  const bool lost = LostLetters(run, node);
 
   if (!run.settings.dedupeDisk) {
     AppendToOutputFile(run, node->text());
     DeleteLine(run);
+    if (lost) ShowAlert(run, AlertLettersLost, LettersLostTicks);
     return;
   }
 
@@ -187,6 +200,7 @@ void SaveLine(Run& run) {
     return;
   }
   DeleteLine(run);
+  if (lost && choice != SimilarChoice::KeepFile) ShowAlert(run, AlertLettersLost, LettersLostTicks);
 }
 
 void SaveAllLines(Run& run) {
@@ -206,13 +220,16 @@ void SaveAllLines(Run& run) {
   // Enter would take it out. A failure leaves the file and the list as they were.
   std::string lines;
   size_t count = 0;
+  bool lost = false;
   for (const LineNode* n = view.currentNode; n && n->kind == kind; n = n->next, ++count) {
     lines += n->text();
     lines += "\r\n";
+    lost = lost || LostLetters(run, n);
   }
   if (count == 0) return;
   AppendBlock(run, run.output.outputPath(), lines);
   for (; count > 0 && view.currentNode && view.currentNode->kind == kind; --count) DeleteLine(run);
+  if (lost) ShowAlert(run, AlertLettersLost, LettersLostTicks);
 }
 
 }  // namespace kestro

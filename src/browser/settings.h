@@ -19,6 +19,8 @@ struct Settings : ScanRules {
   bool charsetNamed = false;
   // A tagline file's list shows only the lines GoldED+ would cut.
   bool onlyLong = false;
+  // Over an echo area: the lists ordered by how many messages each line was seen in.
+  bool sortSeen = false;
 };
 
 }  // namespace kestro

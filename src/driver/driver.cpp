@@ -1,10 +1,13 @@
 #include "driver/driver.h"
 
 #include <array>
+#include <memory>
+#include <optional>
 #include <cstdio>
 #include <new>
 #include <string>
 
+#include "bases/message_base.h"
 #include "browser/browser.h"
 #include "browser/edit_commands.h"
 #include "platform/error_reason.h"
@@ -14,6 +17,8 @@
 #include "platform/message_reader.h"
 #include "browser/run.h"
 #include "timer/marquee.h"
+#include "driver/area_scan.h"
+#include "driver/start_boxes.h"
 #include "driver/switches.h"
 #include "driver/command_line_help.h"
 #include "lines/scanning.h"
@@ -99,22 +104,7 @@ void StartValues(Run& run) {
   run.sourceFileName.clear();
   run.configError = false;
   run.edit.reset();
-}
-
-// A framed box of three lines written at the cursor, its rectangle then coloured
-// directly, one cell wider than the frame on each side. Columns and rows are 1-based.
-void DrawBox(Machine& m, int column, std::string_view inner, uint8_t attribute) {
-  const int width = static_cast<int>(inner.size());
-  std::string middle = FrameRow(glyph::Vertical, ' ', glyph::Vertical, 0);
-  middle.insert(1, inner);
-  const std::string lines[3] = {FrameRow(glyph::TopLeft, glyph::Horizontal, glyph::TopRight, width), middle,
-                                FrameRow(glyph::BottomLeft, glyph::Horizontal, glyph::BottomRight, width)};
-  for (int i = 0; i < 3; ++i) {
-    MoveCursor(m, column, 11 + i);
-    WriteText(m, lines[i]);
-  }
-  const int last = column + static_cast<int>(inner.size()) + 2;  // the cell right of the frame
-  for (int row = 11; row <= 13; ++row) SetAttributes(m, row - 1, column - 2, last - 1, attribute);
+  run.area = AreaFacts{};
 }
 
 constexpr std::string_view ReadingText = "  Reading source file...  ";
@@ -133,27 +123,17 @@ void ShowNoTagsBox(Run& run) {
   WaitRetrace(m);
   FillScreen(m, PlainAttr, ' ');
   SetCursorShape(m, HiddenCursor);
-  DrawBox(m, 22, "  No TAGs were found in this message  ", NoTagsBoxAttr);
+  if (run.area.on) {
+    DrawBox(m, 23, "  No TAGs were found in this area  ", NoTagsBoxAttr);
+  } else {
+    DrawBox(m, 22, "  No TAGs were found in this message  ", NoTagsBoxAttr);
+  }
   ReadKey(run);
   SetCursorShape(m, UnderlineCursor);
 }
 
 // How long a silent pipe is waited on before the keyboard is looked at again.
 constexpr int KeyCheckMillis = 55;
-
-// Esc or Ctrl-C among the keys pressed so far. Other keys go: while a message that may
-// never end is read, only these two mean anything.
-bool StopPressed(Machine& m) {
-  uint8_t key = 0;
-  while (m.PressedKeyQueued() && m.PollKey(key)) {
-    if (key == 0) {  // an extended key: its scan code is no stop
-      if (m.PressedKeyQueued()) m.PollKey(key);
-      continue;
-    }
-    if (key == KeyEsc || key == KeyCtrlC) return true;
-  }
-  return false;
-}
 
 // The steps of the start-up that can take long: the reading, and the sort of millions of
 // lines. Once they have taken longer than a frame the reading box shows, then a sort's
@@ -337,6 +317,55 @@ int RunEditSequence(Run& run, const std::vector<std::string>& args) {
   return 0;
 }
 
+// The built list browsed, or the "No TAGs" box.
+void BrowseScanned(Run& run) {
+  if (run.lines.lineList.count() > 1) {
+    InstallTickHandler(run);
+    Browse(run);
+    RestoreTickHandler(run);
+  } else {
+    ShowNoTagsBox(run);
+  }
+}
+
+constexpr std::string_view AreaSwitch = "--area";
+
+// The rest of a run over an echo area, once the switches are in. The area is only read:
+// no message of it is ever deleted, whatever /DS says.
+int AreaSequence(Run& run, BaseType type, const std::string& path) {
+  Machine& m = run.machine;
+  int err = 0;
+  std::string failed;
+  std::unique_ptr<MessageBase> base = OpenMessageBase(m.files, type, path, err, failed);
+  if (!base) {
+    ReportAndWait(run, {"", "", {"ERROR:    Area not found ", failed, Reason(err)}, "", PressKeyToFinish, ""});
+    return StartupErrorExit;
+  }
+  if (const int e = CheckOutputFile(m.files, run.output.outputPath()); e != 0) {
+    ReportAndWait(run, {"", "", {"ERROR in path: ", run.output.outputFileName(), Reason(e)}, "", PressKeyToFinish, ""});
+    return StartupErrorExit;
+  }
+  if (!SavingNeedsMet(run)) return StartupErrorExit;
+
+  PrepareArea(run);
+  SetTextMode(m);
+  FillScreen(m, PlainAttr, ' ');
+  SetCursorShape(m, HiddenCursor);
+  ScanArea(run, *base, path);
+  base.reset();  // every file of the base is closed before the browsing
+  LongSteps steps(m);
+  const SortProgress sorting = [&](size_t done, size_t total) {
+    return steps.Going(static_cast<int>(total ? done * 100 / total : 100));
+  };
+  if (!run.lines.lineList.empty() && !BuildList(run.lines, run.settings, sorting)) {
+    ClearAtEnd(run);
+    return 0;
+  }
+  BrowseScanned(run);
+  ClearAtEnd(run);
+  return 0;
+}
+
 int RunSequence(Run& run, const std::vector<std::string>& args) {
   Machine& m = run.machine;
   StartValues(run);
@@ -363,11 +392,31 @@ int RunSequence(Run& run, const std::vector<std::string>& args) {
   run.output.outputFiles.push_back(NewOutputFileEntry(args[0]));
   run.output.Select(1);
 
-  for (size_t i = 2; i < args.size(); ++i) {
+  // kestro OUTPUT --area TYPE PATH [switches]
+  std::optional<BaseType> areaType;
+  if (args[1] == AreaSwitch) {
+    if (args.size() < 4) {
+      m.WriteStderr(UsageText());
+      return UsageErrorExit;
+    }
+    areaType = FindBaseType(args[2]);
+    if (!areaType) {
+      ReportAndWait(run, {"", "", {"ERROR:    Unknown area type: ", args[2], " (Kestro reads " + std::string(BaseTypesRead) + ")"},
+                          "", PressKeyToFinish, ""});
+      return StartupErrorExit;
+    }
+    run.area.on = true;
+    // Over thousands of messages the same tagline comes again and again.
+    run.settings.dedupeMem = true;
+  }
+
+  for (size_t i = areaType ? 4 : 2; i < args.size(); ++i) {
     std::string s = args[i];
     UpperCaseIn(s, m.localeCharset);
     if (!HandleSwitch(run, s, args[i])) return StartupErrorExit;
   }
+
+  if (areaType) return AreaSequence(run, *areaType, args[3]);
 
   run.sourceFileName = args[1];
   // A UTF-8 line may take four bytes a character.
@@ -394,15 +443,7 @@ int RunSequence(Run& run, const std::vector<std::string>& args) {
     ClearAtEnd(run);
     return 0;
   }
-
-  if (run.lines.lineList.count() > 1) {
-    InstallTickHandler(run);
-    Browse(run);
-    RestoreTickHandler(run);
-  } else {
-    ShowNoTagsBox(run);
-  }
-
+  BrowseScanned(run);
   if (run.settings.deleteSource) CheckFile(m.files.Erase(run.sourceFileName), FileOp::Erase, run.sourceFileName);
 
   ClearAtEnd(run);

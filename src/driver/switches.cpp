@@ -110,6 +110,8 @@ Outcome Apply(Run& run, const std::string& s, std::string_view asTyped, const Or
     }
     set.charset = *charset;
     set.charsetNamed = true;
+  } else if (s == "/NEW" && run.area.on) {
+    run.area.onlyNew = true;
   } else if (StartsWith(s, "/SCREENSAVER:") && (origin.configFile || s.size() > 13)) {
     set.screenSaverTicks = ScreenSaverTicksFrom(std::string_view(s).substr(13));
   } else if (StartsWith(s, "/SS:") && (origin.configFile || s.size() > 4)) {

@@ -71,17 +71,27 @@ void CleanOrigin(std::string& text) { text.resize(CleanedOrigin(text).size()); }
 namespace {
 
 // A text already within MaxLineText characters: only the node's bytes can still cut it.
-bool AddCut(LineStore& store, const ScanRules& rules, std::string_view text, LineKind kind) {
+// Gives the node the text went to (the one already holding its key, under the in-memory
+// check) and whether it was appended.
+LineNode* AddCut(LineStore& store, const ScanRules& rules, std::string_view text, LineKind kind, bool& appended) {
+  appended = false;
   if (text.size() > MaxNodeBytes) text = CutForNode(rules.charset, text, MaxLineText);
   if (rules.dedupeMem) {
     // While scanning the list only grows, so the lines seen so far are the list's lines.
     const uint64_t hash = KeyHash(text, rules.charset);
-    if (store.scannedKeys.Find(text, hash, rules.charset)) return false;
-    store.scannedKeys.Insert(store.lineList.Append(text, kind), hash);
-    return true;
+    if (LineNode* same = store.scannedKeys.Find(text, hash, rules.charset)) return same;
+    LineNode* node = store.lineList.Append(text, kind);
+    store.scannedKeys.Insert(node, hash);
+    appended = true;
+    return node;
   }
-  store.lineList.Append(text, kind);
-  return true;
+  appended = true;
+  return store.lineList.Append(text, kind);
+}
+
+LineNode* AddCut(LineStore& store, const ScanRules& rules, std::string_view text, LineKind kind) {
+  bool appended = false;
+  return AddCut(store, rules, text, kind, appended);
 }
 
 bool IsAscii(std::string_view text) {
@@ -94,36 +104,38 @@ bool IsAscii(std::string_view text) {
 
 bool AddLine(LineStore& store, const ScanRules& rules, std::string_view text, LineKind kind) {
   // The message's own bytes are kept, so that a line saved unchanged is the line read.
-  return AddCut(store, rules, CutChars(rules.charset, text, MaxLineText), kind);
+  bool appended = false;
+  AddCut(store, rules, CutChars(rules.charset, text, MaxLineText), kind, appended);
+  return appended;
 }
 
 namespace {
 
 // A set of one byte a character: the first 77 bytes of a line are all that is looked at.
-void ScanBytes(LineStore& store, const ScanRules& rules, std::string_view message) {
+LineNode* ScanBytes(LineStore& store, const ScanRules& rules, std::string_view message) {
   const std::string_view line = message.substr(0, ScanWidth);
   // Most message lines are neither kind: they are looked at without being copied.
   if (!rules.onlyOrigin) {
     const size_t length = rules.anyLineTag ? 0 : MatchedPrefixLength(line, store.taglinePrefixes);
     if (rules.anyLineTag || length) {
       const std::string_view text = rules.anyLineTag ? line : AfterPrefix(line, length);
-      AddLine(store, rules, text.substr(0, MaxCollectedText), LineKind::Tagline);
-      return;
+      return AddCut(store, rules, text.substr(0, MaxCollectedText), LineKind::Tagline);
     }
   }
   if (!rules.onlyTag) {
     const size_t length = rules.anyLineOrigin ? 0 : MatchedPrefixLength(line, store.originPrefixes);
     if (rules.anyLineOrigin || length) {
       const std::string_view text = CleanedOrigin(rules.anyLineOrigin ? line : AfterPrefix(line, length));
-      if (text.empty()) return;
-      AddLine(store, rules, text.substr(0, MaxCollectedText), LineKind::Origin);
+      if (text.empty()) return nullptr;
+      return AddCut(store, rules, text.substr(0, MaxCollectedText), LineKind::Origin);
     }
   }
+  return nullptr;
 }
 
 // UTF-8: a line is cut by characters only once it is known to be kept. A prefix is
 // matched on the bytes, and matched again on the cut line when the cut could change it.
-void ScanUtf8(LineStore& store, const ScanRules& rules, std::string_view message) {
+LineNode* ScanUtf8(LineStore& store, const ScanRules& rules, std::string_view message) {
   const Charset set = rules.charset;
   std::string_view line = message;
   // Most lines are looked at as bytes alone; a kept one is walked by its characters once.
@@ -146,29 +158,25 @@ void ScanUtf8(LineStore& store, const ScanRules& rules, std::string_view message
   if (!rules.onlyOrigin) {
     const size_t length = matched(store.taglinePrefixes, rules.anyLineTag);
     if (rules.anyLineTag || length) {
-      AddCut(store, rules, cut(rules.anyLineTag ? line : AfterPrefix(line, length), length, rules.anyLineTag),
-             LineKind::Tagline);
-      return;
+      return AddCut(store, rules, cut(rules.anyLineTag ? line : AfterPrefix(line, length), length, rules.anyLineTag),
+                    LineKind::Tagline);
     }
   }
   if (!rules.onlyTag) {
     const size_t length = matched(store.originPrefixes, rules.anyLineOrigin);
     if (rules.anyLineOrigin || length) {
       const std::string_view text = CleanedOrigin(rules.anyLineOrigin ? line : AfterPrefix(line, length));
-      if (text.empty()) return;
-      AddCut(store, rules, cut(text, length, rules.anyLineOrigin), LineKind::Origin);
+      if (text.empty()) return nullptr;
+      return AddCut(store, rules, cut(text, length, rules.anyLineOrigin), LineKind::Origin);
     }
   }
+  return nullptr;
 }
 
 }  // namespace
 
-void ScanLine(LineStore& store, const ScanRules& rules, std::string_view message) {
-  if (IsMultiByte(rules.charset)) {
-    ScanUtf8(store, rules, message);
-  } else {
-    ScanBytes(store, rules, message);
-  }
+LineNode* ScanLine(LineStore& store, const ScanRules& rules, std::string_view message) {
+  return IsMultiByte(rules.charset) ? ScanUtf8(store, rules, message) : ScanBytes(store, rules, message);
 }
 
 bool CollectedLineStarts(const LineStore& store, const ScanRules& rules, std::array<bool, 256>& starts,

@@ -38,7 +38,9 @@ struct LineStore {
   KeyTable scannedKeys;
 };
 
-void ScanLine(LineStore& store, const ScanRules& rules, std::string_view line);
+// The node the line went to: appended, or under the in-memory check the one that already
+// holds its key; null when the line is not collected.
+LineNode* ScanLine(LineStore& store, const ScanRules& rules, std::string_view line);
 // Appends unless the duplicate check drops the text; true when it appended.
 bool AddLine(LineStore& store, const ScanRules& rules, std::string_view text, LineKind kind);
 // The first bytes of the lines ScanLine can collect, so a reader may pass the others

@@ -23,6 +23,8 @@ struct TickBlock {
   uint16_t marqueeLength = 0;
   uint16_t marqueePos = 1;
   uint8_t marqueePhase = 0;
+  // The window shows the text's start and stands still (a note rather than a band).
+  bool marqueeStill = false;
 };
 
 }  // namespace kestro

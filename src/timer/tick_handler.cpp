@@ -30,10 +30,12 @@ constexpr std::string_view UndoEliminated = " \xFE      Stack \"Undo\" Eliminate
 constexpr std::string_view NotFound = " \xFE        Text not found !!!         \xFE ";
 constexpr std::string_view WrappedToTop = " \xFE  Search wrapped to the first line \xFE ";
 constexpr std::string_view WrappedToBottom = " \xFE  Search wrapped to the last line  \xFE ";
+constexpr std::string_view LettersLost = " \xFE  Letters the set lacks saved as ? \xFE ";
 constexpr std::string_view NoMessage = "                                       ";
 static_assert(NothingToUndo.size() == AlertWidth && OperationAborted.size() == AlertWidth &&
               UndoEliminated.size() == AlertWidth && NoMessage.size() == AlertWidth && NotFound.size() == AlertWidth &&
-              WrappedToTop.size() == AlertWidth && WrappedToBottom.size() == AlertWidth);
+              WrappedToTop.size() == AlertWidth && WrappedToBottom.size() == AlertWidth &&
+              LettersLost.size() == AlertWidth);
 
 std::string_view AlertMessage(uint8_t kind) {
   switch (kind) {
@@ -43,6 +45,7 @@ std::string_view AlertMessage(uint8_t kind) {
     case AlertNotFound: return NotFound;
     case AlertWrappedToTop: return WrappedToTop;
     case AlertWrappedToBottom: return WrappedToBottom;
+    case AlertLettersLost: return LettersLost;
     default: return NoMessage;
   }
 }
@@ -56,6 +59,7 @@ void PutTwoDigits(Machine& m, int column, uint8_t value) {
 // band text[pos..length], text[19..length], text[19..length], ...
 void MarqueeStep(Machine& m, TickBlock& t) {
   const uint16_t length = std::min<uint16_t>(t.marqueeLength, MarqueeCapacity);
+  if (t.marqueeStill) t.marqueePos = 1;
   if (t.marqueePos > length) t.marqueePos = RestartIndex;
 
   std::array<uint8_t, MarqueeWidth> band;

@@ -14,6 +14,7 @@ constexpr uint16_t SoundDivisor = 795;  // 1193182 / 795: about 1501 Hz
 enum AlertKind : uint8_t {
   AlertNothingToUndo = 1, AlertOperationAborted = 2, AlertUndoEliminated = 3,
   AlertNotFound = 4, AlertWrappedToTop = 5, AlertWrappedToBottom = 6,
+  AlertLettersLost = 7,  // a line saved with "?" for letters its set lacks
 };
 
 // What the handler works on. The two options are read live: the options dialog may

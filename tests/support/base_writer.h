@@ -141,8 +141,10 @@ inline void WriteMsgFolder(const std::filesystem::path& folder, const std::vecto
     // *.MSG keeps its kludges in the text, each a line of its own.
     std::string kludgeLines;
     for (const std::string& k : KludgeList(m.kludges)) kludgeLines += "\x01" + k + "\r";
-    std::ofstream(folder / (std::to_string(++n) + ".msg"), std::ios::binary)
-        << std::string(190, '\0') << kludgeLines << text << '\0';
+    // An echomail message begins with its AREA: line, the kludges after it.
+    const size_t areaLine = text.rfind("AREA:", 0) == 0 ? text.find('\r') + 1 : 0;
+    text.insert(areaLine, kludgeLines);
+    std::ofstream(folder / (std::to_string(++n) + ".msg"), std::ios::binary) << std::string(190, '\0') << text << '\0';
   }
 }
 

@@ -1,0 +1,59 @@
+#include "browser/area_facts.h"
+
+#include <algorithm>
+
+#include "browser/run.h"
+#include "screen/primitives.h"
+
+namespace kestro {
+
+namespace {
+
+constexpr uint8_t NoteAttr = 0x0B;
+constexpr int NoteRightColumn = 78;
+constexpr int NoteLeftmostColumn = 20;  // clear of the program's title
+
+std::string Counted(uint32_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+}  // namespace
+
+std::string AreaNote(const AreaFacts& area) {
+  std::string note = area.stopped ? std::to_string(area.read) + " of " + Counted(area.total, "message", "messages")
+                                  : Counted(area.read, "message", "messages");
+  note += " read";
+  if (area.onlyNew) note += ", " + Counted(area.leftOut, "line", "lines") + " left out";
+  if (area.skipped) note += ", " + std::to_string(area.skipped) + " skipped";
+  return note;
+}
+
+void ShowAreaNote(Run& run) {
+  if (!run.area.on) return;
+  const std::string note = AreaNote(run.area);
+  for (int c = NoteLeftmostColumn; c <= NoteRightColumn; ++c) PutCell(run.machine, 0, c, ' ', NoteAttr);
+  const int width = std::min<int>(static_cast<int>(note.size()), NoteRightColumn - NoteLeftmostColumn + 1);
+  PutText(run.machine, 0, NoteRightColumn + 1 - width, note.substr(note.size() - static_cast<size_t>(width)), NoteAttr);
+}
+
+void ShowSeenCount(Run& run) {
+  if (!run.area.on) return;
+  TickBlock& t = run.tick;
+  std::string text;
+  if (const LineNode* n = run.view.currentNode; n && !IsSeparator(n)) {
+    const uint32_t count = run.area.seen.Count(n->text(), run.settings.charset);
+    if (count) text = "Seen in " + Counted(count, "message", "messages");
+  }
+  // The marquee's window holds the count, still; the tick handler draws it from there.
+  constexpr size_t Width = 37;
+  text.resize(std::min(text.size(), Width));
+  const size_t left = (Width - text.size()) / 2;
+  text = std::string(left, ' ') + text;
+  text.resize(Width, ' ');
+  for (size_t i = 0; i < Width; ++i) t.marqueeText[i + 1] = static_cast<uint8_t>(text[i]);
+  t.marqueeLength = static_cast<uint16_t>(Width);
+  t.marqueeStill = true;
+  if (!t.alertActive && !t.saverActive) PutText(run.machine, 24, 24, text, 0x1B);
+}
+
+}  // namespace kestro

@@ -1,0 +1,207 @@
+#include "driver/area_scan.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <utility>
+#include <string_view>
+#include <vector>
+
+#include "bases/kludges.h"
+#include "bases/message_base.h"
+#include "browser/run.h"
+#include "driver/start_boxes.h"
+#include "lines/comparison_key.h"
+#include "lines/scanning.h"
+#include "platform/charset.h"
+#include "platform/dos_files.h"
+#include "platform/fatal.h"
+#include "screen/primitives.h"
+
+namespace kestro {
+
+namespace {
+
+constexpr uint8_t ReadingBoxAttr = 0x1F;
+// A message line is looked at up to what a line of 255 characters takes in UTF-8.
+constexpr size_t LineBytes = 4 * 255;
+// How often the keyboard is looked at and the count in the box is written.
+constexpr uint32_t KeyCheckEvery = 64;
+constexpr uint32_t BoxUpdateEvery = 512;
+
+std::string Padded(uint32_t n, size_t width) {
+  std::string s = std::to_string(n);
+  if (s.size() < width) s.insert(0, width - s.size(), ' ');
+  return s;
+}
+
+void ShowAreaBox(Machine& m, uint32_t done, uint32_t total) {
+  const size_t width = std::to_string(total).size();
+  const std::string inner = "  Reading messages: " + Padded(done, width) + " of " + std::to_string(total) + "  ";
+  DrawBox(m, (80 - static_cast<int>(inner.size()) - 2) / 2 + 1, inner, ReadingBoxAttr);
+  WaitRetrace(m);
+}
+
+bool StartsWith(std::string_view s, std::string_view word) { return s.substr(0, word.size()) == word; }
+
+// The line in `to`; a letter `to` lacks, or a byte no letter of `from` stands for,
+// becomes "?".
+bool Convert(Charset from, Charset to, std::string_view in, std::string& out) {
+  out.clear();
+  bool lost = false;
+  for (size_t i = 0; i < in.size();) {
+    const CharAt c = DecodeChar(from, in, i);
+    i += c.length;
+    if (IsEscape(c.ch) || !EncodeChar(to, c.ch, out)) {
+      out += '?';
+      lost = true;
+    }
+  }
+  return lost;
+}
+
+class AreaScanner {
+ public:
+  AreaScanner(Run& run, std::vector<uint64_t>&& known) : run_(run), known_(std::move(known)) {
+    if (CollectedLineStarts(run.lines, run.settings, starts_)) filter_ = &starts_;
+  }
+
+  void Message(const BaseMessage& message, uint32_t number) {
+    const Charset target = run_.settings.charset;
+    Charset set = target;
+    if (const std::optional<Charset> named = KludgeCharset(message.control, message.text)) {
+      set = *named;
+    } else if (!run_.settings.charsetNamed) {
+      Utf8Guess guess;
+      guess.Feed(message.text);
+      set = guess.Utf8() ? Charset::Utf8 : Charset::Cp437;
+    }
+    const std::string_view text = message.text;
+    const bool convert = set != target;
+    bool first = true;
+    for (size_t pos = 0; pos < text.size();) {
+      const char* p = text.data() + pos;
+      const size_t rest = text.size() - pos;
+      const void* cr = std::memchr(p, '\r', rest);
+      size_t length = cr ? static_cast<size_t>(static_cast<const char*>(cr) - p) : rest;
+      if (const void* lf = std::memchr(p, '\n', length)) length = static_cast<size_t>(static_cast<const char*>(lf) - p);
+      pos += length + 1;
+      if (length < rest && p[length] == '\r' && pos < text.size() && text[pos] == '\n') ++pos;
+      std::string_view line(p, length);
+      const bool wasFirst = std::exchange(first, false);
+      if (line.empty()) {
+        if (!filter_) Collect(line, false, number);
+        continue;
+      }
+      const auto lead = static_cast<uint8_t>(line[0]);
+      // Kludges, SEEN-BY and the AREA: line of an echomail *.MSG are no text.
+      if (lead == 0x01 || StartsWith(line, "SEEN-BY:") || (wasFirst && StartsWith(line, "AREA:"))) continue;
+      if (filter_ && !(*filter_)[lead] && (!convert || lead < 0x80)) continue;
+      line = line.substr(0, LineBytes);
+      bool lost = false;
+      if (convert) {
+        lost = Convert(set, target, line, converted_);
+        line = converted_;
+      }
+      Collect(line, lost, number);
+    }
+  }
+
+  // The lines the tagline file already holds go; the count of them stays.
+  uint32_t LeaveOutKnown() {
+    if (known_.empty()) return 0;
+    run_.lines.scannedKeys.Clear();  // it points at the nodes that go
+    LineList& list = run_.lines.lineList;
+    uint32_t left = 0;
+    for (LineNode* n = list.head(); n;) {
+      LineNode* next = n->next;
+      if (std::binary_search(known_.begin(), known_.end(), KeyHash(n->text(), run_.settings.charset))) {
+        list.Unlink(n);
+        ++left;
+      }
+      n = next;
+    }
+    return left;
+  }
+
+ private:
+  void Collect(std::string_view line, bool lost, uint32_t number) {
+    LineNode* node = ScanLine(run_.lines, run_.settings, line);
+    if (!node) return;
+    // A "?" the conversion made may lie in the part that was cut off.
+    lost = lost && node->text().find('?') != std::string_view::npos;
+    run_.area.seen.See(node->text(), run_.settings.charset, number, lost);
+  }
+
+  Run& run_;
+  std::vector<uint64_t> known_;
+  std::array<bool, 256> starts_{};
+  const std::array<bool, 256>* filter_ = nullptr;
+  std::string converted_;
+};
+
+std::vector<uint64_t> KnownKeys(Run& run) {
+  std::vector<uint64_t> keys;
+  if (!run.area.onlyNew) return keys;
+  const Charset set = run.settings.charset;
+  const std::string path = run.output.outputPath();
+  TextReader reader(run.machine.files);
+  if (reader.Open(path) != 0) return keys;  // none yet: nothing is known
+  std::string line;
+  while (reader.ReadLine(line, IsMultiByte(set) ? MaxLineText * 4 : MaxLineText))
+    keys.push_back(KeyHash(CutChars(set, line, MaxLineText), set));
+  if (reader.error()) FatalFile(reader.error(), FileOp::Read, path);
+  CheckFile(reader.Close(), FileOp::Close, path);
+  std::sort(keys.begin(), keys.end());
+  return keys;
+}
+
+
+}  // namespace
+
+void PrepareArea(Run& run) {
+  if (!run.settings.charsetNamed) {
+    Charset set = Charset::Cp437;
+    const std::string path = run.output.outputPath();
+    TextReader reader(run.machine.files);
+    if (reader.Open(path) == 0) {
+      Utf8Guess guess;
+      std::string line, whole;
+      while (reader.ReadLine(line, 0, &whole)) guess.Feed(whole);
+      if (reader.error()) FatalFile(reader.error(), FileOp::Read, path);
+      CheckFile(reader.Close(), FileOp::Close, path);
+      if (guess.Utf8()) set = Charset::Utf8;
+    }
+    run.settings.charset = set;
+  }
+  // The editor types what the tagline file's lines can hold.
+  run.machine.keyCharset = run.settings.charset;
+}
+
+void ScanArea(Run& run, MessageBase& base, const std::string& path) {
+  Machine& m = run.machine;
+  AreaFacts& area = run.area;
+  area.total = static_cast<uint32_t>(base.total());
+  AreaScanner scanner(run, KnownKeys(run));
+  ShowAreaBox(m, 0, area.total);
+  uint32_t done = 0;
+  BaseMessage message;
+  for (;;) {
+    const MessageBase::Got got = base.Next(message);
+    if (got == MessageBase::Got::End) break;
+    ++done;
+    if (got == MessageBase::Got::Spoiled) ++area.skipped;
+    if (got == MessageBase::Got::Message) scanner.Message(message, ++area.read);
+    if (done % KeyCheckEvery == 0 && StopPressed(m)) {
+      area.stopped = done < area.total;
+      break;
+    }
+    if (done % BoxUpdateEvery == 0) ShowAreaBox(m, done, area.total);
+  }
+  if (base.error()) FatalFile(base.error(), FileOp::Read, path);
+  area.leftOut = scanner.LeaveOutKnown();
+}
+
+}  // namespace kestro

@@ -1,0 +1,38 @@
+#include "driver/start_boxes.h"
+
+#include <string>
+
+#include "platform/keys.h"
+#include "platform/machine.h"
+#include "screen/frame.h"
+#include "screen/primitives.h"
+
+namespace kestro {
+
+void DrawBox(Machine& m, int column, std::string_view inner, uint8_t attribute) {
+  const int width = static_cast<int>(inner.size());
+  std::string middle = FrameRow(glyph::Vertical, ' ', glyph::Vertical, 0);
+  middle.insert(1, inner);
+  const std::string lines[3] = {FrameRow(glyph::TopLeft, glyph::Horizontal, glyph::TopRight, width), middle,
+                                FrameRow(glyph::BottomLeft, glyph::Horizontal, glyph::BottomRight, width)};
+  for (int i = 0; i < 3; ++i) {
+    MoveCursor(m, column, 11 + i);
+    WriteText(m, lines[i]);
+  }
+  const int last = column + static_cast<int>(inner.size()) + 2;  // the cell right of the frame
+  for (int row = 11; row <= 13; ++row) SetAttributes(m, row - 1, column - 2, last - 1, attribute);
+}
+
+bool StopPressed(Machine& m) {
+  uint8_t key = 0;
+  while (m.PressedKeyQueued() && m.PollKey(key)) {
+    if (key == 0) {  // an extended key: its scan code is no stop
+      if (m.PressedKeyQueued()) m.PollKey(key);
+      continue;
+    }
+    if (key == KeyEsc || key == KeyCtrlC) return true;
+  }
+  return false;
+}
+
+}  // namespace kestro

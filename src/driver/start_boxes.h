@@ -1,0 +1,19 @@
+// The boxes shown while a source is read, and the keys that stop the reading.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace kestro {
+
+class Machine;
+
+// A framed box of three lines on rows 11 to 13 written at the cursor, its rectangle then
+// coloured directly, one cell wider than the frame on each side. Column is 1-based.
+void DrawBox(Machine& m, int column, std::string_view inner, uint8_t attribute);
+
+// Esc or Ctrl-C among the keys pressed so far. Other keys go: while a source is read,
+// only these two mean anything.
+bool StopPressed(Machine& m);
+
+}  // namespace kestro
