@@ -119,13 +119,16 @@ void SaveMarkedLines(Run& run) {
   if (list.markedCount() == 0) return;
   // As Ctrl-Enter does: all in one write, without the disk check and its dialog.
   std::string lines;
+  bool lost = false;
   for (const LineNode* n = list.head(); n; n = n->next) {
     if (!list.IsMarked(n) || IsSeparator(n)) continue;
     lines += n->text();
     lines += "\r\n";
+    lost = lost || LostLetters(run, n);
   }
   AppendLinesToOutputFile(run, lines);
   DeleteMarked(run);
+  if (lost) ShowLettersLost(run);
 }
 
 }  // namespace kestro

@@ -157,16 +157,11 @@ void AppendLinesToOutputFile(Run& run, std::string_view lines) { AppendBlock(run
 
 void AppendLinesTo(Run& run, const std::string& path, std::string_view lines) { AppendBlock(run, path, lines); }
 
-namespace {
-
-// A line read from an area in another set holds "?" for the letters the file's set lacks.
 bool LostLetters(const Run& run, const LineNode* node) {
   return run.area.on && run.area.seen.Lossy(node->text(), run.settings.charset);
 }
 
-constexpr uint8_t LettersLostTicks = 40;
-
-}  // namespace
+void ShowLettersLost(Run& run) { ShowAlert(run, AlertLettersLost, 40); }
 
 void SaveLine(Run& run) {
   BrowserView& view = run.view;
@@ -177,7 +172,7 @@ void SaveLine(Run& run) {
   if (!run.settings.dedupeDisk) {
     AppendToOutputFile(run, node->text());
     DeleteLine(run);
-    if (lost) ShowAlert(run, AlertLettersLost, LettersLostTicks);
+    if (lost) ShowLettersLost(run);
     return;
   }
 
@@ -200,7 +195,7 @@ void SaveLine(Run& run) {
     return;
   }
   DeleteLine(run);
-  if (lost && choice != SimilarChoice::KeepFile) ShowAlert(run, AlertLettersLost, LettersLostTicks);
+  if (lost && choice != SimilarChoice::KeepFile) ShowLettersLost(run);
 }
 
 void SaveAllLines(Run& run) {
@@ -229,7 +224,7 @@ void SaveAllLines(Run& run) {
   if (count == 0) return;
   AppendBlock(run, run.output.outputPath(), lines);
   for (; count > 0 && view.currentNode && view.currentNode->kind == kind; --count) DeleteLine(run);
-  if (lost) ShowAlert(run, AlertLettersLost, LettersLostTicks);
+  if (lost) ShowLettersLost(run);
 }
 
 }  // namespace kestro
