@@ -186,8 +186,9 @@ bool CollectedLineStarts(const LineStore& store, const ScanRules& rules, std::ar
   const bool tags = !rules.onlyOrigin;
   const bool origins = !rules.onlyTag;
   if ((tags && rules.anyLineTag) || (origins && rules.anyLineOrigin)) return false;
-  // Places every prefix reaches: a few are enough to pass most lines over.
-  constexpr size_t MostPlaces = 4;
+  // Places every prefix reaches: three pass quotes, dots and blanks over, and every one
+  // more costs the reader's index a pass over its bytes.
+  constexpr size_t MostPlaces = 3;
   size_t places = MostPlaces;
   const auto reach = [&](const PrefixList& list) {
     for (const std::string& prefix : list)

@@ -22,6 +22,9 @@ namespace {
 constexpr char CtrlZ = 0x1A;
 
 constexpr size_t Chunk = 64;
+// How far after a line's first byte the bytes that may follow are looked at; a block
+// has that much room behind its stretches as well.
+constexpr size_t FurthestPlace = 8;
 
 // One pass over a block: for each 64-byte stretch the bits of its line ends (CR or LF)
 // and of its bytes among `bytes` (at most 8), the latter only when `marking`.
@@ -48,6 +51,50 @@ __attribute__((target("avx2"))) void IndexAvx2(const char* p, size_t chunks, con
     marked[c] = static_cast<uint32_t>(_mm256_movemask_epi8(anyLo)) |
                 (uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(anyHi))} << 32);
   }
+}
+
+// The same with the marked bytes at several places: a bit is set where the byte is
+// among places[0]'s bytes, the byte one place on among places[1]'s, and so on (each
+// place giving its distance, below FurthestPlace, and its bytes, at most 8; the first
+// distance is 0). Reads up to FurthestPlace bytes past the stretches.
+__attribute__((target("avx2"))) bool IndexPlacesAvx2(const char* p, size_t chunks,
+                                                     const std::vector<std::pair<size_t, std::vector<char>>>& places,
+                                                     uint64_t* ends, uint64_t* marked) {
+  const __m256i lf = _mm256_set1_epi8('\n');
+  const __m256i cr = _mm256_set1_epi8('\r');
+  constexpr size_t MostPlaces = 4;
+  for (const auto& place : places)
+    if (place.second.size() > 8) return false;
+  __m256i wanted[MostPlaces][8];
+  size_t offsets[MostPlaces], counts[MostPlaces];
+  const size_t n = std::min(places.size(), MostPlaces);
+  for (size_t k = 0; k < n; ++k) {
+    offsets[k] = places[k].first;
+    counts[k] = std::min<size_t>(places[k].second.size(), 8);
+    for (size_t j = 0; j < counts[k]; ++j) wanted[k][j] = _mm256_set1_epi8(places[k].second[j]);
+  }
+  for (size_t c = 0; c < chunks; ++c, p += Chunk) {
+    const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+    const auto endLo = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(lo, lf), _mm256_cmpeq_epi8(lo, cr))));
+    const auto endHi = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(hi, lf), _mm256_cmpeq_epi8(hi, cr))));
+    ends[c] = endLo | (uint64_t{endHi} << 32);
+    __m256i allLo = _mm256_set1_epi8(-1), allHi = allLo;
+    for (size_t k = 0; k < n; ++k) {
+      const __m256i vlo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + offsets[k]));
+      const __m256i vhi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 + offsets[k]));
+      __m256i anyLo = _mm256_setzero_si256(), anyHi = _mm256_setzero_si256();
+      for (size_t j = 0; j < counts[k]; ++j) {
+        anyLo = _mm256_or_si256(anyLo, _mm256_cmpeq_epi8(vlo, wanted[k][j]));
+        anyHi = _mm256_or_si256(anyHi, _mm256_cmpeq_epi8(vhi, wanted[k][j]));
+      }
+      allLo = _mm256_and_si256(allLo, anyLo);
+      allHi = _mm256_and_si256(allHi, anyHi);
+    }
+    marked[c] = static_cast<uint32_t>(_mm256_movemask_epi8(allLo)) |
+                (uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(allHi))} << 32);
+  }
+  return true;
 }
 
 bool HaveAvx2() { return __builtin_cpu_supports("avx2"); }
@@ -91,7 +138,7 @@ MessageReader::MessageReader(DosFiles& files, size_t lineLimit, size_t blockByte
 
 void MessageReader::SizeBlock(size_t bytes) {
   // A message of a few kilobytes gets a block of its size, not the largest one.
-  block_.resize(bytes + Chunk);
+  block_.resize(bytes + Chunk + FurthestPlace);
   endBits_.resize(block_.size() / Chunk + 1);
   startBits_.resize(block_.size() / Chunk + 1);
 }
@@ -133,7 +180,7 @@ MessageReader::Fill MessageReader::FillBlock(int waitMillis) {
   }
   if (end_ > 0) lastByte_ = block_[end_ - 1];  // before the block is overwritten
   size_t got = 0;
-  if (int e = host::Read(fd_, block_.data(), block_.size() - Chunk, got)) {
+  if (int e = host::Read(fd_, block_.data(), block_.size() - Chunk - FurthestPlace, got)) {
     if (e == EAGAIN || e == EWOULDBLOCK) return Fill::Nothing;
     error_ = e;
     over_ = true;
@@ -173,11 +220,14 @@ void MessageReader::OnlyLinesStartingWith(const std::array<bool, 256>* starts,
   startBytes_ = starts ? MarkedBytes(*starts) : std::vector<char>{};
   byStart_ = starts && startBytes_.size() <= 8;
   nextBytes_.clear();
+  places_.clear();
   if (byStart_ && next) {
-    for (size_t k = 0; k < next->size() && k + 1 < Chunk; ++k) {
+    for (size_t k = 0; k < next->size() && k + 1 < FurthestPlace; ++k) {
       std::vector<char> bytes = MarkedBytes((*next)[k]);
       if (bytes.size() <= 8) nextBytes_.emplace_back(k + 1, std::move(bytes));
     }
+    places_.emplace_back(0, startBytes_);
+    places_.insert(places_.end(), nextBytes_.begin(), nextBytes_.begin() + std::min<size_t>(nextBytes_.size(), 3));
   }
 }
 
@@ -185,10 +235,24 @@ void MessageReader::Index() {
   const size_t chunks = (end_ + Chunk - 1) / Chunk;
   uint64_t* ends = endBits_.data();
   uint64_t* starts = startBits_.data();
+  bool placesDone = false;
 #if defined(KESTRO_AVX2)
-  if (avx2_)
+  if (avx2_ && places_.size() > 1 && places_.size() == nextBytes_.size() + 1 &&
+      IndexPlacesAvx2(block_.data(), chunks, places_, ends, starts)) {
+    // Near the content's end the bytes read past it are no content: those places are
+    // looked at again, any byte past the end counting as one that may follow.
+    const size_t reach = places_.back().first;
+    for (size_t q = end_ > reach ? end_ - reach : 0; q < end_; ++q) {
+      bool may = true;
+      for (const auto& [place, bytes] : places_)
+        if (q + place < end_ && std::find(bytes.begin(), bytes.end(), block_[q + place]) == bytes.end()) may = false;
+      const uint64_t bit = uint64_t{1} << (q % Chunk);
+      starts[q / Chunk] = may ? starts[q / Chunk] | bit : starts[q / Chunk] & ~bit;
+    }
+    placesDone = true;
+  } else if (avx2_) {
     IndexAvx2(block_.data(), chunks, startBytes_, byStart_, ends, starts);
-  else
+  } else
 #endif
     IndexPlain(block_.data(), chunks, startBytes_, byStart_, ends, starts);
   // Bytes behind the content's end are neither.
@@ -206,6 +270,7 @@ void MessageReader::Index() {
   }
   // And when the bytes after it are ones that may follow there. Past the content's end
   // any byte may: the line goes on in the next block.
+  if (placesDone) return;
   if (!nextBytes_.empty() && nextBits_.size() < chunks + 1) {
     nextBits_.resize(chunks + 1);
     scratchBits_.resize(chunks + 1);

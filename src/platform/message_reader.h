@@ -98,6 +98,7 @@ class MessageReader {
   bool byStart_ = false;
   // The bytes each next place may hold (at the index's own place), and a scratch index.
   std::vector<std::pair<size_t, std::vector<char>>> nextBytes_;
+  std::vector<std::pair<size_t, std::vector<char>>> places_;  // the first byte's and the next ones', for one pass
   std::vector<uint64_t> nextBits_, scratchBits_;
   char lastByte_ = '\n';  // the byte before the block: the content starts a line
 };
