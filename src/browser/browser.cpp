@@ -13,6 +13,7 @@
 #include "browser/keyboard.h"
 #include "browser/line_editor.h"
 #include "browser/edit_commands.h"
+#include "browser/edit_options.h"
 #include "browser/marking.h"
 #include "screen/frame.h"
 #include "screen/primitives.h"
@@ -476,6 +477,11 @@ void Browse(Run& run) {
   ShowAreaNote(run);
 
   ShowWindow(run, list.head(), 1, v.firstRow, list.head());
+  // /DM on a tagline file: its pairs of duplicates are shown at once.
+  if (editing && run.settings.dedupeMem) {
+    DedupeTaglineFile(run);
+    ShowWindow(run, list.head(), 1, v.firstRow, list.head());
+  }
 
   for (;;) {
     WaitRetrace(m);

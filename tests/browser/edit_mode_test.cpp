@@ -78,6 +78,8 @@ TEST(EditRun, EachKeysEffectOnTheFileOnceSaved) {
       {"F2 Only long: Del among the long lines, the others saved in their places",
        "short\n" + std::string(80, 'a') + "\nmid\r\n" + std::string(90, 'b') + "\n",
        "{F2}{TAB}{DN}{R}{ENTER}{ESC}{D}{^S}{ESC}", "short\nmid\r\n" + std::string(90, 'b') + "\n"},
+      {"/DM shows the pairs as the file opens", "One\r\ntwo\r\none\r\n", "{ENTER}{^S}{ESC}", "two\r\none\r\n",
+       {"/DM"}},
       {"nothing reaches the file without a save", "a\nb\n", "{D}{ESC}n", "a\nb\n"},
       {"Esc then Yes saves", "a\nb\n", "{D}{ESC}Y", "b\n"},
       {"Esc then Cancel stays; any other key is no answer", "a\nb\n", "{D}{ESC}xc{D}{ESC}y", ""},

@@ -1,6 +1,7 @@
-// "Keep the 1st" on a large tagline file, the real program in a real terminal, killed at
-// random moments of the rewrite: the file is always exactly the old or exactly the new
-// one. SIGKILL may leave a temporary file, which the next run removes; SIGTERM leaves none.
+// "Keep the 1st" on a large tagline file, and the save of kestro --edit on it, the real
+// program in a real terminal, killed at random moments of the rewrite: the file is always
+// exactly the old or exactly the new one. SIGKILL may leave a temporary file, which the
+// next run removes; SIGTERM leaves none.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -51,21 +52,29 @@ class RewriteKillSmoke : public ::testing::Test {
     return n;
   }
 
-  // One run up to the dialog, Enter on "Keep the 1st", then `sig` after `delay` (none
-  // when 0). Returns how long the rewrite took when it was not killed.
-  Clock::duration Once(int sig, Clock::duration delay) {
+  // One run up to the dialog, Enter on "Keep the 1st" (with `edit`: kestro --edit, Del
+  // on the first line, Ctrl-S), then `sig` after `delay` (none when 0). Returns how long
+  // the rewrite took when it was not killed.
+  Clock::duration Once(int sig, Clock::duration delay, bool edit = false) {
     WriteFile(dir_.path() / "tags.txt", old_);
     fs::remove(dir_.path() / "pid");
     const int before = Inode();
+    const std::string run = edit ? "/kestro --edit tags.txt" : "/kestro tags.txt msg.txt /DD";
     TmuxSession t("cd " + TmuxSession::Quote(dir_.path().string()) + " && sh -c 'echo $$ > pid; exec " +
-                  std::string(KESTRO_BIN_DIR) + "/kestro tags.txt msg.txt /DD'; sleep 30");
+                  std::string(KESTRO_BIN_DIR) + run + "'; sleep 30");
     EXPECT_TRUE(t.started());
-    EXPECT_TRUE(t.WaitForText("Another line")) << t.Capture();
-    t.SendKeys({"Enter"});
-    EXPECT_TRUE(t.WaitForText("Keep the 1st")) << t.Capture();
+    if (edit) {
+      EXPECT_TRUE(t.WaitForText("Tagline 17 ")) << t.Capture();
+      t.SendKeys({"DC"});
+      EXPECT_TRUE(t.WaitForText("Tagline 18 ")) << t.Capture();
+    } else {
+      EXPECT_TRUE(t.WaitForText("Another line")) << t.Capture();
+      t.SendKeys({"Enter"});
+      EXPECT_TRUE(t.WaitForText("Keep the 1st")) << t.Capture();
+    }
     const pid_t pid = std::stoi(ReadFile(dir_.path() / "pid"));
     const auto start = Clock::now();
-    t.SendKeys({"Enter"});
+    t.SendKeys({edit ? "C-s" : "Enter"});
     if (sig == 0) {
       EXPECT_TRUE(TmuxSession::WaitFor([&] { return Inode() != before; }));
       const auto took = Clock::now() - start;
@@ -105,6 +114,28 @@ TEST_F(RewriteKillSmoke, KilledAtRandomTheFileIsOldOrNew) {
   // The kills did land on both sides of the rename.
   RecordProperty("old", olds);
   RecordProperty("new", news);
+  std::printf("kills that left the old file: %d, the new one: %d\n", olds, news);
+}
+
+TEST_F(RewriteKillSmoke, KilledAtRandomDuringAnEditSaveTheFileIsOldOrNew) {
+  const std::string edited = old_.substr(old_.find('\n') + 1);
+  const auto took = Once(0, {}, true);
+  ASSERT_EQ(ReadFile(dir_.path() / "tags.txt"), edited);
+  std::mt19937 random(54321);
+  std::uniform_int_distribution<long> spread(0, std::chrono::duration_cast<std::chrono::microseconds>(took).count() * 2);
+  int olds = 0, news = 0;
+  for (int sig : {SIGKILL, SIGTERM}) {
+    for (int i = 0; i < 10; ++i) {
+      SCOPED_TRACE(std::string(strsignal(sig)) + " #" + std::to_string(i));
+      Once(sig, std::chrono::microseconds(spread(random)), true);
+      const std::string now = ReadFile(dir_.path() / "tags.txt");
+      const bool isOld = now == old_, isNew = now == edited;
+      EXPECT_TRUE(isOld || isNew) << "size " << now.size();
+      olds += isOld;
+      news += isNew;
+      EXPECT_LE(Temps(), sig == SIGKILL ? 1 : 0);
+    }
+  }
   std::printf("kills that left the old file: %d, the new one: %d\n", olds, news);
 }
 
