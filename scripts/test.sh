@@ -5,6 +5,8 @@ cd "$(dirname "$0")/.."
 cmake --preset default
 cmake --build --preset default
 ctest --preset default
+./scripts/check-left-behind.sh build/test-cwd
 cmake --preset sanitize
 cmake --build --preset sanitize
 ctest --preset sanitize
+./scripts/check-left-behind.sh build-sanitize/test-cwd

@@ -41,8 +41,12 @@ for exe in kestro.exe kestro-install.exe; do
   fi
 done
 
-# The suite in one process: one wine start instead of one per test.
-timeout 240 wine "$build/bin/kestro_tests.exe" --gtest_brief=1 </dev/null
+# The suite in one process: one wine start instead of one per test, from an empty
+# folder that must stay empty.
+rm -rf "$build/test-cwd"
+mkdir -p "$build/test-cwd"
+(cd "$build/test-cwd" && timeout 240 wine ../bin/kestro_tests.exe --gtest_brief=1 </dev/null)
+./scripts/check-left-behind.sh "$build/test-cwd"
 
 # The smoke test: a real console in a tmux pane of 80x25.
 smoke="$(pwd)/$build/smoke"
