@@ -2,6 +2,8 @@
 // beside `grep -c -i` of the same text on the same lines read through a pipe, in the
 // same iteration. Counters: the median times and their ratio (below 1: Kestro is faster).
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -78,6 +80,19 @@ double Median(std::vector<double> v) {
   return v.empty() ? 0 : v[v.size() / 2];
 }
 
+double ThreadSeconds() {
+  timespec t{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+double ChildrenSeconds() {
+  rusage u{};
+  ::getrusage(RUSAGE_CHILDREN, &u);
+  auto s = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
+  return s(u.ru_utime) + s(u.ru_stime);
+}
+
 // grep's whole run, its count read back through a pipe.
 double Grep(const Corpus& c, const std::string& bytes) {
   const std::string command = "cat '" + c.file + "' | grep -c -i -F -e '" + bytes + "'";
@@ -94,18 +109,26 @@ double Grep(const Corpus& c, const std::string& bytes) {
 void FindNothing(benchmark::State& state, const Corpus& c, std::u32string_view typed) {
   const std::string bytes = Encode(c.set, typed);
   const LineList& list = c.store->lineList;
-  std::vector<double> grep, kestro;
+  // Wall times, and the processor time each side took (cat and grep together), which a
+  // busy machine disturbs less.
+  std::vector<double> grep, kestro, grepCpu, kestroCpu;
   for (auto _ : state) {
+    const double children = ChildrenSeconds();
     grep.push_back(Grep(c, bytes));
+    grepCpu.push_back(ChildrenSeconds() - children);
+    const double cpu = ThreadSeconds();
     const auto start = Clock::now();
     const TextMatcher matcher(typed);
     const SearchHit hit = SearchLines(list, list.head(), 1, true, true, matcher, c.set);
     kestro.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    kestroCpu.push_back(ThreadSeconds() - cpu);
     if (hit.node) std::abort();
   }
   state.counters["kestro_ms"] = Median(kestro) * 1000;
   state.counters["grep_ms"] = Median(grep) * 1000;
   state.counters["x_grep"] = Median(kestro) / Median(grep);
+  state.counters["kestro_cpu_ms"] = Median(kestroCpu) * 1000;
+  state.counters["grep_cpu_ms"] = Median(grepCpu) * 1000;
 }
 
 const Corpus& Cp437() {

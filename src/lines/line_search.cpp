@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 namespace kestro {
@@ -144,11 +145,45 @@ unsigned char LastUtf8Byte(char32_t c) {
   return static_cast<unsigned char>(bytes.back());
 }
 
+size_t Utf8Length(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
+
+// Every character a unit of the fold may come from in UTF-8: their lengths and last bytes.
+struct UnitSources {
+  uint8_t length = 0;
+  bool sameLength = true;
+  bool partOfTwo = false;  // some character folds to it and another unit
+  std::array<bool, 256> finals{};
+};
+
+const std::unordered_map<char32_t, UnitSources>& SourcesOfUnits() {
+  static const auto map = [] {
+    std::unordered_map<char32_t, UnitSources> m;
+    auto add = [&m](char32_t c, const FoldedChar& f) {
+      for (uint8_t k = 0; k < f.count; ++k) {
+        UnitSources& u = m[f.units[k]];
+        const auto length = static_cast<uint8_t>(Utf8Length(c));
+        if (u.length && u.length != length) u.sameLength = false;
+        u.length = length;
+        u.partOfTwo = u.partOfTwo || f.count == 2;
+        u.finals[LastUtf8Byte(c)] = true;
+      }
+    };
+    for (char32_t c = 0; c < 0x800; ++c) add(c, FoldForSearch(c));
+    for (const auto& [c, f] : HighFolds()) add(c, f);
+    return m;
+  }();
+  return map;
+}
+
 // Which of the sixteen bytes at q are one of `values`: lanes of FFh and 0.
-inline Bytes16 AnyOf(const unsigned char* q, const std::vector<unsigned char>& values) {
+inline Bytes16 AnyOf(const unsigned char* q, const ByteSet& values) {
   Bytes16 v, hit{};
   std::memcpy(&v, q, Lanes);
-  for (const unsigned char b : values) hit |= reinterpret_cast<Bytes16>(v == b);
+  for (const auto& lanes : values.lanes) {
+    Bytes16 b;
+    std::memcpy(&b, lanes.data(), Lanes);
+    hit |= reinterpret_cast<Bytes16>(v == b);
+  }
   return hit;
 }
 
@@ -166,10 +201,13 @@ const TextMatcher::Plan& TextMatcher::PlanFor(Charset set) const {
   auto plan = std::make_unique<Plan>();
   const char32_t first = needle_.empty() ? 0 : needle_[0];
   auto holdsFirst = [first](const FoldedChar& f) { return f.units[0] == first || (f.count == 2 && f.units[1] == first); };
-  auto sharesUnit = [this](const FoldedChar& f) {
-    for (uint8_t k = 0; k < f.count; ++k)
-      if (needle_.find(f.units[k]) != std::u32string::npos) return true;
-    return false;
+  // A character of two units can be part of a match only with both units inside it, or
+  // with its second unit beginning it, or its first unit ending it.
+  auto mayBePartOf = [this](const FoldedChar& f) {
+    if (f.count != 2 || needle_.empty()) return false;
+    const char32_t pair[2] = {f.units[0], f.units[1]};
+    return needle_.find(std::u32string_view(pair, 2)) != std::u32string::npos || needle_.front() == f.units[1] ||
+           needle_.back() == f.units[0];
   };
   const bool multiByte = IsMultiByte(set);
   for (size_t b = 0; b < 256; ++b) {
@@ -178,8 +216,9 @@ const TextMatcher::Plan& TextMatcher::PlanFor(Charset set) const {
                                    : FoldsOf(set)[b];
     plan->starts[b] = holdsFirst(f);
     plan->unit[b] = f.count == 1 ? f.units[0] : NoUnit;
-    plan->wide[b] = f.count == 2 && sharesUnit(f);
+    plan->wide[b] = mayBePartOf(f);
     plan->anyWide = plan->anyWide || plan->wide[b];
+    if (plan->wide[b]) plan->wideBytes.Add(static_cast<unsigned char>(b));
   }
   if (multiByte) {
     // A two-byte character's lead byte may begin a match when one of its 64 characters
@@ -197,22 +236,54 @@ const TextMatcher::Plan& TextMatcher::PlanFor(Charset set) const {
       if (holdsFirst(f)) finals[LastUtf8Byte(c)] = true;
     if (first >= 0x800 && first <= 0x10FFFF && !(first >= 0xD800 && first <= 0xDFFF)) finals[LastUtf8Byte(first)] = true;
     for (size_t b = 0; b < 256 && few; ++b)
-      if (finals[b]) plan->firstFinals.push_back(static_cast<unsigned char>(b));
-    if (plan->firstFinals.size() > 16) plan->firstFinals.clear();
+      if (finals[b]) plan->firstFinals.Add(static_cast<unsigned char>(b));
+    if (plan->firstFinals.size() > 16) plan->firstFinals = {};
     for (size_t b = 0; b < 0x80; ++b)
-      if (plan->starts[b]) plan->firstAscii.push_back(static_cast<unsigned char>(b));
+      if (plan->starts[b]) plan->firstAscii.Add(static_cast<unsigned char>(b));
+    // A unit from U+0800 on that nothing else folds to comes only from itself.
+    const auto& sources = SourcesOfUnits();
+    std::vector<UnitSources> units;
+    for (const char32_t u : needle_) {
+      const auto it = sources.find(u);
+      if (it != sources.end()) {
+        units.push_back(it->second);
+      } else if (u >= 0x800 && u <= 0x10FFFF && !(u >= 0xD800 && u <= 0xDFFF)) {
+        UnitSources own;
+        own.length = static_cast<uint8_t>(Utf8Length(u));
+        own.finals[LastUtf8Byte(u)] = true;
+        units.push_back(own);
+      } else {
+        units.clear();
+        break;
+      }
+    }
+    bool fixed = !units.empty();
+    for (const UnitSources& u : units) fixed = fixed && u.sameLength && !u.partOfTwo;
+    auto list = [](const std::array<bool, 256>& t) {
+      ByteSet l;
+      for (size_t b = 0; b < 256; ++b)
+        if (t[b]) l.Add(static_cast<unsigned char>(b));
+      return l;
+    };
+    if (fixed) {
+      ByteSet firsts = list(units.front().finals), lasts = list(units.back().finals);
+      if (firsts.size() <= 16 && lasts.size() <= 16) {
+        for (const UnitSources& u : units) plan->fixedBytes += u.length;
+        plan->firstFinalAt = units.front().length - 1u;
+        plan->lastFinalAt = plan->fixedBytes - 1;
+        plan->firstFinals = std::move(firsts);
+        plan->lastFinals = std::move(lasts);
+      }
+    }
   }
   if (!needle_.empty()) {
     for (size_t b = 0; b < 256; ++b) {
-      if (plan->unit[b] == needle_.front()) plan->firstBytes.push_back(static_cast<unsigned char>(b));
-      if (plan->unit[b] == needle_.back()) plan->lastBytes.push_back(static_cast<unsigned char>(b));
+      if (plan->unit[b] == needle_.front()) plan->firstBytes.Add(static_cast<unsigned char>(b));
+      if (plan->unit[b] == needle_.back()) plan->lastBytes.Add(static_cast<unsigned char>(b));
     }
     // Beyond this many compares a plain walk is as quick.
     constexpr size_t MostBytes = 16;
-    if (plan->firstBytes.size() > MostBytes || plan->lastBytes.size() > MostBytes) {
-      plan->firstBytes.clear();
-      plan->lastBytes.clear();
-    }
+    plan->tooManyBytes = plan->firstBytes.size() > MostBytes || plan->lastBytes.size() > MostBytes;
   }
   slot = std::move(plan);
   return *slot;
@@ -236,20 +307,26 @@ std::optional<size_t> TextMatcher::MatchAt(std::string_view line, Charset set, s
 // Every byte one unit. Sixteen places at a time: a place may begin a match when its
 // byte stands for the text's first unit and the byte m - 1 further on for its last; those
 // few are then compared whole.
-std::optional<ByteSpan> TextMatcher::FindByBytes(std::string_view line, const Plan& plan) const {
+TextMatcher::ByBytes TextMatcher::FindByBytes(std::string_view line, const Plan& plan, bool watchWide,
+                                              ByteSpan& found) const {
   const size_t n = line.size(), m = needle_.size();
-  if (m > n) return std::nullopt;
+  if (watchWide && (m > n || plan.tooManyBytes || plan.firstBytes.empty() || plan.lastBytes.empty()))
+    return AnyHighByteIn(line, plan.wide) ? ByBytes::Wide : ByBytes::None;
+  if (m > n) return ByBytes::None;
   const auto* p = reinterpret_cast<const unsigned char*>(line.data());
   auto matchesAt = [&](size_t s) {
     for (size_t k = 0; k < m; ++k)
       if (plan.unit[p[s + k]] != needle_[k]) return false;
+    found = {s, s + m};
     return true;
   };
-  if (plan.firstBytes.empty() || plan.lastBytes.empty()) {
+  if (plan.tooManyBytes) {
     for (size_t s = 0; s + m <= n; ++s)
-      if (matchesAt(s)) return ByteSpan{s, s + m};
-    return std::nullopt;
+      if (matchesAt(s)) return ByBytes::Found;
+    return ByBytes::None;
   }
+  // No byte stands for the first or the last unit (a Cyrillic text, an ASCII line).
+  if (plan.firstBytes.empty() || plan.lastBytes.empty()) return ByBytes::None;
   const size_t lastStart = n - m;
   // The last block would read past the end of the text: it reads a copy with room behind.
   alignas(16) unsigned char tailCopy[2 * Lanes + MaxNodeBytes];
@@ -261,12 +338,19 @@ std::optional<ByteSpan> TextMatcher::FindByBytes(std::string_view line, const Pl
       std::memset(tailCopy + rest, 0, Lanes);
       q = tailCopy;
     }
+    // The two reads together see every byte up to the last place a match could end, so a
+    // match through a byte of two units is never missed, nor one left of the match found.
+    if (watchWide && AnyLane(AnyOf(q, plan.wideBytes) | AnyOf(q + m - 1, plan.wideBytes))) return ByBytes::Wide;
     const Bytes16 both = AnyOf(q, plan.firstBytes) & AnyOf(q + m - 1, plan.lastBytes);
     if (!AnyLane(both)) continue;
     for (size_t k = 0; k < Lanes && i + k <= lastStart; ++k)
-      if (both[k] && matchesAt(i + k)) return ByteSpan{i + k, i + k + m};
+      if (both[k] && matchesAt(i + k)) return ByBytes::Found;
   }
-  return std::nullopt;
+  // A long text in a short line leaves bytes between the two reads.
+  if (watchWide)
+    for (size_t b = lastStart + Lanes; b + 1 < m; ++b)
+      if (plan.wide[p[b]]) return ByBytes::Wide;
+  return ByBytes::None;
 }
 
 // UTF-8 sixteen bytes at a time. Where the text's first unit comes from few characters,
@@ -312,6 +396,32 @@ std::optional<ByteSpan> TextMatcher::FindUtf8(std::string_view line, const Plan&
   return std::nullopt;
 }
 
+// UTF-8 where a match has a fixed length: as FindByBytes, with the places of the first
+// and the last character's last bytes.
+std::optional<ByteSpan> TextMatcher::FindFixedUtf8(std::string_view line, const Plan& plan) const {
+  const size_t n = line.size(), m = plan.fixedBytes;
+  if (m > n) return std::nullopt;
+  const auto* p = reinterpret_cast<const unsigned char*>(line.data());
+  const size_t lastStart = n - m;
+  alignas(16) unsigned char tailCopy[2 * Lanes + MaxNodeBytes];
+  for (size_t i = 0; i <= lastStart; i += Lanes) {
+    const unsigned char* q = p + i;
+    if (i + plan.lastFinalAt + Lanes > n) {
+      const size_t rest = n - i;
+      std::memcpy(tailCopy, q, rest);
+      std::memset(tailCopy + rest, 0, Lanes);
+      q = tailCopy;
+    }
+    const Bytes16 both = AnyOf(q + plan.firstFinalAt, plan.firstFinals) & AnyOf(q + plan.lastFinalAt, plan.lastFinals);
+    if (!AnyLane(both)) continue;
+    for (size_t k = 0; k < Lanes && i + k <= lastStart; ++k)
+      if (both[k]) {
+        if (const auto end = MatchAt(line, Charset::Utf8, i + k, 0)) return ByteSpan{i + k, *end};
+      }
+  }
+  return std::nullopt;
+}
+
 std::optional<ByteSpan> TextMatcher::FindByChars(std::string_view line, Charset set, const Plan& plan) const {
   const bool multiByte = IsMultiByte(set);
   const ByteFolds* bytes = multiByte ? nullptr : &FoldsOf(set);
@@ -339,11 +449,14 @@ std::optional<ByteSpan> TextMatcher::Find(std::string_view line, Charset set, co
   // A character of two units that no unit of the text is part of cannot be in a match:
   // where there is none of the others, bytes and units go one to one.
   if (IsMultiByte(set)) {
-    if (IsAscii(line)) return FindByBytes(line, plan);
-    return FindUtf8(line, plan);
+    if (!IsAscii(line)) return plan.fixedBytes ? FindFixedUtf8(line, plan) : FindUtf8(line, plan);
+    ByteSpan span;
+    return FindByBytes(line, plan, false, span) == ByBytes::Found ? std::optional(span) : std::nullopt;
   }
-  const bool oneToOne = !plan.anyWide || !AnyHighByteIn(line, plan.wide);
-  return oneToOne ? FindByBytes(line, plan) : FindByChars(line, set, plan);
+  ByteSpan span;
+  const ByBytes got = FindByBytes(line, plan, plan.anyWide, span);
+  if (got == ByBytes::Wide) return FindByChars(line, set, plan);
+  return got == ByBytes::Found ? std::optional(span) : std::nullopt;
 }
 
 SearchHit SearchLines(const LineList& list, LineNode* from, int32_t fromPosition, bool forward, bool includeFrom,

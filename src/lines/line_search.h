@@ -30,6 +30,15 @@ struct ByteSpan {
   size_t end = 0;
 };
 
+// A few bytes, each repeated over sixteen lanes for the compares that look at sixteen
+// bytes at once.
+struct ByteSet {
+  std::vector<std::array<unsigned char, 16>> lanes;
+  void Add(unsigned char b) { lanes.emplace_back().fill(b); }
+  bool empty() const { return lanes.empty(); }
+  size_t size() const { return lanes.size(); }
+};
+
 class TextMatcher {
  public:
   // The text as typed; an empty text matches nothing.
@@ -49,16 +58,24 @@ class TextMatcher {
     // Where every byte is one unit of the fold (8-bit sets; ASCII in UTF-8): each byte's
     // unit, and the bytes that stand for the text's first and last unit.
     std::array<char32_t, 256> unit{};
-    std::vector<unsigned char> firstBytes, lastBytes;
-    // Bytes of two units that share a unit with the text: a line holding one of them is
+    ByteSet firstBytes, lastBytes;
+    bool tooManyBytes = false;  // then every place is compared
+    // Bytes of two units that may be part of a match: a line holding one of them is
     // looked at character by character.
     std::array<bool, 256> wide{};
     bool anyWide = false;
+    ByteSet wideBytes;
     // UTF-8: the last bytes of every character the first unit may come from, when they
     // are few; empty, and the characters are looked at one by one.
-    std::vector<unsigned char> firstFinals;
+    ByteSet firstFinals;
     // Otherwise the ASCII bytes that may begin a match, beside every lead byte.
-    std::vector<unsigned char> firstAscii;
+    ByteSet firstAscii;
+    // UTF-8, where every character each unit of the text may come from takes the same
+    // number of bytes (Cyrillic, Greek): a match is `fixedBytes` long, and the last bytes
+    // of its first and last characters stand at these places, one of these bytes each.
+    size_t fixedBytes = 0;
+    size_t firstFinalAt = 0, lastFinalAt = 0;
+    ByteSet lastFinals;
   };
   const Plan& PlanFor(Charset set) const;
   std::optional<ByteSpan> Find(std::string_view line, Charset set, const Plan& plan) const;
@@ -68,8 +85,12 @@ class TextMatcher {
   // of its fold? Gives the end of the match.
   std::optional<size_t> MatchAt(std::string_view line, Charset set, size_t pos, unsigned skip) const;
   std::optional<ByteSpan> FindByChars(std::string_view line, Charset set, const Plan& plan) const;
-  std::optional<ByteSpan> FindByBytes(std::string_view line, const Plan& plan) const;
+  // Found, nothing, or, when `watchWide`, a byte of two units in the line: then the line
+  // is to be looked at by its characters.
+  enum class ByBytes { Found, None, Wide };
+  ByBytes FindByBytes(std::string_view line, const Plan& plan, bool watchWide, ByteSpan& found) const;
   std::optional<ByteSpan> FindUtf8(std::string_view line, const Plan& plan) const;
+  std::optional<ByteSpan> FindFixedUtf8(std::string_view line, const Plan& plan) const;
 
   std::u32string needle_;  // folded
   mutable std::array<std::unique_ptr<Plan>, static_cast<size_t>(Charset::Utf8) + 1> plans_;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <vector>
 
 namespace kestro::test {
 namespace {
@@ -81,6 +83,44 @@ TEST(LineSearch, AgreesWithAPlainFoldAndSearchInEverySet) {
           for (uint8_t k = 0; k < FoldForSearch(ch).count; ++k) stream += FoldForSearch(ch).units[k];
         EXPECT_EQ(m.Matches(line, set), stream.find(folded) != std::u32string::npos)
             << CharsetName(set) << " byte " << b << " needle size " << typed.size();
+      }
+    }
+  }
+}
+
+// Random lines of letters that fold in every way (case, accents, ß, Ё, wide, Greek), in
+// UTF-8 and in the 8-bit sets that hold them, against the plain reference.
+TEST(LineSearch, AgreesWithThePlainSearchOnRandomLines) {
+  const std::u32string alphabet = U"aAeEéÉsSßæÆoO  .,-еЕёЁжЖмМОоыЫ日本αΑάΆ";
+  const std::u32string needles[] = {U"ее", U"мо", U"Ёж", U"ss", U"SSe", U"ae", U"e.", U"é", U"жм оы", U"ΑΑ", U"日",
+                                    U"s", U"oe", U"e e", U"МОыЫ"};
+  std::mt19937 random(5);
+  std::uniform_int_distribution<size_t> pick(0, alphabet.size() - 1), length(0, 40);
+  auto fold = [](std::u32string_view s) {
+    std::u32string f;
+    for (char32_t ch : s)
+      for (uint8_t k = 0; k < FoldForSearch(ch).count; ++k) f += FoldForSearch(ch).units[k];
+    return f;
+  };
+  std::vector<TextMatcher> matchers;
+  for (const std::u32string& typed : needles) matchers.emplace_back(typed);
+  for (int round = 0; round < 3000; ++round) {
+    std::u32string chars;
+    for (size_t i = length(random); i > 0; --i) chars += alphabet[pick(random)];
+    for (const Charset set : {Charset::Utf8, Charset::Cp866, Charset::Iso8859_1, Charset::Cp437}) {
+      const std::string line = Encode(set, chars);  // what the set cannot hold is left out
+      const std::u32string stream = fold(Decode(set, line));
+      for (size_t k = 0; k < std::size(needles); ++k) {
+        const std::u32string& typed = needles[k];
+        const auto hit = matchers[k].Find(line, set);
+        const size_t at = stream.find(fold(typed));
+        ASSERT_EQ(hit.has_value(), at != std::u32string::npos)
+            << CharsetName(set) << " " << Encode(Charset::Utf8, Decode(set, line)) << " / " << Encode(Charset::Utf8, typed);
+        if (!hit) continue;
+        // The span holds the text, and begins no later than the first place that does.
+        const std::u32string inside = fold(Decode(set, line.substr(hit->begin, hit->end - hit->begin)));
+        EXPECT_NE(inside.find(fold(typed)), std::u32string::npos);
+        EXPECT_LE(fold(Decode(set, line.substr(0, hit->begin))).size(), at);
       }
     }
   }
