@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "browser/run.h"
 #include "driver/driver.h"
 #include "lines/comparison_key.h"
 #include "platform/dos_files.h"
@@ -23,14 +24,18 @@ using namespace kestro;
 
 namespace {
 
-// How many content lines of each comparison key the file holds.
-std::map<std::string, int> KeysOf(const char* name) {
+// How many content lines of each comparison key the file holds, each line read as the
+// run read it: its first 77 characters in the run's set.
+std::map<std::string, int> KeysOf(const char* name, Charset set) {
   std::map<std::string, int> keys;
   DosFiles files;
   TextReader reader(files);
   if (reader.Open(name) != 0) return keys;
   std::string line;
-  while (reader.ReadLine(line, 77)) ++keys[KeyOf(line)];
+  while (reader.ReadLine(line, IsMultiByte(set) ? 77 * 4 : 77)) {
+    if (IsMultiByte(set)) line.resize(CharsPrefixBytes(set, line, 77));
+    ++keys[KeyOf(line, set)];
+  }
   return keys;
 }
 
@@ -42,7 +47,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto parts = fuzz::Split(data, size, 5);
   fuzz::WriteFile("msg.txt", parts[0]);
   fuzz::WriteFile("out.txt", parts[1]);
-  const auto before = KeysOf("out.txt");
 
   std::vector<std::string> args = {"out.txt", "msg.txt"};
   std::istringstream switches(parts[2]);
@@ -71,13 +75,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   for (unsigned char k : parts[3]) m.Key(k);
   for (int i = 0; i < 200; ++i) m.Key(27);  // then every dialog and the browser end
-  RunKestro(m, args);
+  Run run(m);
+  RunKestro(run, args);
+  // The old file is keyed only now, in the set the run settled on.
+  const Charset set = run.settings.charset;
+  fuzz::WriteFile("oracle-before.bin", parts[1]);
+  const auto before = KeysOf("oracle-before.bin", set);
 
   KESTRO_FUZZ_CHECK(!m.fullScreen);
   KESTRO_FUZZ_CHECK(m.restored);
   for (const auto& e : std::filesystem::directory_iterator(fuzz::ScratchDir()))
     KESTRO_FUZZ_CHECK(!e.path().filename().string().starts_with(".kestro-"));
-  const auto after = KeysOf("out.txt");
+  const auto after = KeysOf("out.txt", set);
   for (const auto& [key, count] : before) {
     const auto it = after.find(key);
     KESTRO_FUZZ_CHECK(it != after.end() && it->second >= count);
