@@ -11,6 +11,7 @@
 #include "browser/edit_options.h"
 #include "browser/keyboard.h"
 #include "browser/marking.h"
+#include "browser/locked_writes.h"
 #include "browser/run.h"
 #include "browser/saving.h"
 #include "lines/rebuilds.h"
@@ -19,6 +20,7 @@
 #include "platform/keys.h"
 #include "screen/frame.h"
 #include "screen/primitives.h"
+#include "platform/host_files.h"
 #include "timer/tick_handler.h"
 
 namespace kestro {
@@ -251,7 +253,7 @@ int32_t TakeInNewLines(Run& run, const std::string& theirs, const std::string& k
 
 // The new bytes beside the file and renamed over it, or written into a new file when
 // none is there: a failure at any point leaves what was there whole.
-int WriteFile(Run& run, const std::string& bytes, const FileIdentity* target) {
+int WriteFile(Run& run, const std::string& bytes, const FileIdentity* target, FileLock& lock) {
   DosFiles& files = run.machine.files;
   TextWriter writer(files);
   if (!target) {
@@ -270,6 +272,7 @@ int WriteFile(Run& run, const std::string& bytes, const FileIdentity* target) {
   if (!e) e = writer.Sync();
   const int closed = writer.Close();
   if (!e) e = closed;
+  if (!e && host::RenameNeedsTargetClosed) lock.Release();
   if (!e) e = files.ReplaceChecked(writer.hostPath(), *target);
   if (e) files.Erase(writer.hostPath());
   writer.ReleaseTemp();
@@ -358,8 +361,26 @@ bool SaveWholeList(Run& run) {
     }
   }
 
+  // Written under the file's lock, which another run's save waits for; what was just
+  // looked at must still be there once it is held, or it is looked at again.
+  FileLock lock(run.machine.files);
+  if (!gone) {
+    if (!TakeFileLock(run, lock, name)) {
+      ShowAlert(run, AlertOperationAborted, AbortedTicks);
+      return false;
+    }
+    bool still = false;
+    FileIdentity againId;
+    if (StillHolds(run, same ? known : now, still, againId) != 0 || !still || againId.device != id.device ||
+        againId.inode != id.inode) {
+      lock.Release();
+      return SaveWholeList(run);
+    }
+  }
   std::string bytes = s.file.Compose(list);
-  const int err = WriteFile(run, bytes, gone ? nullptr : &id);
+  const int err = WriteFile(run, bytes, gone ? nullptr : &id, lock);
+  lock.Release();
+  if (!err) WroteTaglineFile(run, name);
   if (err) {
     Notice(run, {"", " Can't save the file:", "", " " + Reason(err), " The file on disk is as it was.", ""}, name, 2);
     return false;
@@ -419,7 +440,10 @@ void CopyToOtherFile(Run& run, bool move) {
   } else {
     add(run.view.currentNode);
   }
-  AppendLinesTo(run, run.output.outputFiles[static_cast<size_t>(target)].path, lines);
+  if (!AppendLinesTo(run, run.output.outputFiles[static_cast<size_t>(target)].path, lines)) {
+    ShowAlert(run, AlertOperationAborted, 35);
+    return;
+  }
   if (!move) return;
   if (marked) DeleteMarked(run); else DeleteLine(run);
 }

@@ -126,7 +126,10 @@ void SaveMarkedLines(Run& run) {
     lines += "\r\n";
     lost = lost || LostLetters(run, n);
   }
-  AppendLinesToOutputFile(run, lines);
+  if (!AppendLinesToOutputFile(run, lines)) {
+    ShowAlert(run, AlertOperationAborted, 35);
+    return;
+  }
   DeleteMarked(run);
   if (lost) ShowLettersLost(run);
 }

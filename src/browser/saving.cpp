@@ -8,6 +8,8 @@
 #include "browser/run.h"
 #include "lines/comparison_key.h"
 #include "browser/delete_undo.h"
+#include "browser/locked_writes.h"
+#include "platform/host_files.h"
 #include "timer/tick_handler.h"
 
 namespace kestro {
@@ -51,63 +53,27 @@ bool FindSimilarLine(Run& run, const std::string& key, std::string& similar, Fil
   return found;
 }
 
-// The temporary file of a rewrite: erased on every way out unless it became the output
-// file, so a failed rewrite leaves only the old file behind. Its failures are reported
-// under the name of the file the user knows.
-class TempFile {
- public:
-  TempFile(DosFiles& files, std::string_view userPath) : writer(files), files_(files), userPath_(userPath) {}
-  ~TempFile() {
-    if (committed_ || !created_) return;
-    writer.Close();
-    files_.Erase(writer.hostPath());
-    writer.ReleaseTemp();
-  }
-  TempFile(const TempFile&) = delete;
-  TempFile& operator=(const TempFile&) = delete;
-
-  void Create(const FileIdentity& target) {
-    CheckFile(writer.CreateTempFor(target), FileOp::Create, userPath_);
-    created_ = true;
-  }
-  void Check(int err, FileOp op) { CheckFile(err, op, userPath_); }
-  void Replace(const FileIdentity& target) {
-    Check(writer.Flush(), FileOp::Write);
-    Check(writer.Sync(), FileOp::Flush);
-    Check(writer.Close(), FileOp::Close);
-    Check(files_.ReplaceChecked(writer.hostPath(), target), FileOp::Rename);
-    committed_ = true;
-    writer.ReleaseTemp();
-  }
-
-  TextWriter writer;
-
- private:
-  DosFiles& files_;
-  std::string userPath_;
-  bool created_ = false;
-  bool committed_ = false;
-};
-
 // "Keep the 1st": the output file without its first line of this key, the selected line
 // at its end. Built beside it and renamed over it in one step: the old file stays whole
 // until the new one is complete on disk. Every kept line keeps its bytes and its own line
 // end; the new one ends in CR LF. A Ctrl-Z and whatever follows it are kept, unchanged,
 // after the new line: they are not content for a DOS reader, but they may be someone's
 // lines.
-void RewriteKeepingSelected(Run& run, const std::string& key, const std::string& text, const FileIdentity& checked) {
+void RewriteKeepingSelected(Run& run, FileLock& lock, const std::string& key, const std::string& text,
+                            const FileIdentity& checked) {
   DosFiles& files = run.machine.files;
   const std::string path = run.output.outputPath();
   TextReader reader(files);
-  // The file checked before the dialog, even if a link was turned elsewhere meanwhile.
+  // The file checked under this lock, even if a link was turned elsewhere meanwhile.
   CheckFile(reader.OpenIdentified(checked), FileOp::Open, path);
-  TempFile temp(files, path);
+  Rewrite temp(files, path);
   temp.Create(checked);
 
   std::string line;
   std::string raw;
   bool skipped = false;
   bool lineOpen = false;  // the last line written has no line end
+  bool loneCr = false;    // ... or ends in a CR alone
   const Charset set = run.settings.charset;
   while (reader.ReadRawLine(line, ComparedBytes(set), raw)) {
     CutToCompared(set, line);
@@ -115,18 +81,24 @@ void RewriteKeepingSelected(Run& run, const std::string& key, const std::string&
       skipped = true;
       continue;
     }
+    // A CR alone before a line that starts with an LF would read as one CR LF: the
+    // empty line after it would be lost. Its end becomes CR LF.
+    if (loneCr && !raw.empty() && raw.front() == '\n') temp.Check(temp.writer.Write("\n"), FileOp::Write);
     temp.Check(temp.writer.Write(raw), FileOp::Write);
     lineOpen = raw.empty() || (raw.back() != '\n' && raw.back() != '\r');
+    loneCr = !raw.empty() && raw.back() == '\r';
   }
   if (reader.error()) FatalFile(reader.error(), FileOp::Read, path);
   if (lineOpen) temp.Check(temp.writer.Write("\r\n"), FileOp::Write);
   temp.Check(temp.writer.WriteLine(text), FileOp::Write);
   if (reader.ctrlZOffset() >= 0) CheckFile(reader.CopyRawFrom(reader.ctrlZOffset(), temp.writer), FileOp::Read, path);
   CheckFile(reader.Close(), FileOp::Close, path);
-  temp.Replace(checked);
+  temp.Replace(checked, lock);
+  WroteTaglineFile(run, path);
 }
 
-// Appends lines already ended with CR LF to a file, in one open.
+// Appends lines already ended with CR LF to a file, in one open; the caller holds its
+// lock.
 void AppendBlock(Run& run, const std::string& path, std::string_view lines) {
   TextWriter writer(run.machine.files);
   CheckFile(writer.OpenAppend(path), FileOp::Open, path);
@@ -143,19 +115,36 @@ void AppendBlock(Run& run, const std::string& path, std::string_view lines) {
     writer.UndoAppend();
     FatalFile(err, op, path);
   }
+  WroteTaglineFile(run, path);
 }
 
-}  // namespace
-
-void AppendToOutputFile(Run& run, std::string_view text) {
+void AppendLine(Run& run, std::string_view text) {
   std::string line(text);
   line += "\r\n";
   AppendBlock(run, run.output.outputPath(), line);
 }
 
-void AppendLinesToOutputFile(Run& run, std::string_view lines) { AppendBlock(run, run.output.outputPath(), lines); }
+void Aborted(Run& run) { ShowAlert(run, AlertOperationAborted, AbortedTicks); }
 
-void AppendLinesTo(Run& run, const std::string& path, std::string_view lines) { AppendBlock(run, path, lines); }
+}  // namespace
+
+bool AppendToOutputFile(Run& run, std::string_view text) {
+  FileLock lock(run.machine.files);
+  if (!TakeFileLock(run, lock, run.output.outputPath())) return false;
+  AppendLine(run, text);
+  return true;
+}
+
+bool AppendLinesToOutputFile(Run& run, std::string_view lines) {
+  return AppendLinesTo(run, run.output.outputPath(), lines);
+}
+
+bool AppendLinesTo(Run& run, const std::string& path, std::string_view lines) {
+  FileLock lock(run.machine.files);
+  if (!TakeFileLock(run, lock, path)) return false;
+  AppendBlock(run, path, lines);
+  return true;
+}
 
 bool LostLetters(const Run& run, const LineNode* node) {
   return run.area.on && run.area.seen.Lossy(node->text(), run.settings.charset);
@@ -169,8 +158,12 @@ void SaveLine(Run& run) {
   if (!node || IsSeparator(node)) return;
   const bool lost = LostLetters(run, node);
 
+  const std::string path = run.output.outputPath();
+  FileLock lock(run.machine.files);
   if (!run.settings.dedupeDisk) {
-    AppendToOutputFile(run, node->text());
+    if (!TakeFileLock(run, lock, path)) return Aborted(run);
+    AppendLine(run, node->text());
+    lock.Release();
     DeleteLine(run);
     if (lost) ShowLettersLost(run);
     return;
@@ -179,21 +172,45 @@ void SaveLine(Run& run) {
   const std::string key = KeyOf(node->text(), run.settings.charset);
   std::string similar;
   FileIdentity checked;
-  const bool found = FindSimilarLine(run, key, similar, checked);
   PaintRow(run, view.barRow, PlainAttr);
-  const SimilarChoice choice = found ? SimilarLineDialog(run, similar, node->text()) : SimilarChoice::KeepBoth;
+  if (!TakeFileLock(run, lock, path)) {
+    PaintRow(run, view.barRow, BarAttr);
+    return Aborted(run);
+  }
+  bool found = FindSimilarLine(run, key, similar, checked);
+  SimilarChoice choice = SimilarChoice::KeepBoth;
+  if (found) {
+    // Nobody waits on the user: the lock goes while the dialog is up, and the file is
+    // looked at again once it is back, in case another run wrote to it meanwhile.
+    host::FileStamp seen;
+    CheckFile(lock.Stamp(seen), FileOp::Open, path);
+    lock.Release();
+    choice = SimilarLineDialog(run, similar, node->text());
+    if (choice == SimilarChoice::KeepSelected || choice == SimilarChoice::KeepBoth) {
+      host::FileStamp now;
+      if (!TakeFileLock(run, lock, path)) {
+        choice = SimilarChoice::Cancelled;
+      } else if (lock.Stamp(now) != 0 || !(now == seen)) {
+        found = FindSimilarLine(run, key, similar, checked);
+      }
+    }
+  }
   switch (choice) {
-    case SimilarChoice::KeepSelected: RewriteKeepingSelected(run, key, std::string(node->text()), checked); break;
-    case SimilarChoice::KeepBoth: AppendToOutputFile(run, node->text()); break;
+    case SimilarChoice::KeepSelected:
+      // The similar line may be gone by now: then the selected one only goes in.
+      if (found) {
+        RewriteKeepingSelected(run, lock, key, std::string(node->text()), checked);
+        break;
+      }
+      [[fallthrough]];
+    case SimilarChoice::KeepBoth: AppendLine(run, node->text()); break;
     case SimilarChoice::KeepFile:
     case SimilarChoice::Cancelled: break;
   }
+  lock.Release();
   PaintRow(run, view.barRow, BarAttr);
 
-  if (choice == SimilarChoice::Cancelled) {
-    ShowAlert(run, AlertOperationAborted, AbortedTicks);
-    return;
-  }
+  if (choice == SimilarChoice::Cancelled) return Aborted(run);
   DeleteLine(run);
   if (lost && choice != SimilarChoice::KeepFile) ShowLettersLost(run);
 }
@@ -222,7 +239,11 @@ void SaveAllLines(Run& run) {
     lost = lost || LostLetters(run, n);
   }
   if (count == 0) return;
-  AppendBlock(run, run.output.outputPath(), lines);
+  {
+    FileLock lock(run.machine.files);
+    if (!TakeFileLock(run, lock, run.output.outputPath())) return Aborted(run);
+    AppendBlock(run, run.output.outputPath(), lines);
+  }
   for (; count > 0 && view.currentNode && view.currentNode->kind == kind; --count) DeleteLine(run);
   if (lost) ShowLettersLost(run);
 }

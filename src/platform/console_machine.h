@@ -36,6 +36,7 @@ class ConsoleMachine : public Machine {
   bool PollKey(uint8_t& key) override;
   bool KeyQueued() override;
   bool PressedKeyQueued() override;
+  bool InputEnded() override { return inputEnded_; }
   void Present() override;
   void Wait() override;
   void WaitForTick() override;

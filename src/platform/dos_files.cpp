@@ -17,26 +17,38 @@ constexpr size_t WriteChunk = 1 << 16;
 constexpr char CtrlZ = 0x1A;
 constexpr unsigned EndCr = 1;
 constexpr unsigned EndLf = 2;
-// Temporary files are ".kestro-<pid>-<random>.tmp": the process id tells a leftover of a
-// process that died (a SIGKILL, a power cut) from one of a rewrite still running.
+// A temporary file is made as ".kestro-new-<pid>-<random>.tmp" and at once renamed to
+// ".kestro-<device>-<file number>.tmp", its own identity in hex: no file but that one
+// can carry that name, which is how a later run knows a leftover for Kestro's own. One
+// left under its first name is never removed.
 constexpr char TempPrefix[] = ".kestro-";
 constexpr char TempSuffix[] = ".tmp";
 
-// The process id in a temporary file's name, or 0 when the name is none of ours.
-long TempOwner(std::string_view name) {
+std::string MarkedTempName(const host::FileId& id) {
+  char name[80];
+  std::snprintf(name, sizeof name, "%s%llx-%llx%s", TempPrefix, id.device, id.inode, TempSuffix);
+  return name;
+}
+
+// The identity a temporary file's name claims; false when the name is none of ours.
+bool ClaimedIdentity(std::string_view name, host::FileId& id) {
   const std::string_view prefix = TempPrefix, suffix = TempSuffix;
-  if (!name.starts_with(prefix) || !name.ends_with(suffix)) return 0;
+  if (!name.starts_with(prefix) || !name.ends_with(suffix)) return false;
   name = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
   const size_t dash = name.find('-');
-  if (dash == 0 || dash == std::string_view::npos || dash > 9 || name.size() - dash - 1 != 8) return 0;
-  long pid = 0;
-  for (char c : name.substr(0, dash)) {
-    if (c < '0' || c > '9') return 0;
-    pid = pid * 10 + (c - '0');
-  }
-  for (char c : name.substr(dash + 1))
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return 0;
-  return pid;
+  if (dash == 0 || dash == std::string_view::npos || dash > 16 || name.size() - dash - 1 > 16 || dash + 1 == name.size())
+    return false;
+  auto hex = [](std::string_view digits, unsigned long long& value) {
+    value = 0;
+    for (char c : digits) {
+      if (c >= '0' && c <= '9') value = value * 16 + static_cast<unsigned>(c - '0');
+      else if (c >= 'a' && c <= 'f') value = value * 16 + static_cast<unsigned>(c - 'a' + 10);
+      else return false;
+    }
+    return true;
+  };
+  return hex(name.substr(0, dash), id.device) && hex(name.substr(dash + 1), id.inode) &&
+         MarkedTempName(id) == std::string(prefix) + std::string(name) + std::string(suffix);
 }
 
 bool SameFile(const host::FileId& found, const FileIdentity& id) {
@@ -70,6 +82,7 @@ int DosErrorNumber(int err, FileOp op) {
     case EROFS:
     case EISDIR:
     case EEXIST:
+    case NotRegularFile:
     case FileReplaced: return 5;  // file access denied (another file took its place)
     case EXDEV: return 17;   // not same device
     case ENOSPC:
@@ -124,15 +137,16 @@ int DosFiles::ReplaceChecked(const std::string& tempHostPath, const FileIdentity
   return 0;
 }
 
-int DosFiles::OpenToRead(const std::string& hostPath, int& fd, long long& size, bool& regular) const {
+int DosFiles::OpenToRead(const std::string& hostPath, int& fd, long long& size, bool& regular,
+                         bool regularOnly) const {
   fd = -1;
   if (int e = Injected(FileOp::Open, hostPath)) return e;
   int opened = -1;
   if (int e = host::Open(hostPath, host::OpenMode::Read, opened)) return e;
   bool directory = false;
-  if (int e = host::Size(opened, size, regular, directory); e || directory) {
+  if (int e = host::Size(opened, size, regular, directory); e || directory || (regularOnly && !regular)) {
     host::Close(opened);
-    return e ? e : EISDIR;
+    return e ? e : directory ? EISDIR : NotRegularFile;
   }
   fd = opened;
   return 0;
@@ -162,15 +176,32 @@ int DosFiles::CanMakeTempBeside(std::string_view dosPath) {
   return e;
 }
 
-void DosFiles::RemoveDeadLeftovers(const std::string& hostDirectory) {
+void DosFiles::RemoveLeftovers(const std::string& hostDirectory) {
   std::vector<std::string> names;
   if (host::ListDirectory(hostDirectory, names) != 0) return;
-  const long self = host::ProcessId();
   for (const std::string& name : names) {
-    const long pid = TempOwner(name);
-    // Only a process that is surely gone: one that may still live may still be writing it.
-    if (pid <= 0 || pid == self || !host::ProcessGone(pid)) continue;
-    (void)host::Erase(hostDirectory + host::Separator + name);
+    host::FileId claimed;
+    if (!ClaimedIdentity(name, claimed)) continue;
+    const std::string path = hostDirectory + host::Separator + name;
+    // Looked at without following a link: a link, a FIFO, a file of another user or of
+    // more than one name is nobody's leftover to remove.
+    host::FileStamp there;
+    if (host::StampAt(path, there) != 0 || !there.id.regular || !there.ours || there.links != 1 ||
+        there.id.device != claimed.device || there.id.inode != claimed.inode)
+      continue;
+    int fd = -1;
+    if (host::Open(path, host::OpenMode::Read, fd) != 0) continue;
+    host::FileStamp opened;
+    bool busy = true;
+    // The lock is the life of the run that made it, wherever that run is (another pid
+    // namespace, another machine on the same share).
+    if (host::StampOf(fd, opened) == 0 && opened.id.device == claimed.device && opened.id.inode == claimed.inode &&
+        host::TryLock(fd, busy) == 0 && !busy) {
+      host::FileStamp still;
+      if (host::StampAt(path, still) == 0 && still.id.device == claimed.device && still.id.inode == claimed.inode)
+        (void)host::Erase(path);
+    }
+    host::Close(fd);
   }
 }
 
@@ -191,7 +222,7 @@ int TextReader::Open(std::string_view dosPath) {
   ctrlZOffset_ = -1;
   long long size = 0;
   regular_ = false;
-  if (int e = files_.OpenToRead(hostPath_, fd_, size, regular_)) return e;
+  if (int e = files_.OpenToRead(hostPath_, fd_, size, regular_, true)) return e;
   buffer_.resize(ReadChunk);
   return 0;
 }
@@ -384,6 +415,7 @@ int TextReader::Close() {
 
 TextWriter::~TextWriter() {
   if (fd_ >= 0) host::Close(fd_);
+  if (lockFd_ >= 0) host::Close(lockFd_);
   if (guarded_) host::GuardTempFile({});
 }
 
@@ -391,6 +423,7 @@ int TextWriter::OpenWith(std::string_view dosPath, host::OpenMode mode, FileOp o
   if (fd_ >= 0) Close();
   buffer_.clear();
   appendStart_ = -1;
+  cutMark_.clear();
   endsMidLine_ = false;
   hostPath_ = files_.Resolve(dosPath);
   if (int e = files_.Injected(op, hostPath_)) return e;
@@ -403,10 +436,15 @@ int TextWriter::Create(std::string_view dosPath) {
 
 int TextWriter::OpenAppend(std::string_view dosPath) {
   // Read and write: the file's last bytes are looked at before anything is written.
-  if (int e = OpenWith(dosPath, host::OpenMode::ReadWrite, FileOp::Open)) return e;
+  if (int e = OpenWith(dosPath, host::OpenMode::Append, FileOp::Open)) return e;
   long long size = 0;
   bool regular = false, directory = false;
   if (int e = host::Size(fd_, size, regular, directory)) return e;
+  if (!regular) {
+    host::Close(fd_);
+    fd_ = -1;
+    return directory ? EISDIR : NotRegularFile;
+  }
   long long end = size;
   char lastByte = '\n';
   if (regular && size > 0) {
@@ -422,6 +460,7 @@ int TextWriter::OpenAppend(std::string_view dosPath) {
     while (keep > 0 && span - keep < 128 && last[keep - 1] == CtrlZ) --keep;
     if (keep < span) {
       end = size - span + keep;
+      cutMark_.assign(last + keep, static_cast<size_t>(span - keep));
       if (int e = host::Truncate(fd_, end)) return e;
     }
     if (keep > 0) lastByte = last[keep - 1];
@@ -446,11 +485,11 @@ int TextWriter::CreateTempFor(const FileIdentity& target) {
   buffer_.clear();
   appendStart_ = -1;
   const std::string dir = host::DirectoryOf(target.hostPath);
-  files_.RemoveDeadLeftovers(dir);
+  files_.RemoveLeftovers(dir);
   std::random_device rd;
   for (int attempt = 0; attempt < 100; ++attempt) {
     char name[64];
-    std::snprintf(name, sizeof name, "%s%ld-%08x%s", TempPrefix, host::ProcessId(), static_cast<unsigned>(rd()),
+    std::snprintf(name, sizeof name, "%snew-%ld-%08x%s", TempPrefix, host::ProcessId(), static_cast<unsigned>(rd()),
                   TempSuffix);
     hostPath_ = dir + host::Separator + name;
     if (int e = files_.Injected(FileOp::Create, hostPath_)) return e;
@@ -459,10 +498,16 @@ int TextWriter::CreateTempFor(const FileIdentity& target) {
     guarded_ = true;
     const int e = host::Open(hostPath_, host::OpenMode::CreateExclusive, fd_);
     if (e == 0) {
-      // The rewritten file keeps the permissions, owner and group of the one it replaces,
-      // as far as this user may give them: only root may give a file away.
+      MarkTemp();
+      // The rewritten file keeps the permissions, attributes, owner and group of the one
+      // it replaces, as far as this user may give them: only root may give a file away.
       host::CopyOwner(target.hostPath, hostPath_);
       host::CopyPermissions(target.hostPath, fd_);
+      int from = -1;
+      if (host::Open(target.hostPath, host::OpenMode::Read, from) == 0) {
+        host::CopyExtendedAttributes(from, fd_);
+        host::Close(from);
+      }
       return 0;
     }
     ReleaseTemp();
@@ -471,25 +516,57 @@ int TextWriter::CreateTempFor(const FileIdentity& target) {
   return EEXIST;
 }
 
+void TextWriter::MarkTemp() {
+  // Locked before it is named as ours, so a run that finds it marked finds it locked,
+  // through an open of its own that lasts until the file is renamed or erased.
+  bool busy = false;
+  host::FileId id;
+  if (host::Open(hostPath_, host::OpenMode::Read, lockFd_) != 0) return;
+  if (host::TryLock(lockFd_, busy) != 0 || busy || host::IdentityOf(fd_, id) != 0) return;
+  const std::string marked = host::DirectoryOf(hostPath_) + host::Separator + MarkedTempName(id);
+  if (host::RenameNoReplace(hostPath_, marked) != 0) return;  // stays unmarked: never taken for a leftover
+  hostPath_ = marked;
+  host::GuardTempFile(hostPath_);
+}
+
 void TextWriter::ReleaseTemp() {
+  if (lockFd_ >= 0) {
+    host::Close(lockFd_);
+    lockFd_ = -1;
+  }
   if (!guarded_) return;
   host::GuardTempFile({});
   guarded_ = false;
 }
 
-int TextWriter::FlushBuffer() {
+int TextWriter::FlushBuffer(bool all) {
   if (fd_ < 0) return EBADF;
-  if (buffer_.empty()) return 0;
-  if (int e = files_.Injected(FileOp::Write, hostPath_)) return e;
-  if (int e = host::WriteAll(fd_, buffer_.data(), buffer_.size())) return e;
-  buffer_.clear();
-  return 0;
+  size_t done = 0;
+  int e = 0;
+  while (!e && done < buffer_.size()) {
+    const std::string_view rest(buffer_.data() + done, buffer_.size() - done);
+    size_t block = rest.size();
+    if (rest.size() > WriteChunk) {
+      // The block ends at the last line end it holds, or the first one after a longer line.
+      size_t end = rest.substr(0, WriteChunk).find_last_of("\r\n");
+      if (end == std::string_view::npos) end = rest.find_first_of("\r\n", WriteChunk);
+      // A CR LF goes out whole.
+      if (end != std::string_view::npos && rest[end] == '\r' && end + 1 < rest.size() && rest[end + 1] == '\n') ++end;
+      block = end == std::string_view::npos ? rest.size() : end + 1;
+    }
+    if (!all && block == rest.size()) break;
+    e = files_.Injected(FileOp::Write, hostPath_);
+    if (!e) e = host::WriteAll(fd_, rest.data(), block);
+    if (!e) done += block;
+  }
+  buffer_.erase(0, done);
+  return e;
 }
 
 int TextWriter::Write(std::string_view bytes) {
   if (fd_ < 0) return EBADF;
   buffer_.append(bytes);
-  return buffer_.size() >= WriteChunk ? FlushBuffer() : 0;
+  return buffer_.size() >= 2 * WriteChunk ? FlushBuffer(false) : 0;
 }
 
 int TextWriter::WriteLine(std::string_view text) {
@@ -524,7 +601,15 @@ int TextWriter::UndoAppend() {
   if (appendStart_ < 0) return 0;
   const long long start = appendStart_;
   appendStart_ = -1;
-  return host::TruncatePath(hostPath_, start);
+  if (int e = host::TruncatePath(hostPath_, start)) return e;
+  if (cutMark_.empty()) return 0;
+  // The mark takes the room the new lines just gave back.
+  int fd = -1;
+  if (int e = host::Open(hostPath_, host::OpenMode::Append, fd)) return e;
+  int e = host::WriteAll(fd, cutMark_.data(), cutMark_.size());
+  if (const int closed = host::Close(fd); !e) e = closed;
+  if (!e) cutMark_.clear();
+  return e;
 }
 
 }  // namespace kestro

@@ -26,6 +26,10 @@ constexpr int FileReplaced = ESTALE;
 constexpr int FileReplaced = 116;  // the Windows C runtime has no ESTALE
 #endif
 
+// What an open gives for a path that names a FIFO, a device or a folder where only a
+// regular file will do (a tagline file, a configuration file).
+constexpr int NotRegularFile = 0x4B01;
+
 // Which file a rewrite replaces, taken from the file that was read: the path it stands
 // at (a link followed once, then no more) and the file itself.
 struct FileIdentity {
@@ -63,13 +67,16 @@ class DosFiles {
   // a temporary file can be made (and is removed again) beside the file it names.
   int CanWrite(std::string_view dosPath);
   int CanMakeTempBeside(std::string_view dosPath);
-  // Removes temporary files that processes no longer alive left in `hostDirectory`.
-  void RemoveDeadLeftovers(const std::string& hostDirectory);
+  // Removes the temporary files in `hostDirectory` that are provably leftovers of a run
+  // that ended without removing them: named for their own identity (which no other file
+  // is), this user's, a regular file of one name, and locked by no one (a live run holds
+  // its lock as long as the file lives). Links, FIFOs and other users' files stay.
+  void RemoveLeftovers(const std::string& hostDirectory);
 
   // How every reader opens and closes its file: with the injected faults of an open and a
-  // close, a folder refused; the file is closed even when the close fails. `size` and
-  // `regular` describe the file opened.
-  int OpenToRead(const std::string& hostPath, int& fd, long long& size, bool& regular) const;
+  // close, a folder refused (and, with `regularOnly`, anything but a regular file); the
+  // file is closed even when the close fails. `size` and `regular` describe the file.
+  int OpenToRead(const std::string& hostPath, int& fd, long long& size, bool& regular, bool regularOnly = false) const;
   int CloseRead(const std::string& hostPath, int fd) const;
 
   // Hook check used by the reader and writer.
@@ -83,6 +90,7 @@ class TextReader {
   TextReader(const TextReader&) = delete;
   TextReader& operator=(const TextReader&) = delete;
 
+  // Only a regular file opens: a FIFO or a device would never end.
   int Open(std::string_view dosPath);
   // Opens the very file `id` names; FileReplaced when another one stands there now.
   int OpenIdentified(const FileIdentity& id);
@@ -144,34 +152,40 @@ class TextWriter {
 
   // Creates the file empty (truncating one that exists).
   int Create(std::string_view dosPath);
-  // Opens for appending; an end-of-file mark (a run of Ctrl-Z that ends the file, within
-  // its last 128 bytes) is cut off first. A Ctrl-Z with bytes after it stays.
+  // Opens for appending (every write at the file's end); an end-of-file mark (a run of
+  // Ctrl-Z that ends the file, within its last 128 bytes) is cut off first, and put back
+  // by UndoAppend. A Ctrl-Z with bytes after it stays. Only a regular file opens.
   int OpenAppend(std::string_view dosPath);
   // After OpenAppend: the content's last line has no line end.
   bool endsMidLine() const { return endsMidLine_; }
   // Creates a fresh temporary file, exclusively, in the directory of dosPath.
   int CreateTempBeside(std::string_view dosPath);
-  // The same beside the file a rewrite replaces, with its permissions and, where the
-  // system allows, its owner and group. Its name carries this process's id, so a later
-  // run can tell a leftover of a dead one; a termination signal removes it.
+  // The same beside the file a rewrite replaces, with its permissions, extended
+  // attributes and, where the system allows, its owner and group. It is locked as long as
+  // it is open and named for its own identity, so that a later run can tell a leftover
+  // (see RemoveLeftovers); a termination signal removes it.
   int CreateTempFor(const FileIdentity& target);
-  // The temporary file is gone (renamed or erased): signals no longer remove it.
+  // The temporary file is gone (renamed or erased): signals no longer remove it, and its
+  // lock goes.
   void ReleaseTemp();
 
   bool IsOpen() const { return fd_ >= 0; }
   const std::string& hostPath() const { return hostPath_; }
 
+  // Written out in blocks that end at a line end, so that a process killed between two
+  // of them leaves the file at the end of a line.
   int Write(std::string_view bytes);
   int WriteLine(std::string_view text);  // text, then CR LF
   int Flush();                           // write out the buffer, without syncing
   int Sync();                            // flush to disk
   int Close();
-  // After a failed append (even once closed): cuts the file back to where OpenAppend left
-  // its end, so a half-written line never stays behind.
+  // After a failed append (even once closed): the file back as it was, byte for byte: cut
+  // where OpenAppend found its content's end, and the end-of-file mark put back.
   int UndoAppend();
 
  private:
-  int FlushBuffer();
+  int FlushBuffer(bool all = true);
+  void MarkTemp();
   int OpenWith(std::string_view dosPath, host::OpenMode mode, FileOp op);
 
   DosFiles& files_;
@@ -179,8 +193,10 @@ class TextWriter {
   int fd_ = -1;
   std::string buffer_;
   long long appendStart_ = -1;  // the file's end after OpenAppend; -1 for other opens
+  std::string cutMark_;         // the end-of-file mark OpenAppend cut off
   bool endsMidLine_ = false;
   bool guarded_ = false;  // the signal handlers know this file as the temporary one
+  int lockFd_ = -1;       // holds the temporary file's lock while it lives
 };
 
 }  // namespace kestro

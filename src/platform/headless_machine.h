@@ -64,6 +64,9 @@ class HeadlessMachine : public Machine {
   bool PollKey(uint8_t& key) override;
   bool KeyQueued() override;
   bool PressedKeyQueued() override;
+  // A hang-up: set by a test (or a step of its script).
+  bool InputEnded() override { return hungUp; }
+  bool hungUp = false;
   void Present() override { ++presents; }
   void Wait() override;
   void WaitForTick() override;  // one tick passes even with a key at the front

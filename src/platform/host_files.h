@@ -29,9 +29,13 @@ std::string RealTarget(const std::string& path);
 int Erase(const std::string& path);
 // Renames `from` to `to`, replacing a file that has that name.
 int Replace(const std::string& from, const std::string& to);
+// Renames only when nothing has the name `to` (EEXIST then).
+int RenameNoReplace(const std::string& from, const std::string& to);
 
-// Files are opened in binary mode, not inherited by child processes.
-enum class OpenMode { Read, ReadWrite, CreateTruncate, CreateExclusive };
+// Files are opened in binary mode, not inherited by child processes, and never wait in
+// the open (a FIFO without a writer does not hold the program). Append writes every byte
+// at the file's end, wherever another program has put it meanwhile.
+enum class OpenMode { Read, ReadWrite, Append, CreateTruncate, CreateExclusive };
 int Open(const std::string& path, OpenMode mode, int& fd);
 int Close(int fd);
 // got is 0 at the end of the file.
@@ -39,6 +43,8 @@ int Read(int fd, char* data, size_t size, size_t& got);
 // Reads at an offset without moving the position the next Read starts from.
 int ReadAt(int fd, char* data, size_t size, long long offset, size_t& got);
 int WriteAll(int fd, const char* data, size_t size);
+// Writes at an offset (not for a file opened to append).
+int WriteAt(int fd, const char* data, size_t size, long long offset);
 // For a pipe or device: whether bytes (or their end) can be read within `millis`.
 bool WaitReadable(int fd, int millis);
 int Sync(int fd);
@@ -62,6 +68,32 @@ struct FileId {
   bool regular = false;
 };
 int IdentityOf(int fd, FileId& id);
+// What tells whether a file changed: its identity, size, time of last change, number of
+// names, and (POSIX) whether this user owns it.
+struct FileStamp {
+  FileId id;
+  long long size = 0;
+  long long changedNanos = 0;
+  unsigned long links = 1;
+  bool ours = true;
+  bool operator==(const FileStamp& o) const {
+    return id.device == o.id.device && id.inode == o.id.inode && size == o.size && changedNanos == o.changedNanos;
+  }
+};
+int StampOf(int fd, FileStamp& stamp);
+// Without following a link at the path.
+int StampAt(const std::string& path, FileStamp& stamp);
+
+// Advisory locks between the writers of a file, kept by the open file itself (flock, not
+// the classic fcntl lock that any close of the file drops); on Windows a byte range far
+// past the end, so that readers are never kept out. `busy`: another open holds it.
+int TryLock(int fd, bool& busy);
+int Unlock(int fd);
+// Whether the file at the path could be erased by this user (folder writable, a sticky
+// folder's rules); nothing is changed.
+int CanErase(const std::string& path);
+// The extended attributes of one file given to another, as far as the system allows.
+void CopyExtendedAttributes(int fromFd, int toFd);
 // Without `followLinks` a link there is looked at itself, and is no regular file.
 int IdentityAt(const std::string& path, bool followLinks, FileId& id);
 // Whether the file opens for writing; nothing is changed.

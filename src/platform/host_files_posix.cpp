@@ -4,12 +4,16 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/terminal_signals.h"
 
@@ -100,11 +104,23 @@ int Replace(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
+int RenameNoReplace(const std::string& from, const std::string& to) {
+#ifdef RENAME_NOREPLACE
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+#endif
+  // A file system without it: a second name, then the first one goes.
+  if (::link(from.c_str(), to.c_str()) != 0) return errno;
+  (void)::unlink(from.c_str());
+  return 0;
+}
+
 int Open(const std::string& path, OpenMode mode, int& fd) {
-  int flags = O_CLOEXEC;
+  int flags = O_CLOEXEC | O_NONBLOCK;
   switch (mode) {
     case OpenMode::Read: flags |= O_RDONLY; break;
     case OpenMode::ReadWrite: flags |= O_RDWR; break;
+    case OpenMode::Append: flags |= O_RDWR | O_APPEND; break;
     case OpenMode::CreateTruncate: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
     case OpenMode::CreateExclusive: flags |= O_WRONLY | O_CREAT | O_EXCL; break;
   }
@@ -136,6 +152,19 @@ int WriteAll(int fd, const char* data, size_t size) {
   size_t done = 0;
   while (done < size) {
     const ssize_t n = ::write(fd, data + done, size - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return 0;
+}
+
+int WriteAt(int fd, const char* data, size_t size, long long offset) {
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::pwrite(fd, data + done, size - done, static_cast<off_t>(offset + static_cast<long long>(done)));
     if (n < 0) {
       if (errno == EINTR) continue;
       return errno;
@@ -208,6 +237,79 @@ int IdentityOf(int fd, FileId& id) {
   return 0;
 }
 
+namespace {
+FileStamp StampOfStat(const struct stat& st) {
+  FileStamp s;
+  s.id = IdOf(st);
+  s.size = st.st_size;
+  s.changedNanos = static_cast<long long>(st.st_mtim.tv_sec) * 1'000'000'000LL + st.st_mtim.tv_nsec;
+  s.links = static_cast<unsigned long>(st.st_nlink);
+  s.ours = st.st_uid == ::geteuid();
+  return s;
+}
+}  // namespace
+
+int StampOf(int fd, FileStamp& stamp) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return errno;
+  stamp = StampOfStat(st);
+  return 0;
+}
+
+int StampAt(const std::string& path, FileStamp& stamp) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return errno;
+  stamp = StampOfStat(st);
+  return 0;
+}
+
+int TryLock(int fd, bool& busy) {
+  busy = false;
+  int r;
+  do r = ::flock(fd, LOCK_EX | LOCK_NB);
+  while (r != 0 && errno == EINTR);
+  if (r == 0) return 0;
+  if (errno == EWOULDBLOCK) {
+    busy = true;
+    return 0;
+  }
+  return errno;
+}
+
+int Unlock(int fd) { return ::flock(fd, LOCK_UN) == 0 ? 0 : errno; }
+
+int CanErase(const std::string& path) {
+  const std::string dir = DirectoryOf(path);
+  if (::access(dir.c_str(), W_OK | X_OK) != 0) return errno;
+  struct stat d {}, f {};
+  if (::stat(dir.c_str(), &d) != 0 || ::lstat(path.c_str(), &f) != 0) return errno;
+  // In a sticky folder (/tmp) only the owner of the file or of the folder may remove it.
+  const uid_t me = ::geteuid();
+  if ((d.st_mode & S_ISVTX) && me != 0 && f.st_uid != me && d.st_uid != me) return EPERM;
+  return 0;
+}
+
+void CopyExtendedAttributes(int fromFd, int toFd) {
+  const ssize_t listSize = ::flistxattr(fromFd, nullptr, 0);
+  if (listSize <= 0) return;
+  std::string names(static_cast<size_t>(listSize), '\0');
+  const ssize_t got = ::flistxattr(fromFd, names.data(), names.size());
+  if (got <= 0) return;
+  names.resize(static_cast<size_t>(got));
+  std::string value;
+  for (size_t at = 0; at < names.size();) {
+    const char* name = names.c_str() + at;
+    at += std::strlen(name) + 1;
+    const ssize_t size = ::fgetxattr(fromFd, name, nullptr, 0);
+    if (size < 0) continue;
+    value.resize(static_cast<size_t>(size));
+    const ssize_t n = ::fgetxattr(fromFd, name, value.data(), value.size());
+    if (n < 0) continue;
+    // What this user may not set (another user's trusted or security names) stays behind.
+    (void)::fsetxattr(toFd, name, value.data(), static_cast<size_t>(n), 0);
+  }
+}
+
 int IdentityAt(const std::string& path, bool followLinks, FileId& id) {
   struct stat st {};
   if ((followLinks ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0) return errno;
@@ -216,7 +318,7 @@ int IdentityAt(const std::string& path, bool followLinks, FileId& id) {
 }
 
 int CanOpenForWriting(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return errno;
   ::close(fd);
   return 0;

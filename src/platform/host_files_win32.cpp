@@ -127,13 +127,19 @@ int Replace(const std::string& from, const std::string& to) {
              : LastErrno();
 }
 
+int RenameNoReplace(const std::string& from, const std::string& to) {
+  return ::MoveFileExW(WidePath(from).c_str(), WidePath(to).c_str(), MOVEFILE_WRITE_THROUGH) ? 0 : LastErrno();
+}
+
 int Open(const std::string& path, OpenMode mode, int& fd) {
   fd = -1;
   DWORD access = GENERIC_WRITE, disposition = OPEN_EXISTING;
   int flags = _O_BINARY;
   switch (mode) {
     case OpenMode::Read: access = GENERIC_READ, flags |= _O_RDONLY; break;
-    case OpenMode::ReadWrite: access = GENERIC_READ | GENERIC_WRITE, flags |= _O_RDWR; break;
+    // Appends seek to the end under the lock every writer of a tagline file holds.
+    case OpenMode::ReadWrite:
+    case OpenMode::Append: access = GENERIC_READ | GENERIC_WRITE, flags |= _O_RDWR; break;
     case OpenMode::CreateTruncate: disposition = CREATE_ALWAYS, flags |= _O_WRONLY; break;
     case OpenMode::CreateExclusive: disposition = CREATE_NEW, flags |= _O_WRONLY; break;
   }
@@ -197,6 +203,23 @@ int WriteAll(int fd, const char* data, size_t size) {
   return 0;
 }
 
+int WriteAt(int fd, const char* data, size_t size, long long offset) {
+  HANDLE h = HandleOf(fd);
+  while (size > 0) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFF);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD n = 0;
+    const DWORD want = static_cast<DWORD>(std::min<size_t>(size, 1u << 30));
+    if (!::WriteFile(h, data, want, &n, &at)) return LastErrno();
+    if (n == 0) return ENOSPC;
+    data += n;
+    size -= n;
+    offset += n;
+  }
+  return 0;
+}
+
 int Sync(int fd) { return ::FlushFileBuffers(HandleOf(fd)) ? 0 : LastErrno(); }
 
 int Size(int fd, long long& size, bool& regular, bool& directory) {
@@ -252,6 +275,76 @@ int IdentityOf(int fd, FileId& id) {
   id = IdOf(info);
   return 0;
 }
+
+namespace {
+long long NanosOf(const FILETIME& t) {
+  return static_cast<long long>((static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime) * 100;
+}
+FileStamp StampOfInfo(const BY_HANDLE_FILE_INFORMATION& info) {
+  FileStamp s;
+  s.id = IdOf(info);
+  s.size = (static_cast<long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  s.changedNanos = NanosOf(info.ftLastWriteTime);
+  s.links = info.nNumberOfLinks;
+  return s;
+}
+}  // namespace
+
+int StampOf(int fd, FileStamp& stamp) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(HandleOf(fd), &info)) return LastErrno();
+  stamp = StampOfInfo(info);
+  return 0;
+}
+
+int StampAt(const std::string& path, FileStamp& stamp) {
+  HANDLE h = ::CreateFileW(WidePath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return LastErrno();
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool ok = ::GetFileInformationByHandle(h, &info);
+  const int e = ok ? 0 : LastErrno();
+  ::CloseHandle(h);
+  if (ok) stamp = StampOfInfo(info);
+  return e;
+}
+
+namespace {
+// A byte no file reaches: locking it keeps out other writers that lock it too and no
+// reader, since Windows locks only the bytes they cover.
+constexpr DWORD LockOffsetHigh = 0x7FFFFFFF;
+constexpr DWORD LockOffsetLow = 0xFFFFFFF0;
+}  // namespace
+
+int TryLock(int fd, bool& busy) {
+  busy = false;
+  OVERLAPPED at{};
+  at.Offset = LockOffsetLow;
+  at.OffsetHigh = LockOffsetHigh;
+  if (::LockFileEx(HandleOf(fd), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) return 0;
+  const DWORD error = ::GetLastError();
+  if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING) {
+    busy = true;
+    return 0;
+  }
+  return ErrnoOf(error);
+}
+
+int Unlock(int fd) {
+  OVERLAPPED at{};
+  at.Offset = LockOffsetLow;
+  at.OffsetHigh = LockOffsetHigh;
+  return ::UnlockFileEx(HandleOf(fd), 0, 1, 0, &at) ? 0 : LastErrno();
+}
+
+int CanErase(const std::string& path) {
+  const DWORD attributes = ::GetFileAttributesW(WidePath(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return LastErrno();
+  return attributes & FILE_ATTRIBUTE_READONLY ? EACCES : 0;
+}
+
+// NTFS keeps its alternate streams with the file itself; nothing here carries them over.
+void CopyExtendedAttributes(int, int) {}
 
 int IdentityAt(const std::string& path, bool followLinks, FileId& id) {
   const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (followLinks ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);

@@ -73,6 +73,8 @@ class Machine {
   // A key the user pressed is waiting (not the Esc that every poll yields once the
   // input has ended).
   virtual bool PressedKeyQueued() { return false; }
+  // The user is gone (a hang-up, the terminal closed): nothing waits for a key any more.
+  virtual bool InputEnded() { return false; }
 
   // Presents the frame: the terminal sees the cells that changed.
   virtual void Present() = 0;

@@ -48,6 +48,10 @@ class TerminalMachine : public Machine {
   bool PollKey(uint8_t& key) override;
   bool KeyQueued() override;
   bool PressedKeyQueued() override;
+  bool InputEnded() override {
+    if (!decoder_.ended()) ReadInput(0);
+    return decoder_.ended();
+  }
   void Present() override;
   void Wait() override;
   void WaitForTick() override;

@@ -13,6 +13,7 @@ struct TickBlock {
   bool alertTickSeen = false;
   uint8_t alertTicks = 0;
   uint8_t alertLength = 0;
+  bool alertHeld = false;  // shown until the main flow ends it, not timed
   uint16_t idleTicks = 0;
   bool saverActive = false;
   bool saverTickSeen = false;

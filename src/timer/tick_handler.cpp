@@ -31,11 +31,13 @@ constexpr std::string_view NotFound = " \xFE        Text not found !!!         \
 constexpr std::string_view WrappedToTop = " \xFE  Search wrapped to the first line \xFE ";
 constexpr std::string_view WrappedToBottom = " \xFE  Search wrapped to the last line  \xFE ";
 constexpr std::string_view LettersLost = " \xFE  Letters the set lacks saved as ? \xFE ";
+constexpr std::string_view FileInUse = " \xFE File in use: waiting (Esc quits)  \xFE ";
+constexpr std::string_view WillBeCut = " \xFE  Saved, but GoldED+ will cut it   \xFE ";
 constexpr std::string_view NoMessage = "                                       ";
 static_assert(NothingToUndo.size() == AlertWidth && OperationAborted.size() == AlertWidth &&
               UndoEliminated.size() == AlertWidth && NoMessage.size() == AlertWidth && NotFound.size() == AlertWidth &&
               WrappedToTop.size() == AlertWidth && WrappedToBottom.size() == AlertWidth &&
-              LettersLost.size() == AlertWidth);
+              LettersLost.size() == AlertWidth && FileInUse.size() == AlertWidth && WillBeCut.size() == AlertWidth);
 
 std::string_view AlertMessage(uint8_t kind) {
   switch (kind) {
@@ -46,6 +48,8 @@ std::string_view AlertMessage(uint8_t kind) {
     case AlertWrappedToTop: return WrappedToTop;
     case AlertWrappedToBottom: return WrappedToBottom;
     case AlertLettersLost: return LettersLost;
+    case AlertFileInUse: return FileInUse;
+    case AlertWillBeCut: return WillBeCut;
     default: return NoMessage;
   }
 }
@@ -111,7 +115,7 @@ void TickHandler(const TickLink& link) {
     MarqueeStep(m, t);
   }
 
-  if (t.alertActive && !t.saverActive) AlertTick(link);
+  if (t.alertActive && !t.alertHeld && !t.saverActive) AlertTick(link);
 
   if (!t.alertActive && t.saverActive) {
     t.saverTickSeen = true;
@@ -164,6 +168,24 @@ void ShowAlert(const TickLink& link, uint8_t kind, uint8_t ticks) {
 
   WaitRetrace(m);
   PutText(m, StatusRow, AlertFirstColumn, message, AlertAttr);
+  t.marqueePos = 1;
+  t.marqueePhase = 0;
+}
+
+void HoldAlert(const TickLink& link, uint8_t kind) {
+  TickBlock& t = link.tick;
+  t.alertActive = true;
+  t.alertHeld = true;
+  WaitRetrace(link.machine);
+  PutText(link.machine, StatusRow, AlertFirstColumn, AlertMessage(kind), AlertAttr);
+}
+
+void EndHeldAlert(const TickLink& link) {
+  TickBlock& t = link.tick;
+  if (!t.alertHeld) return;
+  t.alertHeld = false;
+  t.alertActive = false;
+  for (int c = AlertFirstColumn; c < AlertFirstColumn + AlertWidth; ++c) PutCell(link.machine, StatusRow, c, ' ', StatusAttr);
   t.marqueePos = 1;
   t.marqueePhase = 0;
 }

@@ -15,6 +15,8 @@ enum AlertKind : uint8_t {
   AlertNothingToUndo = 1, AlertOperationAborted = 2, AlertUndoEliminated = 3,
   AlertNotFound = 4, AlertWrappedToTop = 5, AlertWrappedToBottom = 6,
   AlertLettersLost = 7,  // a line saved with "?" for letters its set lacks
+  AlertFileInUse = 8,  // held while a save waits for another run's lock
+  AlertWillBeCut = 9,  // a saved line is longer than GoldED+ keeps
 };
 
 // What the handler works on. The two options are read live: the options dialog may
@@ -32,5 +34,8 @@ void RestoreTickHandler(Machine& m, TickBlock& tick);
 void ReadClock(Machine& m, uint8_t& hours, uint8_t& minutes, uint8_t& seconds);
 void SetSpeaker(Machine& m, bool on);
 void ShowAlert(const TickLink& link, uint8_t kind, uint8_t ticks);
+// An alert that stays, without its beep, until EndHeldAlert.
+void HoldAlert(const TickLink& link, uint8_t kind);
+void EndHeldAlert(const TickLink& link);
 
 }  // namespace kestro

@@ -68,15 +68,15 @@ TEST_F(RewriteTest, KeepsOwnerAndGroup) {
   EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
-// Whatever took the file's place after it was read is left alone, and so is the file a
-// link pointed to before it was turned.
+// A file put in the file's place while the dialog waited is looked at afresh: it holds
+// no similar line, so the line is appended to it, and the file read before is left
+// alone. One swapped in at the last moment, under the lock, is not replaced.
 TEST_F(RewriteTest, ReplacesOnlyTheFileItRead) {
   struct Case {
     const char* name;
     bool startAsLink;  // tags.txt is a link to real.txt from the start
     std::function<void(const fs::path& tags)> swap;
     bool atRename;     // the swap happens at the last moment, not during the dialog
-    bool replaced;     // the file that was read got the new content
   };
   auto toLink = [](const fs::path& tags) {
     fs::remove(tags);
@@ -87,10 +87,10 @@ TEST_F(RewriteTest, ReplacesOnlyTheFileItRead) {
     fs::rename(tags.string() + ".new", tags);
   };
   const Case cases[] = {
-      {"a link swapped in during the dialog", false, toLink, false, false},
-      {"another file put there during the dialog", false, toOtherFile, false, false},
-      {"a link swapped in just before the rename", false, toLink, true, false},
-      {"a link turned elsewhere: the file it named is rewritten", true, toLink, false, true},
+      {"a link swapped in during the dialog", false, toLink, false},
+      {"another file put there during the dialog", false, toOtherFile, false},
+      {"a link swapped in just before the rename", false, toLink, true},
+      {"a link turned elsewhere during the dialog", true, toLink, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -120,12 +120,15 @@ TEST_F(RewriteTest, ReplacesOnlyTheFileItRead) {
       EXPECT_EQ(e.code, 5);
       EXPECT_NE(e.place.find("tags.txt"), std::string::npos) << e.place;
     }
-    EXPECT_EQ(fatal, !c.replaced);
-    EXPECT_EQ(ReadFile(dir.path() / "other.txt"), "other\r\n");
-    if (c.replaced) {
-      EXPECT_EQ(ReadFile(read), New);
-    } else if (!fs::is_symlink(TagsPath())) {
-      EXPECT_EQ(ReadFile(TagsPath()), "someone else's file\r\n");
+    EXPECT_EQ(fatal, c.atRename);
+    const std::string added = c.atRename ? "" : "Hello World\r\n";
+    if (fs::is_symlink(TagsPath())) {
+      EXPECT_EQ(ReadFile(dir.path() / "other.txt"), "other\r\n" + added);
+    } else {
+      EXPECT_EQ(ReadFile(TagsPath()), "someone else's file\r\n" + added);
+    }
+    if (c.startAsLink) {
+      EXPECT_EQ(ReadFile(read), Old);
     }
     for (const auto& e : fs::directory_iterator(dir.path()))
       EXPECT_EQ(e.path().filename().string().find(".kestro-"), std::string::npos) << e.path();
@@ -168,28 +171,62 @@ TEST_F(RewriteTest, TerminationSignalsRemoveTheTemporaryFile) {
 
 #endif
 
-TEST_F(RewriteTest, LeftoversOfDeadProcessesAreRemoved) {
-#ifdef _WIN32
-  const long gone = 0x3FFFFF0;  // no process has an id this high
-  const long living = host::ProcessId();
-#else
-  const pid_t gone = ::fork();
-  ASSERT_GE(gone, 0);
-  if (gone == 0) ::_exit(0);
-  ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
-  const long living = ::getppid();
+// Only a provable leftover goes: a file named for its own identity, this user's, of one
+// name, that no live run holds locked. A user's file of a leftover's name, a live run's
+// file (its lock held from another open) and everything that is no plain file stay.
+TEST_F(RewriteTest, OnlyProvableLeftoversAreRemoved) {
+  auto marked = [&](const std::string& file) {
+    host::FileId id;
+    EXPECT_EQ(host::IdentityAt((dir.path() / file).string(), false, id), 0);
+    char name[80];
+    std::snprintf(name, sizeof name, ".kestro-%llx-%llx.tmp", id.device, id.inode);
+    return std::string(name);
+  };
+  auto make = [&](const std::string& file) {
+    WriteFile(dir.path() / file, "leftover");
+    const std::string name = marked(file);
+    fs::rename(dir.path() / file, dir.path() / name);
+    return name;
+  };
+  const std::string dead = make("a");
+  const std::string alive = make("b");
+  int held = -1;
+  ASSERT_EQ(host::Open((dir.path() / alive).string(), host::OpenMode::Read, held), 0);
+  bool busy = true;
+  ASSERT_EQ(host::TryLock(held, busy), 0);
+  ASSERT_FALSE(busy);
+  // Named like a leftover of an older run, or claiming another file's identity.
+  const std::string usersOwn = ".kestro-4242-0123abcd.tmp";
+  WriteFile(dir.path() / usersOwn, "my taglines");
+  WriteFile(dir.path() / "c", "x");
+  const std::string wrongName = marked("c");
+  WriteFile(dir.path() / "d", "x");
+  fs::rename(dir.path() / "d", dir.path() / wrongName);
+  std::vector<std::string> kept = {alive, usersOwn, wrongName, "c"};
+#ifndef _WIN32
+  // A link with a marked name (its target's identity or its own), a FIFO, a file of two names.
+  WriteFile(dir.path() / "target", "x");
+  fs::create_symlink("target", dir.path() / "link");
+  const std::string linkAsTarget = marked("target");
+  fs::rename(dir.path() / "link", dir.path() / linkAsTarget);
+  fs::create_symlink("target", dir.path() / "link2");
+  const std::string linkAsItself = marked("link2");
+  fs::rename(dir.path() / "link2", dir.path() / linkAsItself);
+  ASSERT_EQ(::mkfifo((dir.path() / "fifo").c_str(), 0600), 0);
+  const std::string fifo = marked("fifo");
+  fs::rename(dir.path() / "fifo", dir.path() / fifo);
+  const std::string twoNames = make("e");
+  fs::create_hard_link(dir.path() / twoNames, dir.path() / "second");
+  for (const std::string& k : {linkAsTarget, linkAsItself, fifo, twoNames, std::string("second"), std::string("target")})
+    kept.push_back(k);
 #endif
-  const std::string dead = ".kestro-" + std::to_string(gone) + "-0123abcd.tmp";
-  const std::string alive = ".kestro-" + std::to_string(living) + "-0123abcd.tmp";
-  const std::string foreign = ".kestro-notours.tmp";
-  for (const std::string& name : {dead, alive, foreign}) WriteFile(dir.path() / name, "leftover");
   WriteFile(TagsPath(), Old);
   KeepFirst();
   SaveLine(*run);
+  host::Close(held);
   EXPECT_EQ(ReadFile(TagsPath()), New);
   EXPECT_FALSE(fs::exists(dir.path() / dead));
-  EXPECT_TRUE(fs::exists(dir.path() / alive));
-  EXPECT_TRUE(fs::exists(dir.path() / foreign));
+  for (const std::string& k : kept) EXPECT_TRUE(fs::symlink_status(dir.path() / k).type() != fs::file_type::not_found) << k;
 }
 
 // Ctrl-Enter writes the group in one open, the same bytes as one Enter after another;
@@ -220,7 +257,7 @@ TEST_F(SavingTest, CtrlEnterWritesTheGroupInOneOpen) {
       continue;
     }
     SaveAllLines(*run);
-    EXPECT_EQ(opens, 1);
+    EXPECT_EQ(opens, 2);  // the lock's and the append's
     EXPECT_EQ(ReadFile(TagsPath()), expected);
     EXPECT_EQ(Texts(), (Strings{"--", "origin"}));
     EXPECT_TRUE(run->settings.dedupeDisk);

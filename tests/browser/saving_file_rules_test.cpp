@@ -1,0 +1,127 @@
+// What a save leaves of the tagline file around the lines it adds: the end-of-file mark
+// after a failed append, every line's own end after "Keep the 1st", GoldED+'s index gone,
+// and nothing written when the user gives up waiting for another run's lock.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+
+#include "browser/saving.h"
+#include "browser/saving_fixture.h"
+#include "platform/dos_files.h"
+#include "platform/fatal.h"
+#include "platform/file_lock.h"
+
+namespace kestro::test {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ReadFile;
+using test::WriteFile;
+
+TEST_F(SavingTest, FailedAppendPutsBackTheEndOfFileMark) {
+  for (const std::string old : {"one\r\ntwo\r\n\x1A", "one\r\n\x1A\x1A\x1A", "no end\x1A"}) {
+    for (bool group : {false, true}) {
+      SCOPED_TRACE(old + (group ? " Ctrl-Enter" : " Enter"));
+      Fresh();
+      WriteFile(TagsPath(), old);
+      List({"new line", "another"}, {});
+      Show(1);
+      machine.files.inject = [](FileOp op, const std::string&) { return op == FileOp::Write ? ENOSPC : 0; };
+      EXPECT_THROW(group ? SaveAllLines(*run) : SaveLine(*run), FatalError);
+      EXPECT_EQ(ReadFile(TagsPath()), old);
+    }
+  }
+}
+
+// A CR alone, then the similar line, then an empty line ended by LF: the lines around the
+// one taken out must not run together into one CR LF.
+TEST_F(SavingTest, KeepTheFirstKeepsEveryLineWhateverTheMixOfEnds) {
+  struct Case {
+    std::string old;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"one\r...\n\nthree\r\n", "one\r\n\nthree\r\n... \r\n"},
+      {"one\r...\r\n\nthree\n", "one\r\n\nthree\n... \r\n"},
+      {"one\r\n...\r\r\n", "one\r\n\r\n... \r\n"},
+      {"...\n\none\r", "\none\r... \r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.old);
+    Fresh();
+    WriteFile(TagsPath(), c.old);
+    run->settings.dedupeDisk = true;
+    List({"... "}, {});
+    Show(1);
+    machine.Key(13);  // Keep the 1st
+    SaveLine(*run);
+    EXPECT_EQ(ReadFile(TagsPath()), c.expected);
+  }
+}
+
+// After every kind of write GoldED+'s index of the file is gone, and only a file that can
+// be one: a regular file whose size is a whole number of entries.
+TEST_F(SavingTest, EveryWriteRemovesGoldedsIndex) {
+  enum class Write { Enter, CtrlEnter, KeepFirst };
+  for (Write w : {Write::Enter, Write::CtrlEnter, Write::KeepFirst}) {
+    SCOPED_TRACE(static_cast<int>(w));
+    Fresh();
+    WriteFile(TagsPath(), "hello world\r\n");
+    WriteFile(dir.path() / "tags.sdx", std::string(12, '\0'));
+    run->settings.dedupeDisk = w == Write::KeepFirst;
+    List({"Hello World"}, {});
+    Show(1);
+    if (w == Write::KeepFirst) machine.Key(13);
+    w == Write::CtrlEnter ? SaveAllLines(*run) : SaveLine(*run);
+    EXPECT_FALSE(fs::exists(dir.path() / "tags.sdx"));
+  }
+  for (int kind = 0; kind < 3; ++kind) {
+    SCOPED_TRACE(kind);
+    Fresh();
+    if (kind == 0) WriteFile(dir.path() / "tags.sdx", "not an inde");
+    if (kind == 1) fs::create_directory(dir.path() / "tags.sdx");
+    if (kind == 2) {
+      WriteFile(dir.path() / "index", std::string(8, '\0'));
+      fs::create_symlink("index", dir.path() / "tags.sdx");
+    }
+    List({"line"}, {});
+    Show(1);
+    SaveLine(*run);
+    EXPECT_NE(fs::symlink_status(dir.path() / "tags.sdx").type(), fs::file_type::not_found);
+  }
+  EXPECT_EQ(TaglineIndexPath("/gold/TAGS.TXT"), "/gold/TAGS.sdx");
+  EXPECT_EQ(TaglineIndexPath("C:\\GOLD.D\\TAGS"), "C:\\GOLD.D\\TAGS.sdx");
+  EXPECT_EQ(TaglineIndexPath("a.b/tags"), "a.b/tags.sdx");
+  EXPECT_EQ(TaglineIndexPath(".tags"), ".tags.sdx");
+  EXPECT_EQ(TaglineIndexPath("dir/.tags"), "dir/.sdx");
+}
+
+// Another run holds the file: after a moment the status line says so, and Esc gives up
+// with nothing written and the line still in the list.
+TEST_F(SavingTest, EscGivesUpWaitingForAnotherRunsLock) {
+  for (bool diskCheck : {false, true}) {
+    SCOPED_TRACE(diskCheck);
+    Fresh();
+    WriteFile(TagsPath(), "hello world\r\n");
+    FileLock other(machine.files);  // another open of the file: as good as another run
+    bool busy = true;
+    ASSERT_EQ(other.TryTake("tags.txt", busy), 0);
+    ASSERT_FALSE(busy);
+    run->settings.dedupeDisk = diskCheck;
+    List({"a line"}, {});
+    Show(1);
+    std::string status;
+    machine.Then([&] { status = machine.Row(24); }).Key(27);
+    SaveLine(*run);
+    EXPECT_NE(status.find("File in use: waiting (Esc quits)"), std::string::npos) << status;
+    EXPECT_EQ(ReadFile(TagsPath()), "hello world\r\n");
+    EXPECT_EQ(Texts(), (Strings{"a line", "--"}));
+    EXPECT_EQ(run->undo.undoCount(), 0);
+    EXPECT_EQ(machine.Row(24).find("File in use"), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace kestro::test
