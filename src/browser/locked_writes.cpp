@@ -82,6 +82,10 @@ void Rewrite::Replace(const FileIdentity& target, FileLock& lock) {
   Check(lock.Stamp(now), FileOp::Open);
   if (now.links <= 1) {
     Check(writer.Close(), FileOp::Close);
+    // Where the system will not rename over an open file, the old file's lock goes just
+    // before; the new file is still locked, and a run that takes the old one finds it
+    // renamed away and moves on to the new one.
+    if (host::RenameNeedsTargetClosed) lock.Release();
     // Still locked while it is renamed: a run looking for leftovers never finds it free.
     Check(files_.ReplaceChecked(writer.hostPath(), target), FileOp::Rename);
     committed_ = true;

@@ -430,6 +430,13 @@ int RunSequence(Run& run, const std::vector<std::string>& args) {
     return StartupErrorExit;
   }
   if (!SavingNeedsMet(run)) return StartupErrorExit;
+  // Found out now, not after the user's work: a message that /DS cannot delete.
+  if (run.settings.deleteSource) {
+    if (const int err = m.files.CanErase(run.sourceFileName); err != 0) {
+      ReportAndWait(run, {"", "", {"ERROR: Can't delete: ", run.sourceFileName, Reason(err)}, "", PressKeyToFinish, ""});
+      return StartupErrorExit;
+    }
+  }
 
   DrawReadingBox(m);
   // A pipe or a device may keep the reading going for long: it shows the box at once.

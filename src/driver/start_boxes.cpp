@@ -24,6 +24,8 @@ void DrawBox(Machine& m, int column, std::string_view inner, uint8_t attribute) 
 }
 
 bool StopPressed(Machine& m) {
+  // Nobody is left to press a key once the terminal went (a hang-up, the pty closed).
+  if (m.InputEnded()) return true;
   uint8_t key = 0;
   while (m.PressedKeyQueued() && m.PollKey(key)) {
     if (key == 0) {  // an extended key: its scan code is no stop

@@ -176,6 +176,10 @@ int DosFiles::CanMakeTempBeside(std::string_view dosPath) {
   return e;
 }
 
+int DosFiles::CanErase(std::string_view dosPath) const {
+  return host::CanErase(Resolve(dosPath));
+}
+
 void DosFiles::RemoveLeftovers(const std::string& hostDirectory) {
   std::vector<std::string> names;
   if (host::ListDirectory(hostDirectory, names) != 0) return;

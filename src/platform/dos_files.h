@@ -67,6 +67,8 @@ class DosFiles {
   // a temporary file can be made (and is removed again) beside the file it names.
   int CanWrite(std::string_view dosPath);
   int CanMakeTempBeside(std::string_view dosPath);
+  // Whether Erase would succeed (folder rights, a sticky folder's rules).
+  int CanErase(std::string_view dosPath) const;
   // Removes the temporary files in `hostDirectory` that are provably leftovers of a run
   // that ended without removing them: named for their own identity (which no other file
   // is), this user's, a regular file of one name, and locked by no one (a live run holds

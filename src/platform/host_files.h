@@ -29,6 +29,12 @@ std::string RealTarget(const std::string& path);
 int Erase(const std::string& path);
 // Renames `from` to `to`, replacing a file that has that name.
 int Replace(const std::string& from, const std::string& to);
+// Windows refuses to rename over a file that this process still has open.
+#ifdef _WIN32
+constexpr bool RenameNeedsTargetClosed = true;
+#else
+constexpr bool RenameNeedsTargetClosed = false;
+#endif
 // Renames only when nothing has the name `to` (EEXIST then).
 int RenameNoReplace(const std::string& from, const std::string& to);
 

@@ -121,10 +121,14 @@ int Erase(const std::string& path) { return ::DeleteFileW(WidePath(path).c_str()
 // rename() fails over an existing file on Windows; the rewrite needs the replacement
 // on disk before it reports success.
 int Replace(const std::string& from, const std::string& to) {
-  return ::MoveFileExW(WidePath(from).c_str(), WidePath(to).c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
-             ? 0
-             : LastErrno();
+  // Another run that tries the lock has the file open for a moment: try again a while.
+  for (int attempt = 0;; ++attempt) {
+    if (::MoveFileExW(WidePath(from).c_str(), WidePath(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+      return 0;
+    const DWORD error = ::GetLastError();
+    if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) || attempt == 40) return ErrnoOf(error);
+    ::Sleep(5);
+  }
 }
 
 int RenameNoReplace(const std::string& from, const std::string& to) {
@@ -147,6 +151,15 @@ int Open(const std::string& path, OpenMode mode, int& fd) {
   HANDLE h = ::CreateFileW(WidePath(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                            nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return LastErrno();
+  // Appends go to the end, where the lock's holder finds it.
+  if (mode == OpenMode::Append) {
+    LARGE_INTEGER zero{};
+    if (!::SetFilePointerEx(h, zero, nullptr, FILE_END)) {
+      const int e = LastErrno();
+      ::CloseHandle(h);
+      return e;
+    }
+  }
   fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(h), flags);
   if (fd < 0) {
     ::CloseHandle(h);

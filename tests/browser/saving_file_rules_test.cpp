@@ -77,7 +77,12 @@ TEST_F(SavingTest, EveryWriteRemovesGoldedsIndex) {
     w == Write::CtrlEnter ? SaveAllLines(*run) : SaveLine(*run);
     EXPECT_FALSE(fs::exists(dir.path() / "tags.sdx"));
   }
-  for (int kind = 0; kind < 3; ++kind) {
+#ifdef _WIN32
+  constexpr int Kinds = 2;  // no symbolic links to make
+#else
+  constexpr int Kinds = 3;
+#endif
+  for (int kind = 0; kind < Kinds; ++kind) {
     SCOPED_TRACE(kind);
     Fresh();
     if (kind == 0) WriteFile(dir.path() / "tags.sdx", "not an inde");

@@ -73,5 +73,56 @@ TEST_F(EndlessMessageTest, WithoutAKeyboardAPipeIsReadToItsEnd) {
   EXPECT_TRUE(machine.restored);
 }
 
+// A hang-up (the terminal gone) ends the reading of a message that never ends: one that
+// never stops coming, and a pipe whose writer stays but says nothing.
+TEST_F(EndlessMessageTest, HangUpEndsTheReading) {
+  ASSERT_EQ(::mkfifo("pipe", 0600), 0);
+  const int writer = ::open("pipe", O_RDWR);  // held open: the pipe never ends
+  ASSERT_GE(writer, 0);
+  for (const char* message : {"/dev/zero", "pipe"}) {
+    SCOPED_TRACE(message);
+    HeadlessMachine m;
+    m.maxTicks = 100000;
+    kestro::Run r(m);
+    int reads = 0;
+    m.files.inject = [&](FileOp op, const std::string&) {
+      if (op == FileOp::Read && ++reads == 3) m.hungUp = true;
+      return 0;
+    };
+    EXPECT_EQ(RunKestro(r, {"out.txt", message}), 0);
+    EXPECT_TRUE(m.hungUp);
+    EXPECT_TRUE(m.restored);
+  }
+  ::close(writer);
+}
+
+// The output file and the /C: file must be regular files: a FIFO (with no writer, which
+// would hold an open for ever) or a device that never ends is a start-up error, found
+// without waiting.
+TEST_F(EndlessMessageTest, OutputAndConfigurationMustBeRegularFiles) {
+  ASSERT_EQ(::mkfifo("fifo", 0600), 0);
+  test::WriteFile("msg.txt", "... a line\r\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"fifo", "msg.txt"}, "ERROR in path: fifo (not a regular file)"},
+      {{"/dev/zero", "msg.txt"}, "(not a regular file)"},
+      {{"out.txt", "msg.txt", "/C:\"fifo\""}, "ERROR: Can't read: \"fifo\" (not a regular file)"},
+      {{"out.txt", "msg.txt", "/C:\"/dev/zero\""}, "(not a regular file)"},
+      {{"out.txt", "msg.txt", "/F:\"fifo\""}, "(not a regular file)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args.back());
+    HeadlessMachine m;
+    m.maxTicks = 100000;
+    kestro::Run r(m);
+    EXPECT_NE(RunKestro(r, c.args), 0);
+    EXPECT_NE(m.stderrBytes.find(c.error), std::string::npos) << m.stderrBytes;
+    EXPECT_FALSE(m.fullScreen);
+  }
+}
+
 }  // namespace
 }  // namespace kestro::test
