@@ -127,6 +127,37 @@ void DeleteLine(Run& run) {
   }
 }
 
+void DeleteLines(Run& run, size_t count) {
+  BrowserView& v = run.view;
+  if (count == 0 || !v.currentNode || IsSeparator(v.currentNode)) return;
+  // Every line but the last leaves from the bar's row while the next one moves up under
+  // the bar: the window ends with the line after them on that row. The last one goes
+  // through DeleteLine, which knows what the bar does at the end of a list.
+  const int32_t position = CurrentLinePosition(run);
+  const int32_t topPosition = position - v.barRow + 1;
+  const bool barOnTop = v.currentNode == v.topNode;
+  // Only the newest entries stay on the stack (unless they join one group); older ones
+  // would only be pushed off.
+  const size_t pushedFrom =
+      !run.undo.grouping && count - 1 > static_cast<size_t>(UndoLimit) ? count - 1 - UndoLimit : 0;
+  LineList& list = run.lines.lineList;
+  size_t removed = 0;
+  for (; removed + 1 < count && v.currentNode->next && !IsSeparator(v.currentNode); ++removed) {
+    LineNode* c = v.currentNode;
+    if (removed >= pushedFrom)
+      PushUndo(run.undo, c->text(), c->kind, position, UndoOp::UndoDelete,
+               run.edit ? run.edit->file.WholeText(c) : std::string_view{});
+    v.currentNode = c->next;
+    UnlinkLine(list, c);
+  }
+  if (removed > 0) {
+    WaitRetrace(run.machine);
+    ShowWindow(run, barOnTop ? v.currentNode : v.topNode, topPosition, v.barRow, v.currentNode);
+  }
+  if (removed < count) DeleteLine(run);
+}
+
+
 namespace {
 
 // Puts one entry's line back; gives the node and its position.

@@ -18,6 +18,9 @@ void RedrawFrom(Run& run, LineNode* node);
 void RedrawFrom(Run& run, LineNode* node, int32_t position);
 
 void DeleteLine(Run& run);  // Del; also every save
+// `count` lines from the bar's on, each as DeleteLine would take it out (its undo entry,
+// the bar on the next line), with the window drawn once instead of once a line.
+void DeleteLines(Run& run, size_t count);
 void UndoLast(Run& run);    // Ctrl-Z
 
 }  // namespace kestro

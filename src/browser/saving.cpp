@@ -244,7 +244,7 @@ void SaveAllLines(Run& run) {
     if (!TakeFileLock(run, lock, run.output.outputPath())) return Aborted(run);
     AppendBlock(run, run.output.outputPath(), lines);
   }
-  for (; count > 0 && view.currentNode && view.currentNode->kind == kind; --count) DeleteLine(run);
+  DeleteLines(run, count);
   if (lost) ShowLettersLost(run);
 }
 

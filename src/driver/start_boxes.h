@@ -12,8 +12,8 @@ class Machine;
 // coloured directly, one cell wider than the frame on each side. Column is 1-based.
 void DrawBox(Machine& m, int column, std::string_view inner, uint8_t attribute);
 
-// Esc or Ctrl-C among the keys pressed so far. Other keys go: while a source is read,
-// only these two mean anything.
+// Esc or Ctrl-C among the keys pressed so far, or the user gone (a hang-up). Other keys
+// go: while a source is read, only these two mean anything.
 bool StopPressed(Machine& m);
 
 }  // namespace kestro
