@@ -6,7 +6,8 @@
 #     Esc, then y drops the message;
 #  2. the origin: under EXTERNOPTIONS -NoKeepCtrl GoldED+ hands a utility the message
 #     without its origin line; the installer's -KeepCtrl brings it to Kestro. The same
-#     entry without -KeepCtrl shows the origin gone, so the check can tell.
+#     entry without -KeepCtrl shows the origin gone, so the check can tell;
+#  3. the area entry (when this kestro has --area): Alt-F3 reads the whole area.
 #
 # GoldED+ is not built here: name a binary built by its docs/building.txt (gedlnx) in
 # KESTRO_GOLDED. Without it the proof is skipped with a message and exit code 0.
@@ -179,4 +180,19 @@ fi
 echo "golded-proof: without -KeepCtrl the origin does not arrive (the control)"
 keys Escape
 quit_golded
+
+# --- 3. the area entry: GoldED+'s @areatype @areapath@areaname reach Kestro ------------
+# A kestro without --area takes the type for a switch it does not know.
+if ! TERM=dumb "$bin/kestro" "$work/probe.txt" --area OPUS "$work" </dev/null 2>&1 | grep -q "Unknown parameter"; then
+  setup ""
+  start_golded
+  keys M-F3
+  wait_for "message read" || fail "Alt-F3 did not read the area"
+  wait_for "Kestro proof line 4711" || fail "the area's tagline is not in the list"
+  echo "golded-proof: the area entry read GoldED+'s *.MSG area"
+  keys Escape
+  quit_golded
+else
+  echo "golded-proof: the area entry skipped: this kestro has no --area"
+fi
 echo "golded-proof: passed"
