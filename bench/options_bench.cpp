@@ -85,8 +85,9 @@ void BM_SortOrigins(benchmark::State& state) {
   ListBench(state, [](LineList& l) { SortOrigins(l); });
 }
 
-// The whole check-box action through the dialog: rebuild, redraw, alert, close.
-void BM_DialogDedupeMem(benchmark::State& state) {
+// The whole check-box action through the dialog: rebuild, redraw, alert, close. The
+// keys go from the first check box (Dedupe DISK) to the one switched on.
+void DialogAction(benchmark::State& state, uint8_t move) {
   for (auto _ : state) {
     state.PauseTiming();
     auto machine = std::make_unique<HeadlessMachine>();
@@ -95,7 +96,7 @@ void BM_DialogDedupeMem(benchmark::State& state) {
     run->output.outputFiles.push_back({".\\", "TAGS.TXT", "tags.txt"});
     run->output.Select(1);
     Fill(run->lines.lineList, state.range(0));
-    machine->Key(9).Extended(scan::Down).Key(13).Key(27);
+    machine->Key(9).Extended(move).Key(13).Key(27);
     state.ResumeTiming();
     OptionsDialog(*run);
     state.PauseTiming();
@@ -105,11 +106,14 @@ void BM_DialogDedupeMem(benchmark::State& state) {
   }
   state.SetComplexityN(state.range(0));
 }
+void BM_DialogDedupeMem(benchmark::State& state) { DialogAction(state, scan::Down); }
+void BM_DialogSortTags(benchmark::State& state) { DialogAction(state, scan::Right); }
 
 BENCHMARK(BM_DedupeMem)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 BENCHMARK(BM_SortTags)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oNLogN);
 BENCHMARK(BM_SortOrigins)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oNLogN);
 BENCHMARK(BM_DialogDedupeMem)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DialogSortTags)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace kestro
