@@ -59,7 +59,8 @@ void KeyTable::Prefetch(uint64_t hash) const {
 }
 
 void KeyTable::Clear() {
-  slots_ = {};
+  // Its room goes back too (assigning {} would keep it): the sort after the scan needs it.
+  std::vector<Slot>().swap(slots_);
   used_ = 0;
 }
 
