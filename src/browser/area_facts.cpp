@@ -53,7 +53,7 @@ void ShowSeenCount(Run& run) {
   for (size_t i = 0; i < Width; ++i) t.marqueeText[i + 1] = static_cast<uint8_t>(text[i]);
   t.marqueeLength = static_cast<uint16_t>(Width);
   t.marqueeStill = true;
-  if (!t.alertActive && !t.saverActive) PutText(run.machine, 24, 24, text, 0x1B);
+  if (!t.alertActive && !t.saverActive && !t.statusHeld) PutText(run.machine, 24, 24, text, 0x1B);
 }
 
 }  // namespace kestro

@@ -139,6 +139,8 @@ class FindLineSession {
     SetCursorShape(m, 0);
     RestoreRow(savedRow_);
     t.statusHeld = false;
+    // What the status line tells of the line under the bar, for the line it is on now.
+    if (run_.view.currentNode && !IsSeparator(run_.view.currentNode)) PaintRow(run_, run_.view.barRow, BarAttr);
   }
 
  private:
@@ -283,6 +285,10 @@ class FindLineSession {
   void Draw() {
     Machine& m = run_.machine;
     WaitRetrace(m);
+    // The bar is painted anew: the colours of an earlier match go. First, as what it
+    // shows on the status line is covered by the find line.
+    PaintRow(run_, run_.view.barRow, BarAttr);
+    if (match_ && !notFound_) ShowMatch(run_, *match_);
     for (int c = LineFirstColumn; c <= LineLastColumn; ++c) PutCell(m, StatusRow, c, ' ', LineAttr);
     PutText(m, StatusRow, LabelColumn, Label, LabelAttr);
     // The text scrolls so that the cursor stays in sight.
@@ -292,9 +298,6 @@ class FindLineSession {
     for (size_t i = first_; i < text_.size() && i < first_ + TextCells; ++i)
       m.At(StatusRow, TextColumn + static_cast<int>(i - first_)) = MakeCell(TextCellChar(text_[i]), attr);
     if (wrapped_ && !notFound_) PutText(m, StatusRow, NoteColumn, WrappedNote, LineAttr);
-    // The bar is painted anew: the colours of an earlier match go.
-    PaintRow(run_, run_.view.barRow, BarAttr);
-    if (match_ && !notFound_) ShowMatch(run_, *match_);
     MoveCursor(m, TextColumn + static_cast<int>(cursor_ - first_) + 1, StatusRow + 1);
   }
 
