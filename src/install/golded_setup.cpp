@@ -125,7 +125,13 @@ std::string ExpandVariables(std::string_view text, const HostEnvironment& env) {
 bool FindGoldedConfig(const DosFiles& files, const HostEnvironment& env, const std::string& dir, std::string& found,
                       std::vector<std::string>& tried) {
   const ConfigPlaces places = GoldedConfigPlaces();
-  auto absolute = [&](const std::string& path) { return IsAbsolutePath(path) ? path : env.currentDirectory + path; };
+  auto absolute = [&](const std::string& path) {
+    std::string full = IsAbsolutePath(path) ? path : env.currentDirectory + path;
+    // "dir/./golded.cfg" from --dir . reads as "dir/golded.cfg".
+    for (const char* dot : {"/./", "\\.\\", "/.\\", "\\./"})
+      for (size_t at; (at = full.find(dot)) != std::string::npos;) full.erase(at, 2);
+    return full;
+  };
   auto exists = [&](const std::string& path) {
     tried.push_back(path);
     if (!files.Exists(path) || IsFolder(path)) return false;

@@ -119,9 +119,14 @@ struct Session {
       WaitAnyKey(m);
       Leave();
     }
-    std::string text = std::string(title) + "\r\n";
-    for (const std::string& p : paragraphs) text += "  " + p + "\r\n";
-    WriteText(m, text);
+    // Kestro's own words are plain ASCII; the names in them are spelt as the system
+    // spells them, which the locale's set shows.
+    WriteText(m, std::string(title) + "\r\n");
+    for (const std::string& p : paragraphs) {
+      WriteText(m, "  ");
+      m.WriteStdoutName(p);
+      WriteText(m, "\r\n");
+    }
   }
 };
 
