@@ -241,5 +241,29 @@ TEST(MessageRun, EnterSavesEveryMarkedLineAtOnce) {
   EXPECT_TRUE(m.ScriptDone());
 }
 
+TEST(MessageRun, DelTakesMarkedLinesOfBothGroupsAndCtrlZBringsThemBackInPlace) {
+  TempDir dir;
+  WriteFile("msg.txt", "... one\r\n... two\r\n * Origin: far (1:2/3)\r\n * Origin: near (1:2/4)\r\n");
+  HeadlessMachine m;
+  // Mark "two" and "far" (Space moves on, past the separator), then Del.
+  ScriptKeys(m, "{DN}{SP}{SP}{D}");
+  m.Then([&] {
+    EXPECT_TRUE(Shows(m, 4, "│ one ")) << m.Row(4);
+    EXPECT_TRUE(Shows(m, 5, "TagLines")) << m.Row(5);
+    EXPECT_TRUE(Shows(m, 6, "│ near ")) << m.Row(6);
+  });
+  ScriptKeys(m, "{^Z}{H}");
+  m.Then([&] {
+    EXPECT_TRUE(Shows(m, 4, "│ one ")) << m.Row(4);
+    EXPECT_TRUE(Shows(m, 5, "│ two ")) << m.Row(5);
+    EXPECT_TRUE(Shows(m, 6, "TagLines")) << m.Row(6);
+    EXPECT_TRUE(Shows(m, 7, "│ far ")) << m.Row(7);
+    EXPECT_TRUE(Shows(m, 8, "│ near ")) << m.Row(8);
+  });
+  ScriptKeys(m, "{ESC}");
+  EXPECT_EQ(RunKestro(m, {"out.txt", "msg.txt"}), 0);
+  EXPECT_TRUE(m.ScriptDone());
+}
+
 }  // namespace
 }  // namespace kestro::test
