@@ -17,6 +17,7 @@
 #include "lines/rebuilds.h"
 #include "lines/undo_stack.h"
 #include "platform/error_reason.h"
+#include "platform/fatal.h"
 #include "platform/keys.h"
 #include "screen/frame.h"
 #include "screen/primitives.h"
@@ -265,18 +266,18 @@ int WriteFile(Run& run, const std::string& bytes, const FileIdentity* target, Fi
     if (e || closed) files.Erase(run.edit->path);
     return e ? e : closed;
   }
-  int e = writer.CreateTempFor(*target);
-  if (e) return e;
-  e = writer.Write(bytes);
-  if (!e) e = writer.Flush();
-  if (!e) e = writer.Sync();
-  const int closed = writer.Close();
-  if (!e) e = closed;
-  if (!e && host::RenameNeedsTargetClosed) lock.Release();
-  if (!e) e = files.ReplaceChecked(writer.hostPath(), *target);
-  if (e) files.Erase(writer.hostPath());
-  writer.ReleaseTemp();
-  return e;
+  // As every rewrite of a tagline file: beside it, marked as Kestro's, renamed over it
+  // (or, for a file of more names than one, written into it under the lock). Its
+  // failures come back here: a failed save ends nothing, the list keeps its changes.
+  try {
+    Rewrite temp(files, run.edit->path);
+    temp.Create(*target);
+    temp.Check(temp.writer.Write(bytes), FileOp::Write);
+    temp.Replace(*target, lock);
+  } catch (const FatalError& e) {
+    return e.err ? e.err : EIO;
+  }
+  return 0;
 }
 
 std::string LinesWord(int32_t n) { return std::to_string(n) + (n == 1 ? " line" : " lines"); }
@@ -359,6 +360,9 @@ bool SaveWholeList(Run& run) {
         ShowWindow(run, list.head(), 1, run.view.firstRow, list.head());
       }
     }
+    // What the user was shown is what any later change is measured against: a file that
+    // changes again before the lock is held asks again, about the newest lines only.
+    s.written = gone ? std::string() : std::move(now);
   }
 
   // Written under the file's lock, which another run's save waits for; what was just
@@ -371,7 +375,8 @@ bool SaveWholeList(Run& run) {
     }
     bool still = false;
     FileIdentity againId;
-    if (StillHolds(run, same ? known : now, still, againId) != 0 || !still || againId.device != id.device ||
+    if (StillHolds(run, s.written ? *s.written : s.file.bytes(), still, againId) != 0 || !still ||
+        againId.device != id.device ||
         againId.inode != id.inode) {
       lock.Release();
       return SaveWholeList(run);

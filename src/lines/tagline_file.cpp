@@ -55,6 +55,14 @@ class EndFinder {
   size_t nextLf_ = npos;
 };
 
+// Appends bytes after others. A lone CR followed by bytes that start with an LF would
+// read as one CR LF, and the empty line after it would be lost: that CR's end becomes
+// CR LF.
+void Append(std::string& out, std::string_view bytes) {
+  if (!bytes.empty() && bytes.front() == '\n' && !out.empty() && out.back() == '\r') out.push_back('\n');
+  out.append(bytes);
+}
+
 }  // namespace
 
 void TaglineFile::Load(std::string bytes, LineList& list) {
@@ -174,12 +182,12 @@ LineNode* TaglineFile::AppendNew(LineList& list, std::string_view text) {
 }
 
 void TaglineFile::WriteLine(std::string& out, const LineNode* node, bool last) const {
-  out.append(WholeText(node));
+  Append(out, WholeText(node));
   const LineEnd end = EndOf(node);
   // The file's missing last line end stays missing, whichever line is last now; a line
   // without an end of its own that is no longer last gets the file's.
   if (last && missingFinalEnd_) return;
-  out.append(end == LineEnd::None ? EndBytes(style_) : EndBytes(end));
+  Append(out, end == LineEnd::None ? EndBytes(style_) : EndBytes(end));
 }
 
 std::string TaglineFile::Compose(const LineList& list) const {
@@ -188,7 +196,7 @@ std::string TaglineFile::Compose(const LineList& list) const {
   out.append(bytes_, 0, headEnd_);
   if (!emptiesBetween_) {
     for (const LineNode* n = list.head(); n; n = n->next) WriteLine(out, n, !n->next);
-    out.append(bytes_, tailStart_);
+    Append(out, std::string_view(bytes_).substr(tailStart_));
     return out;
   }
 
@@ -218,7 +226,7 @@ std::string TaglineFile::Compose(const LineList& list) const {
     const std::string_view empties = EmptiesAfter(starts[i]);
     if (!empties.empty()) orphans[lastAlive].append(empties);
   }
-  if (const auto top = orphans.find(lines); top != orphans.end()) out.append(top->second);
+  if (const auto top = orphans.find(lines); top != orphans.end()) Append(out, top->second);
   for (const LineNode* n = list.head(); n; n = n->next) {
     const size_t origin = OriginOf(n);
     const size_t i = origin == std::string::npos ? lines : indexOf(origin);
@@ -231,16 +239,16 @@ std::string TaglineFile::Compose(const LineList& list) const {
     const bool followed = !empties.empty() || more;
     if (!n->next && followed) {
       // Empty lines after it: the line needs its end even where the file had none.
-      out.append(WholeText(n));
+      Append(out, WholeText(n));
       const LineEnd end = EndOf(n);
-      out.append(end == LineEnd::None ? EndBytes(style_) : EndBytes(end));
+      Append(out, end == LineEnd::None ? EndBytes(style_) : EndBytes(end));
     } else {
       WriteLine(out, n, !n->next);
     }
-    out.append(empties);
-    if (more) out.append(*more);
+    Append(out, empties);
+    if (more) Append(out, *more);
   }
-  out.append(bytes_, tailStart_);
+  Append(out, std::string_view(bytes_).substr(tailStart_));
   return out;
 }
 

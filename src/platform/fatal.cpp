@@ -5,7 +5,7 @@ namespace kestro {
 void Fatal(int code, std::string_view place) { throw FatalError{code, std::string(place)}; }
 
 void FatalFile(int err, FileOp op, std::string_view path) {
-  Fatal(DosErrorNumber(err, op), std::string(FileOpName(op)) + " " + std::string(path));
+  throw FatalError{DosErrorNumber(err, op), std::string(FileOpName(op)) + " " + std::string(path), err};
 }
 
 }  // namespace kestro

@@ -14,6 +14,7 @@ constexpr int OutOfMemoryError = 203;
 struct FatalError {
   int code;
   std::string place;
+  int err = 0;  // the system's error number of a failed file operation; 0 for others
 };
 
 [[noreturn]] void Fatal(int code, std::string_view place);
