@@ -170,6 +170,22 @@ TEST(EditRun, TheFileChangedUnderneathIsNeverOverwrittenUnasked) {
   }
 }
 
+TEST(EditRun, AFileThatChangesAgainWhileTheDialogWaitsIsAskedAboutAgain) {
+  TempDir dir;
+  WriteFile("tags.txt", "a\r\nb\r\n");
+  HeadlessMachine m;
+  ScriptKeys(m, "{D}");
+  m.Then([] { WriteFile("tags.txt", "a\r\nb\r\nnew\r\n"); });
+  ScriptKeys(m, "{^S}");
+  m.Then([] { WriteFile("tags.txt", "a\r\nb\r\nnew\r\nnewer\r\n"); });
+  ScriptKeys(m, "{R}{R}{ENTER}");
+  m.Then([&] { EXPECT_TRUE(ScreenShows(m, "The file changed on disk")) << m.Screen(); });
+  ScriptKeys(m, "{R}{R}{ENTER}{ESC}");
+  EXPECT_EQ(RunKestro(m, {"--edit", "tags.txt"}), 0);
+  EXPECT_TRUE(m.ScriptDone());
+  EXPECT_EQ(ReadFile("tags.txt"), "b\r\nnew\r\nnewer\r\n");
+}
+
 TEST(EditRun, ASaveThatFailsPartWayLeavesTheOldFileWholeAndTheEditsInTheList) {
   for (const FileOp failing : {FileOp::Create, FileOp::Write, FileOp::Flush, FileOp::Rename}) {
     SCOPED_TRACE(FileOpName(failing));
