@@ -164,12 +164,13 @@ const std::string& SameTagline1M() {
 
 using bench::Outcome;
 
-Outcome Checked(const Outcome& o) {
-  if (!WIFEXITED(o.status) || WEXITSTATUS(o.status) != 0) std::abort();
+Outcome Checked(const Outcome& o, int mostExit = 0) {
+  if (!WIFEXITED(o.status) || WEXITSTATUS(o.status) > mostExit) std::abort();
   return o;
 }
 Outcome Spawn(const std::vector<std::string>& argv) { return Checked(bench::Spawn(argv)); }
-Outcome Shell(const std::string& command) { return Checked(bench::Shell(command)); }
+// grep ends with 1 when nothing matched, as in a message of nothing but blanks.
+Outcome Shell(const std::string& command) { return Checked(bench::Shell(command), 1); }
 
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());

@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -24,6 +26,7 @@
 
 #include "browser/browser.h"
 #include "browser/run.h"
+#include "driver/driver.h"
 #include "timer/marquee.h"
 #include "lines/scanning.h"
 #include "platform/headless_machine.h"
@@ -400,6 +403,47 @@ void BM_DownLatencyOnTerminal(benchmark::State& state) {
   state.counters["bytesPerKey"] = static_cast<double>(keyBytes) / keys;
 }
 BENCHMARK(BM_DownLatencyOnTerminal)->Iterations(200)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// A whole run on a message of one line, from its start to the last byte of its first
+// picture: the browser's, with no reading box before it.
+void BM_FirstFrameOfAOneLineMessage(benchmark::State& state) {
+  Pty pty;
+  if (!pty.ok()) {
+    state.SkipWithError("no pseudo-terminal");
+    return;
+  }
+  std::string dir = (std::filesystem::temp_directory_path() / "kestro-firstframe-XXXXXX").string();
+  if (!::mkdtemp(dir.data())) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  const std::string message = dir + "/golded.msg", output = dir + "/tags.txt";
+  std::ofstream(message, std::ios::binary) << "... The one tagline of a short reply\r\n";
+  int64_t frameBytes = 0;
+  for (auto _ : state) {
+    std::atomic<int64_t> start{0};
+    std::thread run([&] {
+      TerminalMachine machine(pty.Options());
+      start = Now();
+      RunKestro(machine, {output, message});
+    });
+    size_t bytes = 0;
+    while ((bytes = pty.Read(2000)) == 0) {
+    }
+    const int64_t first = Now();
+    const int64_t last = std::max(first, pty.ReadUntilQuiet(QuietMillis, bytes));
+    state.SetIterationTime(static_cast<double>(last - start) / NanosPerSecond);
+    frameBytes += static_cast<int64_t>(bytes);
+    pty.Type("\x1b");
+    for (size_t drained = 0; pty.ReadUntilQuiet(50, drained) != 0;) {
+    }
+    run.join();
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+  state.counters["bytes"] = static_cast<double>(frameBytes) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_FirstFrameOfAOneLineMessage)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace kestro

@@ -157,7 +157,8 @@ class LongSteps {
       }
       m_.Present();
     }
-    return !StopPressed(m_);
+    // With the input gone nobody can stop it, and the message ends by itself.
+    return m_.InputEnded() || !StopPressed(m_);
   }
 
  private:

@@ -90,6 +90,17 @@ TEST(LongSteps, EscOrCtrlCEndsALongReadingOrSort) {
   }
 }
 
+// Without a keyboard (the input ended, a hang-up) a long start goes on to its end; only
+// a message that may never end gives way.
+TEST(LongSteps, WithoutAKeyboardALongStartGoesOn) {
+  TempDir dir;
+  WriteFile("msg.txt", Taglines(300'000));
+  SlowMachine m;
+  m.hungUp = true;
+  EXPECT_EQ(RunKestro(m, {"out.txt", "msg.txt", "/S", "/DS"}), 0);
+  EXPECT_FALSE(fs::exists("msg.txt"));  // the run went through to its end
+}
+
 TEST(LongSteps, ALongSortShowsItsProgressAndThenTheBrowser) {
   TempDir dir;
   WriteFile("msg.txt", Taglines(300'000));
