@@ -722,11 +722,16 @@ TEST_F(InstallRun, AFailedRemoveLeavesTheOldFilesWhole) {
 }
 
 TEST_F(InstallRun, TheSampleConfigurationRoundTrips) {
-  // GoldED+'s own Linux sample files, when this machine has them.
-  const std::filesystem::path samples = std::filesystem::path(KESTRO_SOURCE_DIR) / ".." / "shared" / "samples";
+  // GoldED+'s own Linux sample files, when this machine has them (beside the checkout,
+  // or beside the folder of worktrees), with their home folder moved into the test's.
+  const std::filesystem::path source(KESTRO_SOURCE_DIR);
+  std::filesystem::path samples = source / ".." / "shared" / "samples";
+  if (!std::filesystem::exists(samples / "goldedplus-golded.conf")) samples = source / ".." / ".." / "shared" / "samples";
   if (!std::filesystem::exists(samples / "goldedplus-golded.conf")) GTEST_SKIP() << "no sample configuration here";
-  const std::string golded = ReadFile(samples / "goldedplus-golded.conf");
+  std::string golded = ReadFile(samples / "goldedplus-golded.conf");
   const std::string keys = ReadFile(samples / "goldedplus-goldkeys.cfg");
+  const std::string home = dir.path().string();
+  for (size_t at; (at = golded.find("/home/username/fido/etc")) != std::string::npos;) golded.replace(at, 23, home);
 #ifdef _WIN32
   const std::string name = "golded.cfg";  // golded.conf is GoldED+'s name on POSIX only
 #else
@@ -734,9 +739,13 @@ TEST_F(InstallRun, TheSampleConfigurationRoundTrips) {
 #endif
   WriteFile(name, golded);
   WriteFile("goldkeys.cfg", keys);
-  ASSERT_EQ(Install(), 0);
+  WriteFile("twit", "");          // its INCLUDE files
+  WriteFile("gecolor.conf", "");
+  ASSERT_EQ(Install(), 0) << machine.stderrBytes;
   const std::string installed = ReadFile(name);
-  EXPECT_NE(installed.substr(golded.size()).find("; Call for the Tagline thief \"Kestro\".\n;\nEXTERNUTIL "), std::string::npos);
+  EXPECT_EQ(installed.substr(0, golded.size()), golded);
+  EXPECT_NE(installed.find("\nEXTERNUTIL 1 -KeepCtrl /usr/local/bin/kestro " + home + "/taglines @file\n"), std::string::npos)
+      << installed.substr(golded.size());
   HeadlessMachine again;
   ASSERT_EQ(InstallOn(again), 0);
   EXPECT_EQ(ReadFile(name), installed) << "the second run changes nothing";
