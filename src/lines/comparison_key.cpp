@@ -1,6 +1,7 @@
 #include "lines/comparison_key.h"
 
 #include <array>
+#include <cstring>
 
 namespace kestro {
 
@@ -57,25 +58,47 @@ bool SameKey(std::string_view a, std::string_view b) {
 
 namespace {
 
-// Eight key characters to a word, one multiply per word; `Map` gives a byte's share of
-// the key (0 for none).
+// Eight key characters to a word (the first in the lowest byte), one multiply per
+// word; `Map` gives a byte's share of the key (0 for none). A line's key is first
+// gathered without a branch (each byte written, the end moved on only for a kept one),
+// then taken a word at a time; a longer text is taken byte by byte, to the same hash.
 template <typename Map>
 uint64_t HashOfKey(std::string_view text, Map map) {
   constexpr uint64_t Mul = 0x9E3779B97F4A7C15ull;
+  constexpr size_t Room = 256;
   uint64_t h = 0x243F6A8885A308D3ull;
-  uint64_t word = 0;
-  unsigned filled = 0;
-  for (unsigned char c : text) {
-    const auto k = static_cast<unsigned char>(map(c));
-    if (!k) continue;
-    word = (word << 8) | k;
-    if (++filled % 8 == 0) {
-      h = (h ^ word) * Mul;
-      h ^= h >> 32;
-      word = 0;
+  const auto mix = [&](uint64_t word) {
+    h = (h ^ word) * Mul;
+    h ^= h >> 32;
+  };
+  size_t filled = 0;
+  if (text.size() <= Room) {
+    unsigned char key[Room + 8];
+    for (const unsigned char c : text) {
+      const auto k = static_cast<unsigned char>(map(c));
+      key[filled] = k;
+      filled += k != 0;
     }
+    std::memset(key + filled, 0, 8);
+    for (size_t at = 0; at < filled; at += 8) {
+      uint64_t word = 0;
+      for (size_t i = 0; i < 8; ++i) word |= uint64_t{key[at + i]} << (8 * i);
+      mix(word);
+    }
+  } else {
+    uint64_t word = 0;
+    for (const unsigned char c : text) {
+      const auto k = static_cast<unsigned char>(map(c));
+      if (!k) continue;
+      word |= uint64_t{k} << (8 * (filled % 8));
+      if (++filled % 8 == 0) {
+        mix(word);
+        word = 0;
+      }
+    }
+    if (filled % 8) mix(word);
   }
-  h = (h ^ word ^ (uint64_t{filled} << 56)) * Mul;
+  h = (h ^ (uint64_t{filled} << 56)) * Mul;
   return h ^ (h >> 29);
 }
 

@@ -41,6 +41,13 @@ TEST(KeyForms, AgreeWithTheBuiltKey) {
   EXPECT_FALSE(SameKey("abcdefgh-ijklmnopq", "ABCDEFGHIJKLMNOPR"));
   EXPECT_NE(KeyHash("abcdefghijklmnopq"), KeyHash("abcdefghijklmnopr"));
   EXPECT_TRUE(SameKey("", "!!! ..."));
+  // A text longer than a line is hashed another way, to the same hash; and the key of
+  // another set hashes as CP437's does when the letters agree.
+  for (const std::string& key : std::vector<std::string>{"", "a", "abcdefg", "abcdefgh", "abcdefghi", std::string(300, 'q')}) {
+    std::string padded = std::string(290, '-') + key;
+    EXPECT_EQ(KeyHash(padded), KeyHash(key)) << key.size();
+    EXPECT_EQ(KeyHash(padded, Charset::Cp850), KeyHash(key)) << key.size();
+  }
 }
 
 TEST(KeyTable, CollidingHashesAreToldApartByKey) {
