@@ -21,6 +21,7 @@ namespace kestro::bench {
 
 struct Outcome {
   double seconds = 0;
+  double cpuSeconds = 0;  // user and system, the child's and its children's
   long peakKib = 0;
   uint64_t outputBytes = 0;
   int status = 0;  // as wait gives it
@@ -103,6 +104,8 @@ class CleanLauncher {
     ::wait4(pid, &o.status, 0, &usage);
     o.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     o.peakKib = usage.ru_maxrss;
+    const auto secs = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    o.cpuSeconds = secs(usage.ru_utime) + secs(usage.ru_stime);
     return o;
   }
 

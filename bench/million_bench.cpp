@@ -197,24 +197,32 @@ void Compare(benchmark::State& state, const std::vector<std::string>& switches, 
     argv.push_back(s);
     args.push_back(s);
   }
-  std::vector<std::vector<double>> anchorTimes(anchors.size());
-  std::vector<double> process, inProcess;
+  std::vector<std::vector<double>> anchorTimes(anchors.size()), anchorCpu(anchors.size());
+  std::vector<double> process, processCpu, inProcess;
   long peak = 0;
   for (auto _ : state) {
-    for (size_t i = 0; i < anchors.size(); ++i) anchorTimes[i].push_back(Shell(anchors[i].second).seconds);
+    for (size_t i = 0; i < anchors.size(); ++i) {
+      const Outcome a = Shell(anchors[i].second);
+      anchorTimes[i].push_back(a.seconds);
+      anchorCpu[i].push_back(a.cpuSeconds);
+    }
     fs::remove(f.output);
     const Outcome k = Spawn(argv);
     process.push_back(k.seconds);
+    processCpu.push_back(k.cpuSeconds);
     peak = std::max(peak, k.peakKib);
     fs::remove(f.output);
     if (inProcessToo) inProcess.push_back(InProcess(args));
   }
   const double kestro = Median(process);
   state.counters["kestro_s"] = kestro;
+  // Processor times, which a busy machine disturbs less (a tool's threads add up).
+  state.counters["kestro_cpu_s"] = Median(processCpu);
   if (inProcessToo) state.counters["inproc_s"] = Median(inProcess);
   for (size_t i = 0; i < anchors.size(); ++i) {
     const double a = Median(anchorTimes[i]);
     state.counters[anchors[i].first + "_s"] = a;
+    state.counters[anchors[i].first + "_cpu_s"] = Median(anchorCpu[i]);
     state.counters["x_" + anchors[i].first] = kestro / a;
     if (inProcessToo) state.counters["inproc_x_" + anchors[i].first] = Median(inProcess) / a;
   }
