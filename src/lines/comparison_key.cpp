@@ -43,7 +43,28 @@ bool KeyEquals(std::string_view text, std::string_view key) {
   return k == key.size();
 }
 
+namespace {
+
+// A line's key gathered without a branch into `key` (room for 256 characters).
+size_t GatherKey(std::string_view text, char* key) {
+  size_t n = 0;
+  for (const unsigned char c : text) {
+    const char k = KeyTable[c];
+    key[n] = k;
+    n += k != 0;
+  }
+  return n;
+}
+
+}  // namespace
+
 bool SameKey(std::string_view a, std::string_view b) {
+  constexpr size_t Room = 256;
+  if (a.size() <= Room && b.size() <= Room) {
+    char x[Room], y[Room];
+    const size_t n = GatherKey(a, x);
+    return n == GatherKey(b, y) && std::memcmp(x, y, n) == 0;
+  }
   size_t i = 0, j = 0;
   for (;;) {
     char x = 0, y = 0;
