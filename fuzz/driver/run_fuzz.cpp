@@ -25,15 +25,16 @@ using namespace kestro;
 namespace {
 
 // How many content lines of each comparison key the file holds, each line read as the
-// run read it: its first 77 characters in the run's set.
-std::map<std::string, int> KeysOf(const char* name, Charset set) {
+// run read it: its first 77 characters in its own set.
+std::map<std::string, int> KeysOf(const char* name, const ScanRules& rules) {
   std::map<std::string, int> keys;
   DosFiles files;
   TextReader reader(files);
   if (reader.Open(name) != 0) return keys;
   std::string line;
-  while (reader.ReadLine(line, IsMultiByte(set) ? 77 * 4 : 77)) {
-    if (IsMultiByte(set)) line.resize(CharsPrefixBytes(set, line, 77));
+  while (reader.ReadLine(line, rules.sets().Holds(Charset::Utf8) ? 77 * 4 : 77)) {
+    const Charset set = ScanSetOf(rules, line);
+    line.resize(CharsPrefixBytes(set, line, 77));
     ++keys[KeyOf(line, set)];
   }
   return keys;
@@ -78,15 +79,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Run run(m);
   RunKestro(run, args);
   // The old file is keyed only now, in the set the run settled on.
-  const Charset set = run.settings.charset;
+  const ScanRules& rules = run.settings;
   fuzz::WriteFile("oracle-before.bin", parts[1]);
-  const auto before = KeysOf("oracle-before.bin", set);
+  const auto before = KeysOf("oracle-before.bin", rules);
 
   KESTRO_FUZZ_CHECK(!m.fullScreen);
   KESTRO_FUZZ_CHECK(m.restored);
   for (const auto& e : std::filesystem::directory_iterator(fuzz::ScratchDir()))
     KESTRO_FUZZ_CHECK(!e.path().filename().string().starts_with(".kestro-"));
-  const auto after = KeysOf("out.txt", set);
+  const auto after = KeysOf("out.txt", rules);
   for (const auto& [key, count] : before) {
     const auto it = after.find(key);
     KESTRO_FUZZ_CHECK(it != after.end() && it->second >= count);

@@ -6,7 +6,7 @@
 
 #include "browser/run.h"
 #include "driver/switches.h"
-#include "lines/upper_case.h"
+#include "lines/same_line.h"
 #include "platform/headless_machine.h"
 #include "support/fuzz_support.h"
 

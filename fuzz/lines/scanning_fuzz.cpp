@@ -25,8 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   rules.anyLineTag = flags & 32;
   rules.anyLineOrigin = flags & 64;
   LineStore store;
-  store.taglinePrefixes = {"... "};
-  store.originPrefixes = {" * ORIGIN:"};
+  store.taglinePrefixes = {Prefix(DefaultTaglinePrefix)};
+  store.originPrefixes = {Prefix(DefaultOriginPrefix)};
   if (flags & 128) AddPrefix(store.taglinePrefixes, "\xFF" "X");
 
   DosFiles files;

@@ -19,6 +19,9 @@ struct AreaFacts {
   uint32_t skipped = 0;  // spoiled by damage
   uint32_t leftOut = 0;  // lines the tagline file already held
   bool stopped = false;  // Esc ended the reading before the area's end
+  // No set was named: each message without a CHRS kludge is guessed on its own, and the
+  // lines go into the tagline file's set, guessed from the file.
+  bool guessedSets = false;
   SeenCounts seen;
 };
 

@@ -179,8 +179,8 @@ void DrawLine(Run& run, const LineNode* node) {
     GetCursor(m, column, row);
     PutCell(m, row, 1, LineMark(run, node), m.At(row, 1).attr);
   }
-  const Charset set = run.settings.charset;
   const std::string_view text = node->text();
+  const Charset set = run.settings.SetOf(text);
   for (size_t i = 0; i < text.size();) {
     // CP437 goes byte for byte; another set a character at a time, in its own letters.
     const CharAt at = set == Charset::Cp437 ? CharAt{static_cast<unsigned char>(text[i]), 1} : DecodeChar(set, text, i);

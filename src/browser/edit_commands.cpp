@@ -289,13 +289,7 @@ bool OpenTaglineFile(Run& run, int& err) {
   FileIdentity id;
   err = ReadNow(run, bytes, id);
   if (err) return false;
-  if (!run.settings.charsetNamed) {
-    // As for a message: UTF-8 when all of it is, with a character of more bytes.
-    Utf8Guess guess;
-    guess.Feed(bytes);
-    run.settings.charset = guess.Utf8() ? Charset::Utf8 : Charset::Cp437;
-  }
-  run.machine.keyCharset = run.settings.charset;
+  // As in a message, each line is read in the set its own bytes give (without /CS:).
   LoadBytes(run, std::move(bytes), id);
   return true;
 }

@@ -15,12 +15,11 @@ void SortTaglineFile(Run& run) { SortLines(run.lines.lineList); }
 
 void DedupeTaglineFile(Run& run) {
   LineList& list = run.lines.lineList;
-  const Charset set = run.settings.charset;
   std::unordered_map<std::string, LineNode*> first;
   first.reserve(static_cast<size_t>(list.count()));
   for (LineNode* n = list.head(); n;) {
     LineNode* const next = n->next;
-    std::string key = KeyOf(n->text(), set);
+    std::string key = KeyOf(n->text(), run.settings.SetOf(n->text()));
     // A line of no letters or digits is no line's double.
     if (key.empty()) {
       n = next;

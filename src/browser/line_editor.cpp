@@ -9,6 +9,7 @@
 #include "platform/keys.h"
 #include "browser/keyboard.h"
 #include "lines/comparison_key.h"
+#include "lines/same_line.h"
 #include "screen/primitives.h"
 
 namespace kestro {
@@ -45,10 +46,8 @@ std::string Join(const EditText& w) {
 }
 
 bool IsWordCharIn(const EditChar& c, Charset set) {
-  if (set == Charset::Cp437) return IsWordChar(static_cast<unsigned char>(c.bytes[0]));
-  std::string key;
-  AppendKeyChar(key, c.ch);
-  return !key.empty();
+  if (set == Charset::Cp437) return IsWordChar437(static_cast<unsigned char>(c.bytes[0]));
+  return IsWordChar(set, c.ch);
 }
 
 // p is 1-based; a position past the text holds no character and never a word character.
@@ -103,8 +102,7 @@ void TypeChar(EditText& w, int& p, bool insert, EditChar c) {
 
 // The character a printable key byte begins. A multi-byte set's character comes as its
 // bytes one key after the other; an invalid sequence is dropped like any unused key.
-bool TypedChar(Run& run, uint8_t key, EditChar& c) {
-  const Charset set = run.settings.charset;
+bool TypedChar(Run& run, Charset set, uint8_t key, EditChar& c) {
   c = {std::string(1, static_cast<char>(key)), key};
   if (!IsMultiByte(set) || key < 0x80) {
     if (set != Charset::Cp437 && key >= 0x80) c.ch = DecodeChar(set, c.bytes, 0).ch;
@@ -124,11 +122,6 @@ bool TypedChar(Run& run, uint8_t key, EditChar& c) {
 }
 
 }  // namespace
-
-bool IsWordChar(unsigned char c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == 0x82 ||
-         (c >= 0xA0 && c <= 0xA5);
-}
 
 std::string TrimRight(std::string_view text, Charset set) {
   text = CutChars(set, text, MaxLineText);
@@ -160,7 +153,9 @@ void DrawEditRow(Machine& m, std::string_view text, int row, Charset set) {
 
 void LineEditor(Run& run, int row, std::string& text) {
   Machine& m = run.machine;
-  const Charset set = run.settings.charset;
+  // The line is edited, typed into and kept in its own set.
+  const Charset set = run.settings.SetOf(text);
+  m.keyCharset = set;
   EditText w = Split(TrimRight(text, set), set);
   int p = std::min(static_cast<int>(w.size()) + 1, EditWidth);
   bool insert = true;
@@ -188,7 +183,7 @@ void LineEditor(Run& run, int row, std::string& text) {
     }
     if (key != 0) {
       EditChar c;
-      if (TypedChar(run, key, c)) TypeChar(w, p, insert, std::move(c));
+      if (TypedChar(run, set, key, c)) TypeChar(w, p, insert, std::move(c));
       continue;
     }
     switch (ReadKey(run)) {
@@ -213,9 +208,9 @@ void EditLine(Run& run) {
   BrowserView& v = run.view;
   LineNode* c = v.currentNode;
   if (!c || IsSeparator(c)) return;
-  const Charset set = run.settings.charset;
   // A tagline file's line may be longer than the editor holds: the rest stays as it was.
   const std::string_view whole = run.edit ? run.edit->file.WholeText(c) : c->text();
+  const Charset set = run.settings.SetOf(whole);
   const std::string shown(run.edit ? CutChars(set, whole, MaxLineText) : whole);
   const std::string rest(whole.substr(shown.size()));
   PushUndo(run.undo, c->text(), c->kind, CurrentLinePosition(run), UndoOp::UndoEdit,

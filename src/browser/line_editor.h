@@ -17,6 +17,5 @@ void DrawEditRow(Machine& m, std::string_view text, int row);  // CP437
 void DrawEditRow(Machine& m, std::string_view text, int row, Charset set);
 // The first 77 characters (bytes, in an 8-bit set), blanks at the end left off.
 std::string TrimRight(std::string_view text, Charset set = Charset::Cp437);
-bool IsWordChar(unsigned char c);  // WordChars
 
 }  // namespace kestro

@@ -350,7 +350,7 @@ class Dialog {
         NewView(list.head(), 1);
         break;
       case BoxDedupeMem: {
-        DedupeLines(list, run_.settings.charset);
+        DedupeLines(list, run_.settings.sets());
         NewView(list.head(), run_.view.firstRow);
         break;
       }

@@ -18,16 +18,19 @@ namespace {
 
 constexpr uint8_t AbortedTicks = 35;
 
-// A line of the output file is compared by its first 77 characters in the message's set:
-// in UTF-8, read enough bytes for them (up to four each), then cut there.
-size_t ComparedBytes(Charset set) { return IsMultiByte(set) ? MaxLineText * 4 : MaxLineText; }
-void CutToCompared(Charset set, std::string& line) {
-  if (IsMultiByte(set)) line.resize(CharsPrefixBytes(set, line, MaxLineText));
+// A line of the output file is compared by its first 77 characters in its own set, as a
+// message line would be read: where UTF-8 may be, enough bytes for them (up to four
+// each) are read, then cut there.
+size_t ComparedBytes(const Settings& s) { return s.sets().Holds(Charset::Utf8) ? MaxLineText * 4 : MaxLineText; }
+Charset CutToCompared(const Settings& s, std::string& line) {
+  const Charset set = ScanSetOf(s, line);
+  line.resize(CharsPrefixBytes(set, line, MaxLineText));
+  return set;
 }
 
-bool ReadComparedLine(TextReader& reader, Charset set, std::string& line) {
-  if (!reader.ReadLine(line, ComparedBytes(set))) return false;
-  CutToCompared(set, line);
+bool ReadComparedLine(TextReader& reader, const Settings& s, std::string& line, Charset& set) {
+  if (!reader.ReadLine(line, ComparedBytes(s))) return false;
+  set = CutToCompared(s, line);
   return true;
 }
 
@@ -40,9 +43,10 @@ bool FindSimilarLine(Run& run, const std::string& key, std::string& similar, Fil
   CheckFile(reader.Open(path), FileOp::Open, path);
   CheckFile(reader.Identify(checked), FileOp::Open, path);
   std::string line;
+  Charset set = Charset::Cp437;
   bool found = false;
-  while (ReadComparedLine(reader, run.settings.charset, line)) {
-    if (KeyEquals(line, key, run.settings.charset)) {
+  while (ReadComparedLine(reader, run.settings, line, set)) {
+    if (KeyEquals(line, key, set)) {
       similar = line;
       found = true;
       break;
@@ -74,9 +78,8 @@ void RewriteKeepingSelected(Run& run, FileLock& lock, const std::string& key, co
   bool skipped = false;
   bool lineOpen = false;  // the last line written has no line end
   bool loneCr = false;    // ... or ends in a CR alone
-  const Charset set = run.settings.charset;
-  while (reader.ReadRawLine(line, ComparedBytes(set), raw)) {
-    CutToCompared(set, line);
+  while (reader.ReadRawLine(line, ComparedBytes(run.settings), raw)) {
+    const Charset set = CutToCompared(run.settings, line);
     if (!skipped && KeyEquals(line, key, set)) {
       skipped = true;
       continue;
@@ -169,7 +172,7 @@ void SaveLine(Run& run) {
     return;
   }
 
-  const std::string key = KeyOf(node->text(), run.settings.charset);
+  const std::string key = KeyOf(node->text(), run.settings.SetOf(node->text()));
   std::string similar;
   FileIdentity checked;
   PaintRow(run, view.barRow, PlainAttr);

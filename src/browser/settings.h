@@ -15,8 +15,6 @@ struct Settings : ScanRules {
   bool sound = false;  // the "Sounds" option
   bool deleteSource = false;
   uint16_t screenSaverTicks = DefaultScreenSaverTicks;  // 0: never
-  // The message's set was named (/CS:); otherwise the message itself decides.
-  bool charsetNamed = false;
   // A tagline file's list shows only the lines GoldED+ would cut.
   bool onlyLong = false;
   // Over an echo area: the lists ordered by how many messages each line was seen in.

@@ -52,9 +52,11 @@ void PaintChoice(Machine& m, const Box& box, int k, uint8_t attribute) {
 
 SimilarChoice SimilarLineDialog(Run& run, std::string_view fileLine, std::string_view selectedLine) {
   Machine& m = run.machine;
-  const Charset set = run.settings.charset;
-  const int w = std::min(WidestText, std::max({NarrowestText, static_cast<int>(CharCount(set, fileLine)),
-                                               static_cast<int>(CharCount(set, selectedLine))}));
+  // Each line in its own set: the file's line may be in another than the message's.
+  const Charset fileSet = run.settings.SetOf(fileLine);
+  const Charset selectedSet = run.settings.SetOf(selectedLine);
+  const int w = std::min(WidestText, std::max({NarrowestText, static_cast<int>(CharCount(fileSet, fileLine)),
+                                               static_cast<int>(CharCount(selectedSet, selectedLine))}));
   const int l = (w - NarrowestText) / 2;
   const int r = w - NarrowestText - l;
   const Box box{(78 - w) / 2 - 1, l};
@@ -68,22 +70,20 @@ SimilarChoice SimilarLineDialog(Run& run, std::string_view fileLine, std::string
   const std::string lt(1, static_cast<char>(glyph::LeftTee)), rt(1, static_cast<char>(glyph::RightTee));
   const std::string h(1, static_cast<char>(glyph::Horizontal));
   // Another set's lines are written in their own letters over blanks that hold their place.
-  const bool own = set == Charset::Cp437;
+  const bool ownSelected = selectedSet == Charset::Cp437, ownFile = fileSet == Charset::Cp437;
   const std::string rows[7] = {
       " " + tl + h + " Selected line: " + Line(w - 17) + tr + " ",
-      " " + v + Padded(own ? selectedLine : "", w) + v + " ",
+      " " + v + Padded(ownSelected ? selectedLine : "", w) + v + " ",
       " " + lt + h + " Is similar to the one in the file: " + Line(w - 37) + rt + " ",
-      " " + v + Padded(own ? fileLine : "", w) + v + " ",
+      " " + v + Padded(ownFile ? fileLine : "", w) + v + " ",
       " " + FrameRow(glyph::LeftTee, glyph::Horizontal, glyph::RightTee, w) + " ",
       " " + v + std::string(static_cast<size_t>(l), ' ') + std::string(Choices) +
           std::string(static_cast<size_t>(r), ' ') + v + " ",
       " " + FrameRow(glyph::BottomLeft, glyph::Horizontal, glyph::BottomRight, w) + " ",
   };
   for (int i = 0; i < 7; ++i) PutText(m, box.Row(i + 1), box.left, rows[i], BoxAttr);
-  if (!own) {
-    PutSetText(m, box.Row(2), box.Column(3), selectedLine, set, BoxAttr, w);
-    PutSetText(m, box.Row(4), box.Column(3), fileLine, set, BoxAttr, w);
-  }
+  if (!ownSelected) PutSetText(m, box.Row(2), box.Column(3), selectedLine, selectedSet, BoxAttr, w);
+  if (!ownFile) PutSetText(m, box.Row(4), box.Column(3), fileLine, fileSet, BoxAttr, w);
 
   SetAttributes(m, box.Row(1), box.Column(4), box.Column(18), LabelAttr);
   SetAttributes(m, box.Row(3), box.Column(4), box.Column(38), LabelAttr);

@@ -73,10 +73,8 @@ class AreaScanner {
     Charset set = target;
     if (const std::optional<Charset> named = KludgeCharset(message.control, message.text)) {
       set = *named;
-    } else if (!run_.settings.charsetNamed) {
-      Utf8Guess guess;
-      guess.Feed(message.text);
-      set = guess.Utf8() ? Charset::Utf8 : Charset::Cp437;
+    } else if (run_.area.guessedSets) {
+      set = IsUtf8Text(message.text) ? Charset::Utf8 : Charset::Cp437;
     }
     const std::string_view text = message.text;
     const bool convert = set != target;
@@ -162,19 +160,24 @@ std::vector<uint64_t> KnownKeys(Run& run) {
 }  // namespace
 
 void PrepareArea(Run& run) {
-  if (!run.settings.charsetNamed) {
-    Charset set = Charset::Cp437;
+  if (run.settings.guessSets) {
+    // The messages' lines are converted into one set: the tagline file's, UTF-8 when
+    // every line is valid UTF-8 and one holds a character of more bytes.
+    bool valid = true, multiByte = false;
     const std::string path = run.output.outputPath();
     TextReader reader(run.machine.files);
     if (reader.Open(path) == 0) {
-      Utf8Guess guess;
       std::string line, whole;
-      while (reader.ReadLine(line, 0, &whole)) guess.Feed(whole);
+      while (reader.ReadLine(line, 0, &whole)) {
+        valid = valid && IsValidUtf8(whole);
+        multiByte = multiByte || IsUtf8Text(whole);
+      }
       if (reader.error()) FatalFile(reader.error(), FileOp::Read, path);
       CheckFile(reader.Close(), FileOp::Close, path);
-      if (guess.Utf8()) set = Charset::Utf8;
     }
-    run.settings.charset = set;
+    run.settings.charset = valid && multiByte ? Charset::Utf8 : Charset::Cp437;
+    run.settings.guessSets = false;
+    run.area.guessedSets = true;
   }
   // The editor types what the tagline file's lines can hold.
   run.machine.keyCharset = run.settings.charset;

@@ -22,7 +22,7 @@
 #include "driver/switches.h"
 #include "driver/command_line_help.h"
 #include "lines/scanning.h"
-#include "lines/upper_case.h"
+#include "lines/same_line.h"
 #include "platform/version.h"
 #include "browser/keyboard.h"
 #include "screen/frame.h"
@@ -92,10 +92,11 @@ bool IsVersion(const std::string& arg) { return arg == "--version" || arg == "-V
 
 void StartValues(Run& run) {
   run.settings = Settings{};
+  run.settings.guessSets = true;  // until /CS: names a set
   run.output = OutputFiles{};
   FreeLines(run.lines);
-  run.lines.taglinePrefixes = {"... "};
-  run.lines.originPrefixes = {" * ORIGIN:"};
+  run.lines.taglinePrefixes = {Prefix(DefaultTaglinePrefix)};
+  run.lines.originPrefixes = {Prefix(DefaultOriginPrefix)};
   ClearUndo(run.undo);
   run.tick = TickBlock{};
   BuildMarquee(run.tick);
@@ -169,35 +170,23 @@ class LongSteps {
   int percent_ = -1;
 };
 
-// Without /CS: the message is UTF-8 when all of it is valid UTF-8 with at least one
-// sequence of more bytes, otherwise CP437, as before there were other sets.
-enum class Scanned { Whole, Stopped, InvalidUtf8 };
-
-// One pass over the message. Without /CS: the set is guessed from the bytes read so far
-// (each block is looked at whole before its lines): UTF-8 once a sequence of more bytes
-// was seen and nothing broke the UTF-8, CP437 before that. Lines of ASCII read the same
-// in both, so only a message that turns out not to be UTF-8 after all gives InvalidUtf8.
-Scanned ScanPass(Run& run, MessageReader& reader, bool guessing, LongSteps& steps) {
-  Utf8Guess guess;
-  if (guessing) reader.FeedEveryBlockTo(&guess);
+// One pass over the message; without /CS: each line is read in the set its own bytes
+// give (ScanSetOf). False when the user stopped the reading.
+bool ScanMessage(Run& run, MessageReader& reader, LongSteps& steps) {
+  reader.PauseAfterEveryBlock();
   // Most lines of a message cannot be collected, and their first byte tells.
   std::array<bool, 256> starts{};
   std::vector<std::array<bool, 256>> next;
   if (CollectedLineStarts(run.lines, run.settings, starts, &next)) reader.OnlyLinesStartingWith(&starts, &next);
-  bool scannedAsUtf8 = false;
   std::string_view line;
   for (;;) {
     const MessageReader::Got got = reader.Next(line, KeyCheckMillis);
     if (got == MessageReader::Got::Line) {
-      if (guessing) {
-        run.settings.charset = guess.multiByte() && guess.stillValid() ? Charset::Utf8 : Charset::Cp437;
-        scannedAsUtf8 = scannedAsUtf8 || run.settings.charset == Charset::Utf8;
-      }
       ScanLine(run.lines, run.settings, line);
     } else if (got == MessageReader::Got::Pause) {
       if (reader.endless() ? StopPressed(run.machine) : !steps.Going(-1)) {
         reader.Close();  // only read: nothing to lose
-        return Scanned::Stopped;
+        return false;
       }
     } else {
       break;
@@ -205,30 +194,7 @@ Scanned ScanPass(Run& run, MessageReader& reader, bool guessing, LongSteps& step
   }
   if (reader.error()) FatalFile(reader.error(), FileOp::Read, run.sourceFileName);
   CheckFile(reader.Close(), FileOp::Close, run.sourceFileName);
-  if (!guessing) return Scanned::Whole;
-  // The whole message answers it: valid to its end, with a sequence of more bytes.
-  run.settings.charset = guess.Utf8() ? Charset::Utf8 : Charset::Cp437;
-  return scannedAsUtf8 && run.settings.charset == Charset::Cp437 && !reader.endless() ? Scanned::InvalidUtf8
-                                                                                       : Scanned::Whole;
-}
-
-// False when the user stopped the reading.
-bool ScanMessage(Run& run, MessageReader& reader, LongSteps& steps) {
-  const bool guessing = !run.settings.charsetNamed;
-  if (guessing) run.settings.charset = Charset::Cp437;
-  reader.PauseAfterEveryBlock();
-  Scanned scanned = ScanPass(run, reader, guessing, steps);
-  if (scanned == Scanned::InvalidUtf8) {
-    // UTF-8 for a while, then not: the message is CP437 from its first line.
-    FreeLines(run.lines);
-    MessageReader again(run.machine.files, 4 * MessageLineLength);
-    CheckFile(again.Open(run.sourceFileName), FileOp::Open, run.sourceFileName);
-    again.PauseAfterEveryBlock();
-    scanned = ScanPass(run, again, false, steps);
-  }
-  // The editor types what the message's lines can hold.
-  run.machine.keyCharset = run.settings.charset;
-  return scanned != Scanned::Stopped;
+  return true;
 }
 
 void ClearAtEnd(Run& run) {

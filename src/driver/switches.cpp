@@ -6,7 +6,7 @@
 #include "platform/error_reason.h"
 #include "platform/fatal.h"
 #include "browser/run.h"
-#include "lines/upper_case.h"
+#include "lines/same_line.h"
 #include "browser/keyboard.h"
 #include "screen/primitives.h"
 
@@ -43,9 +43,10 @@ std::string_view QuotedValue(std::string_view s, size_t wordLength) {
 }
 
 // Rows 6 to 9: an empty value means every line is of that kind.
-void PrefixOrEveryLine(const std::string& s, size_t wordLength, PrefixList& prefixes, bool& anyLine) {
+// The prefix is kept as typed: it folds by the set of each line it is matched to.
+void PrefixOrEveryLine(std::string_view s, size_t wordLength, PrefixList& prefixes, bool& anyLine) {
   if (s.size() > wordLength + 1)
-    AddPrefix(prefixes, std::string(QuotedValue(s, wordLength)));
+    AddPrefix(prefixes, QuotedValue(s, wordLength));
   else
     anyLine = true;
 }
@@ -73,13 +74,13 @@ Outcome Apply(Run& run, const std::string& s, std::string_view asTyped, const Or
   } else if (Equals(s, "/DEDUPE_DISK", "/DD")) {
     set.dedupeDisk = true;
   } else if (StartsWith(s, "/INITAG:\"") && EndsWithQuote(s)) {
-    PrefixOrEveryLine(s, 9, lines.taglinePrefixes, set.anyLineTag);
+    PrefixOrEveryLine(asTyped, 9, lines.taglinePrefixes, set.anyLineTag);
   } else if (StartsWith(s, "/IT:\"") && EndsWithQuote(s)) {
-    PrefixOrEveryLine(s, 5, lines.taglinePrefixes, set.anyLineTag);
+    PrefixOrEveryLine(asTyped, 5, lines.taglinePrefixes, set.anyLineTag);
   } else if (StartsWith(s, "/INIORI:\"") && EndsWithQuote(s)) {
-    PrefixOrEveryLine(s, 9, lines.originPrefixes, set.anyLineOrigin);
+    PrefixOrEveryLine(asTyped, 9, lines.originPrefixes, set.anyLineOrigin);
   } else if (StartsWith(s, "/IO:\"") && EndsWithQuote(s)) {
-    PrefixOrEveryLine(s, 5, lines.originPrefixes, set.anyLineOrigin);
+    PrefixOrEveryLine(asTyped, 5, lines.originPrefixes, set.anyLineOrigin);
   } else if (QuotedWithValue(s, "/FILE:\"") || QuotedWithValue(s, "/F:\"")) {
     const size_t word = s[2] == ':' ? 4 : 7;
     if (const int err = AddOutputFile(run.output, run.machine.files, QuotedValue(asTyped, word))) {
@@ -109,7 +110,7 @@ Outcome Apply(Run& run, const std::string& s, std::string_view asTyped, const Or
       return Outcome::UnknownCharset;
     }
     set.charset = *charset;
-    set.charsetNamed = true;
+    set.guessSets = false;
   } else if (s == "/NEW" && run.area.on) {
     run.area.onlyNew = true;
   } else if (StartsWith(s, "/SCREENSAVER:") && (origin.configFile || s.size() > 13)) {
@@ -230,7 +231,7 @@ void ReadConfigFile(Run& run, const std::string& fileName, std::string_view asTy
     if (asRead.empty() || asRead[0] == ';') continue;
     std::string line = asRead;
     // The file is in the message's set once one is named.
-    UpperCaseIn(line, run.settings.charsetNamed ? run.settings.charset : Charset::Cp437);
+    UpperCaseIn(line, run.settings.guessSets ? Charset::Cp437 : run.settings.charset);
     std::string shownPath;
     std::string reason;
     const Outcome outcome = Apply(run, line, asRead, origin, shownPath, reason);

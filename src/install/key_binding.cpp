@@ -2,7 +2,7 @@
 #include <string>
 
 #include "install/installer.h"
-#include "lines/upper_case.h"
+#include "lines/same_line.h"
 
 namespace kestro {
 

@@ -5,7 +5,7 @@
 #include "install/installer.h"
 #include "platform/charset.h"
 #include "install/program_path.h"
-#include "lines/upper_case.h"
+#include "lines/same_line.h"
 
 namespace kestro {
 

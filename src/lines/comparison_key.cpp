@@ -3,25 +3,12 @@
 #include <array>
 #include <cstring>
 
+#include "lines/same_line.h"
+
 namespace kestro {
 
 namespace {
-// 0 drops the character.
-constexpr std::array<char, 256> KeyTable = [] {
-  std::array<char, 256> t{};
-  for (int c = '0'; c <= '9'; ++c) t[static_cast<size_t>(c)] = static_cast<char>(c);
-  for (int c = 'A'; c <= 'Z'; ++c) t[static_cast<size_t>(c)] = static_cast<char>(c);
-  for (int c = 'a'; c <= 'z'; ++c) t[static_cast<size_t>(c)] = static_cast<char>(c - 0x20);
-  for (int c : {0x83, 0x84, 0x85, 0x86, 0x8E, 0x8F, 0xA0}) t[static_cast<size_t>(c)] = 'A';
-  for (int c : {0x80, 0x87}) t[static_cast<size_t>(c)] = 'C';
-  for (int c : {0x82, 0x88, 0x89, 0x8A, 0x90}) t[static_cast<size_t>(c)] = 'E';
-  for (int c : {0x8B, 0x8C, 0xA1}) t[static_cast<size_t>(c)] = 'I';
-  for (int c : {0xA4, 0xA5}) t[static_cast<size_t>(c)] = 'N';
-  for (int c : {0x93, 0x94, 0x95, 0x99, 0xA2}) t[static_cast<size_t>(c)] = 'O';
-  for (int c : {0x81, 0x96, 0x97, 0x9A, 0xA3}) t[static_cast<size_t>(c)] = 'U';
-  t[0x98] = 'Y';
-  return t;
-}();
+const std::array<char, 256>& KeyTable = KeyTable437;
 }  // namespace
 
 std::string KeyOf(std::string_view text) {
@@ -133,13 +120,11 @@ void ComparisonKey(std::string& text) { text = KeyOf(text); }
 
 namespace {
 
-constexpr size_t SetCount = static_cast<size_t>(Charset::Utf8);
-
 // What each byte of an 8-bit set adds to a key.
 const std::array<std::string, 256>& ByteKeys(Charset set) {
   static const auto tables = [] {
-    std::array<std::array<std::string, 256>, SetCount> t;
-    for (size_t s = 0; s < SetCount; ++s) {
+    std::array<std::array<std::string, 256>, EightBitSets> t;
+    for (size_t s = 0; s < EightBitSets; ++s) {
       for (int b = 0; b < 256; ++b) {
         const char byte = static_cast<char>(b);
         AppendKeyChar(t[s][static_cast<size_t>(b)], DecodeChar(static_cast<Charset>(s), std::string_view(&byte, 1), 0).ch);
@@ -179,6 +164,11 @@ bool KeyEqualsIn(std::string_view text, std::string_view key, Charset set) { ret
 
 bool SameKey(std::string_view a, std::string_view b, Charset set) {
   return set == Charset::Cp437 ? SameKey(a, b) : KeyOf(a, set) == KeyOf(b, set);
+}
+
+bool SameKey(std::string_view a, Charset setA, std::string_view b, Charset setB) {
+  if (setA == setB) return SameKey(a, b, setA);
+  return KeyOf(a, setA) == KeyOf(b, setB);
 }
 
 uint64_t KeyHash(std::string_view text, Charset set) {

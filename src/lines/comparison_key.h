@@ -27,6 +27,8 @@ inline bool KeyEquals(std::string_view text, std::string_view key, Charset set) 
 }
 // SameKey and KeyHash in any set; CP437 builds no key.
 bool SameKey(std::string_view a, std::string_view b, Charset set);
+// Two lines each in its own set: they are the same line when their letters are.
+bool SameKey(std::string_view a, Charset setA, std::string_view b, Charset setB);
 uint64_t KeyHash(std::string_view text, Charset set);
 
 }  // namespace kestro

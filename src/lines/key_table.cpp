@@ -35,13 +35,14 @@ void KeyTable::Grow(size_t slots) {
   }
 }
 
-LineNode* KeyTable::Find(std::string_view text, uint64_t hash, Charset set) const {
+LineNode* KeyTable::Find(std::string_view text, uint64_t hash, LineSets sets) const {
   if (slots_.empty()) return nullptr;
+  const Charset set = sets.Of(text);
   const size_t mask = slots_.size() - 1;
   for (size_t i = hash & mask;; i = (i + 1) & mask) {
     const Slot& s = slots_[i];
     if (!s.node) return nullptr;
-    if (s.hash == hash && SameKey(s.node->text(), text, set)) return s.node;
+    if (s.hash == hash && SameKey(s.node->text(), sets.Of(s.node->text()), text, set)) return s.node;
   }
 }
 

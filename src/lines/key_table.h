@@ -16,8 +16,9 @@ class KeyTable {
  public:
   // Room for `lines` entries without growing.
   void Reserve(size_t lines);
-  // A node in the table with text's key in `set` (its hash given), or null.
-  LineNode* Find(std::string_view text, uint64_t hash, Charset set = Charset::Cp437) const;
+  // A node in the table with text's key (its hash given), or null; every text is read in
+  // its own set of `sets`.
+  LineNode* Find(std::string_view text, uint64_t hash, LineSets sets = {}) const;
   // Adds a node whose key is not in the table yet.
   void Insert(LineNode* node, uint64_t hash);
   // Asks for the slot a hash's look-up starts at, ahead of the look-up.

@@ -5,6 +5,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "lines/same_line.h"
+
 namespace kestro {
 
 namespace {

@@ -43,7 +43,7 @@ void SortOrigins(LineList& list) {
   list.AdoptChain(first, sortedLast, count);
 }
 
-int32_t DedupeLines(LineList& list, Charset set) {
+int32_t DedupeLines(LineList& list, LineSets sets) {
   // From the tail, a line goes when a line after it had its key: so of equal lines the
   // last one stays, with one key hash computed per line instead of one key per pair.
   // The hashes are made a few lines ahead and their slots asked for, so the table's
@@ -59,7 +59,7 @@ int32_t DedupeLines(LineList& list, Charset set) {
   size_t queued = 0;
   LineNode* next = list.tail();  // the next line to hash; unlinking never changes a prev link before it
   const auto hashNext = [&] {
-    const uint64_t hash = KeyHash(next->text(), set);
+    const uint64_t hash = KeyHash(next->text(), sets.Of(next->text()));
     seen.Prefetch(hash);
     ahead[queued++ % Ahead] = Pending{next, hash};
     next = next->prev;
@@ -69,7 +69,7 @@ int32_t DedupeLines(LineList& list, Charset set) {
     while (next && queued < done + Ahead) hashNext();
     if (done == queued) break;
     const Pending p = ahead[done % Ahead];
-    if (!seen.Find(p.node->text(), p.hash, set)) {
+    if (!seen.Find(p.node->text(), p.hash, sets)) {
       seen.Insert(p.node, p.hash);
     } else if (p.node->kind != LineKind::Separator) {
       list.Unlink(p.node);

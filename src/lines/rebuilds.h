@@ -14,7 +14,7 @@ void SortTaglines(LineList& list);
 void SortOrigins(LineList& list);
 // Removes every line that a later line (the separator included) equals by comparison
 // key in the texts' set; the separator itself always stays.
-int32_t DedupeLines(LineList& list, Charset set = Charset::Cp437);
+int32_t DedupeLines(LineList& list, LineSets sets = {});
 int32_t DropOrigins(LineList& list);
 int32_t DropTaglines(LineList& list);
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "lines/comparison_key.h"
-#include "lines/upper_case.h"
+#include "lines/same_line.h"
 
 namespace kestro {
 
@@ -12,26 +12,52 @@ namespace {
 constexpr size_t ScanWidth = 77;  // characters of a message line that are looked at
 }
 
-void AddPrefix(PrefixList& list, std::string prefix) {
-  // FFh stands for a space: on the command line a space would end the argument.
-  std::replace(prefix.begin(), prefix.end(), '\xFF', ' ');
-  UpperCase437(prefix);
-  list.push_back(std::move(prefix));
+Prefix::Prefix(std::string_view given) : text(given) {
+  for (size_t set = 0; set < CharsetCount; ++set) folded[set] = FoldPrefix(given, static_cast<Charset>(set));
 }
+
+void AddPrefix(PrefixList& list, std::string_view prefix) { list.emplace_back(prefix); }
 
 void FreePrefixes(PrefixList& list) { list.clear(); }
 
 namespace {
 
-// Length of the first prefix the line begins with (compared folded), or 0. Prefixes are
-// stored folded by the CP437 table, so lines of every set are folded by it too: the same
-// bytes fold alike, whatever letters they are.
-size_t MatchedPrefixLength(std::string_view line, const PrefixList& list) {
-  for (const std::string& prefix : list) {
-    if (prefix.size() >= line.size()) continue;
-    size_t i = 0;
-    while (i < prefix.size() && UpperChar437(static_cast<unsigned char>(line[i])) == static_cast<unsigned char>(prefix[i])) ++i;
-    if (i == prefix.size()) return i;
+// Length in bytes of the first prefix the line begins with (compared folded, by the
+// line's own set), or 0.
+size_t MatchedPrefixLength(std::string_view line, const PrefixList& list, Charset set) {
+  if (!IsMultiByte(set)) {
+    const auto& fold = PrefixFoldTable(set);
+    for (const Prefix& entry : list) {
+      const std::string& prefix = entry.FoldedFor(set);
+      if (prefix.size() >= line.size()) continue;
+      size_t i = 0;
+      while (i < prefix.size() && fold[static_cast<unsigned char>(line[i])] == static_cast<unsigned char>(prefix[i])) ++i;
+      if (i == prefix.size()) return i;
+    }
+    return 0;
+  }
+  for (const Prefix& entry : list) {
+    const std::string_view prefix = entry.FoldedFor(set);
+    if (prefix.empty()) continue;
+    size_t i = 0, k = 0;  // in the line, in the prefix
+    std::string folded;
+    while (k < prefix.size() && i < line.size()) {
+      const auto b = static_cast<unsigned char>(line[i]);
+      if (b < 0x80) {
+        const char up = b >= 'a' && b <= 'z' ? static_cast<char>(b - 0x20) : static_cast<char>(b);
+        if (prefix[k] != up) break;
+        ++i, ++k;
+        continue;
+      }
+      const CharAt at = DecodeChar(set, line, i);
+      folded.clear();
+      EncodeChar(set, PrefixFoldChar(at.ch), folded);
+      if (prefix.substr(k, folded.size()) != folded) break;
+      i += at.length;
+      k += folded.size();
+    }
+    // The whole prefix, and something after it: a line that is only the prefix is none.
+    if (k == prefix.size() && i < line.size()) return i;
   }
   return 0;
 }
@@ -44,8 +70,8 @@ std::string_view AfterPrefix(std::string_view line, size_t cut) {
 
 }  // namespace
 
-bool MatchPrefix(std::string& line, const PrefixList& list) {
-  const size_t length = MatchedPrefixLength(line, list);
+bool MatchPrefix(std::string& line, const PrefixList& list, Charset set) {
+  const size_t length = MatchedPrefixLength(line, list, set);
   if (length == 0) return false;
   line = std::string(AfterPrefix(line, length));
   return true;
@@ -73,13 +99,15 @@ namespace {
 // A text already within MaxLineText characters: only the node's bytes can still cut it.
 // Gives the node the text went to (the one already holding its key, under the in-memory
 // check) and whether it was appended.
-LineNode* AddCut(LineStore& store, const ScanRules& rules, std::string_view text, LineKind kind, bool& appended) {
+LineNode* AddCut(LineStore& store, const ScanRules& rules, Charset set, std::string_view text, LineKind kind,
+                 bool& appended) {
   appended = false;
-  if (text.size() > MaxNodeBytes) text = CutForNode(rules.charset, text, MaxLineText);
+  if (text.size() > MaxNodeBytes) text = CutForNode(set, text, MaxLineText);
   if (rules.dedupeMem) {
     // While scanning the list only grows, so the lines seen so far are the list's lines.
-    const uint64_t hash = KeyHash(text, rules.charset);
-    if (LineNode* same = store.scannedKeys.Find(text, hash, rules.charset)) return same;
+    // Each is keyed in its own set.
+    const uint64_t hash = KeyHash(text, rules.SetOf(text));
+    if (LineNode* same = store.scannedKeys.Find(text, hash, rules.sets())) return same;
     LineNode* node = store.lineList.Append(text, kind);
     store.scannedKeys.Insert(node, hash);
     appended = true;
@@ -89,9 +117,9 @@ LineNode* AddCut(LineStore& store, const ScanRules& rules, std::string_view text
   return store.lineList.Append(text, kind);
 }
 
-LineNode* AddCut(LineStore& store, const ScanRules& rules, std::string_view text, LineKind kind) {
+LineNode* AddCut(LineStore& store, const ScanRules& rules, Charset set, std::string_view text, LineKind kind) {
   bool appended = false;
-  return AddCut(store, rules, text, kind, appended);
+  return AddCut(store, rules, set, text, kind, appended);
 }
 
 bool IsAscii(std::string_view text) {
@@ -104,30 +132,31 @@ bool IsAscii(std::string_view text) {
 
 bool AddLine(LineStore& store, const ScanRules& rules, std::string_view text, LineKind kind) {
   // The message's own bytes are kept, so that a line saved unchanged is the line read.
+  const Charset set = ScanSetOf(rules, text);
   bool appended = false;
-  AddCut(store, rules, CutChars(rules.charset, text, MaxLineText), kind, appended);
+  AddCut(store, rules, set, CutChars(set, text, MaxLineText), kind, appended);
   return appended;
 }
 
 namespace {
 
 // A set of one byte a character: the first 77 bytes of a line are all that is looked at.
-LineNode* ScanBytes(LineStore& store, const ScanRules& rules, std::string_view message) {
+LineNode* ScanBytes(LineStore& store, const ScanRules& rules, Charset set, std::string_view message) {
   const std::string_view line = message.substr(0, ScanWidth);
   // Most message lines are neither kind: they are looked at without being copied.
   if (!rules.onlyOrigin) {
-    const size_t length = rules.anyLineTag ? 0 : MatchedPrefixLength(line, store.taglinePrefixes);
+    const size_t length = rules.anyLineTag ? 0 : MatchedPrefixLength(line, store.taglinePrefixes, set);
     if (rules.anyLineTag || length) {
       const std::string_view text = rules.anyLineTag ? line : AfterPrefix(line, length);
-      return AddCut(store, rules, text.substr(0, MaxCollectedText), LineKind::Tagline);
+      return AddCut(store, rules, set, text.substr(0, MaxCollectedText), LineKind::Tagline);
     }
   }
   if (!rules.onlyTag) {
-    const size_t length = rules.anyLineOrigin ? 0 : MatchedPrefixLength(line, store.originPrefixes);
+    const size_t length = rules.anyLineOrigin ? 0 : MatchedPrefixLength(line, store.originPrefixes, set);
     if (rules.anyLineOrigin || length) {
       const std::string_view text = CleanedOrigin(rules.anyLineOrigin ? line : AfterPrefix(line, length));
       if (text.empty()) return nullptr;
-      return AddCut(store, rules, text.substr(0, MaxCollectedText), LineKind::Origin);
+      return AddCut(store, rules, set, text.substr(0, MaxCollectedText), LineKind::Origin);
     }
   }
   return nullptr;
@@ -135,8 +164,7 @@ LineNode* ScanBytes(LineStore& store, const ScanRules& rules, std::string_view m
 
 // UTF-8: a line is cut by characters only once it is known to be kept. A prefix is
 // matched on the bytes, and matched again on the cut line when the cut could change it.
-LineNode* ScanUtf8(LineStore& store, const ScanRules& rules, std::string_view message) {
-  const Charset set = rules.charset;
+LineNode* ScanUtf8(LineStore& store, const ScanRules& rules, Charset set, std::string_view message) {
   std::string_view line = message;
   // Most lines are looked at as bytes alone; a kept one is walked by its characters once.
   const auto matched = [&](const PrefixList& prefixes, bool anyLine) -> size_t {
@@ -144,10 +172,10 @@ LineNode* ScanUtf8(LineStore& store, const ScanRules& rules, std::string_view me
       line = CutChars(set, line, ScanWidth);
       return 0;
     }
-    size_t length = MatchedPrefixLength(line, prefixes);
+    size_t length = MatchedPrefixLength(line, prefixes, set);
     if (length && line.size() > ScanWidth) {
       line = CutChars(set, line, ScanWidth);
-      length = MatchedPrefixLength(line, prefixes);
+      length = MatchedPrefixLength(line, prefixes, set);
     }
     return length;
   };
@@ -158,7 +186,7 @@ LineNode* ScanUtf8(LineStore& store, const ScanRules& rules, std::string_view me
   if (!rules.onlyOrigin) {
     const size_t length = matched(store.taglinePrefixes, rules.anyLineTag);
     if (rules.anyLineTag || length) {
-      return AddCut(store, rules, cut(rules.anyLineTag ? line : AfterPrefix(line, length), length, rules.anyLineTag),
+      return AddCut(store, rules, set, cut(rules.anyLineTag ? line : AfterPrefix(line, length), length, rules.anyLineTag),
                     LineKind::Tagline);
     }
   }
@@ -167,7 +195,7 @@ LineNode* ScanUtf8(LineStore& store, const ScanRules& rules, std::string_view me
     if (rules.anyLineOrigin || length) {
       const std::string_view text = CleanedOrigin(rules.anyLineOrigin ? line : AfterPrefix(line, length));
       if (text.empty()) return nullptr;
-      return AddCut(store, rules, cut(text, length, rules.anyLineOrigin), LineKind::Origin);
+      return AddCut(store, rules, set, cut(text, length, rules.anyLineOrigin), LineKind::Origin);
     }
   }
   return nullptr;
@@ -175,8 +203,19 @@ LineNode* ScanUtf8(LineStore& store, const ScanRules& rules, std::string_view me
 
 }  // namespace
 
+Charset ScanSetOf(const ScanRules& rules, std::string_view line) {
+  if (!rules.guessSets) return rules.charset;
+  // Only the first 77 characters are looked at: they decide. ASCII reads the same in
+  // both sets, and is the fallback's.
+  size_t i = 0;
+  while (i < line.size() && i < ScanWidth && static_cast<unsigned char>(line[i]) < 0x80) ++i;
+  if (i == line.size() || i == ScanWidth) return rules.charset;
+  return IsUtf8Text(CutChars(Charset::Utf8, line, ScanWidth)) ? Charset::Utf8 : rules.charset;
+}
+
 LineNode* ScanLine(LineStore& store, const ScanRules& rules, std::string_view message) {
-  return IsMultiByte(rules.charset) ? ScanUtf8(store, rules, message) : ScanBytes(store, rules, message);
+  const Charset set = ScanSetOf(rules, message);
+  return IsMultiByte(set) ? ScanUtf8(store, rules, set, message) : ScanBytes(store, rules, set, message);
 }
 
 bool CollectedLineStarts(const LineStore& store, const ScanRules& rules, std::array<bool, 256>& starts,
@@ -186,25 +225,48 @@ bool CollectedLineStarts(const LineStore& store, const ScanRules& rules, std::ar
   const bool tags = !rules.onlyOrigin;
   const bool origins = !rules.onlyTag;
   if ((tags && rules.anyLineTag) || (origins && rules.anyLineOrigin)) return false;
-  // Places every prefix reaches: three pass quotes, dots and blanks over, and every one
-  // more costs the reader's index a pass over its bytes.
+  const LineSets sets = rules.sets();
+  // Places every prefix reaches, in every set a line may be in: three pass quotes, dots
+  // and blanks over, and every one more costs the reader's index a pass over its bytes.
   constexpr size_t MostPlaces = 3;
   size_t places = MostPlaces;
   const auto reach = [&](const PrefixList& list) {
-    for (const std::string& prefix : list)
-      if (!prefix.empty()) places = std::min(places, prefix.size());  // an empty one matches nothing
+    for (const Prefix& entry : list)
+      for (size_t s = 0; s < CharsetCount; ++s) {
+        const std::string& prefix = entry.FoldedFor(static_cast<Charset>(s));
+        // An empty one matches nothing.
+        if (sets.Holds(static_cast<Charset>(s)) && !prefix.empty()) places = std::min(places, prefix.size());
+      }
   };
   if (tags) reach(store.taglinePrefixes);
   if (origins) reach(store.originPrefixes);
   if (next) next->assign(places - 1, std::array<bool, 256>{});
   auto mark = [&](const PrefixList& list) {
-    for (const std::string& prefix : list) {
-      if (prefix.empty()) continue;
-      for (size_t k = 0; k < places; ++k) {
-        if (k > 0 && !next) break;
-        std::array<bool, 256>& table = k == 0 ? starts : (*next)[k - 1];
-        for (int b = 0; b < 256; ++b)
-          if (UpperChar437(static_cast<unsigned char>(b)) == static_cast<unsigned char>(prefix[k])) table[static_cast<size_t>(b)] = true;
+    for (const Prefix& entry : list) {
+      for (size_t s = 0; s < CharsetCount; ++s) {
+        const auto set = static_cast<Charset>(s);
+        const std::string& prefix = entry.FoldedFor(set);
+        if (!sets.Holds(set) || prefix.empty()) continue;
+        const auto& fold = PrefixFoldTable(set);
+        bool ascii = true;  // the prefix so far: in UTF-8 the line's bytes are its places
+        for (size_t k = 0; k < places; ++k) {
+          if (k > 0 && !next) break;
+          std::array<bool, 256>& table = k == 0 ? starts : (*next)[k - 1];
+          const auto want = static_cast<unsigned char>(prefix[k]);
+          if (IsMultiByte(set)) {
+            // A letter folds within its own script, never into ASCII, but may change
+            // its length: past one, any byte may stand anywhere.
+            ascii = ascii && want < 0x80;
+            for (int b = 0; b < 256; ++b)
+              if (!ascii ? b >= 0x80 || k > 0 : (b >= 'a' && b <= 'z' ? b - 0x20 : b) == want)
+                table[static_cast<size_t>(b)] = true;
+            if (!ascii && k == 0) continue;
+            if (!ascii) table.fill(true);
+            continue;
+          }
+          for (int b = 0; b < 256; ++b)
+            if (fold[static_cast<size_t>(b)] == want) table[static_cast<size_t>(b)] = true;
+        }
       }
     }
   };

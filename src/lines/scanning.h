@@ -14,7 +14,18 @@
 
 namespace kestro {
 
-using PrefixList = std::vector<std::string>;
+constexpr std::string_view DefaultTaglinePrefix = "... ";
+constexpr std::string_view DefaultOriginPrefix = " * ORIGIN:";
+
+// A prefix as it was given, and folded for the lines of each set (see same_line.h): the
+// same prefix bytes match a line by that line's own letters.
+struct Prefix {
+  explicit Prefix(std::string_view given);
+  const std::string& FoldedFor(Charset set) const { return folded[static_cast<size_t>(set)]; }
+  std::string text;
+  std::array<std::string, CharsetCount> folded;
+};
+using PrefixList = std::vector<Prefix>;
 
 // Which lines the scan collects and how the list is shaped.
 struct ScanRules {
@@ -25,15 +36,19 @@ struct ScanRules {
   bool onlyOrigin = false;
   bool anyLineTag = false;
   bool anyLineOrigin = false;
-  // The message's set: lengths count its characters, keys compare its letters, and what
-  // is saved is written in it. Texts keep the message's own bytes.
+  // The message's set, or with guessSets the fallback of a guess made for each line (see
+  // LineSets): lengths count a line's characters, keys compare its letters, and what is
+  // typed into it is written in it. Texts keep the message's own bytes.
   Charset charset = Charset::Cp437;
+  bool guessSets = false;
+  LineSets sets() const { return {charset, guessSets}; }
+  Charset SetOf(std::string_view text) const { return sets().Of(text); }
 };
 
 struct LineStore {
   LineList lineList;
-  PrefixList taglinePrefixes{"... "};
-  PrefixList originPrefixes{" * ORIGIN:"};
+  PrefixList taglinePrefixes{Prefix(DefaultTaglinePrefix)};
+  PrefixList originPrefixes{Prefix(DefaultOriginPrefix)};
   // Keys of the scanned lines, for the in-memory duplicate check while scanning.
   KeyTable scannedKeys;
 };
@@ -53,8 +68,12 @@ bool CollectedLineStarts(const LineStore& store, const ScanRules& rules, std::ar
 bool BuildList(LineStore& store, const ScanRules& rules, const SortProgress& progress = {});
 void FreeLines(LineStore& store);
 
-void AddPrefix(PrefixList& list, std::string prefix);
-bool MatchPrefix(std::string& line, const PrefixList& list);
+void AddPrefix(PrefixList& list, std::string_view prefix);
+// True when the line (of `set`) begins with one of the prefixes; the line is then cut.
+bool MatchPrefix(std::string& line, const PrefixList& list, Charset set = Charset::Cp437);
+// The set ScanLine reads a message line in: the named one, or the guess on the line's
+// first 77 characters.
+Charset ScanSetOf(const ScanRules& rules, std::string_view line);
 void FreePrefixes(PrefixList& list);
 void CleanOrigin(std::string& text);
 

@@ -14,16 +14,17 @@ namespace kestro {
 enum class Charset : uint8_t {
   Cp437, Cp850, Cp852, Cp866, Koi8R, Koi8U,
   Iso8859_1, Iso8859_2, Iso8859_5, Iso8859_15,
-  Cp1250, Cp1251, Cp1252, Utf8,
+  Cp1250, Cp1251, Cp1252, Cp1125, Utf8,
 };
+// The sets of one byte a character come first, UTF-8 last.
+constexpr size_t EightBitSets = static_cast<size_t>(Charset::Utf8);
+constexpr size_t CharsetCount = EightBitSets + 1;
 
 // The name GoldED+ spells the set with in XLATLOCALSET ("CP866", "KOI8-R", "UTF-8").
 std::string_view CharsetName(Charset set);
 // The set a name stands for, in any case, with the usual aliases and the spellings of
 // locale code sets ("ISO8859-1", "ANSI_X3.4-1968" is none of them); nullopt when unknown.
 std::optional<Charset> FindCharset(std::string_view name);
-// The set's own spelling of a known name, or empty: for a configuration line that names one.
-std::string NormaliseCharsetName(std::string_view name);
 
 inline bool IsMultiByte(Charset set) { return set == Charset::Utf8; }
 
@@ -63,25 +64,29 @@ inline std::string_view CutChars(Charset set, std::string_view text, size_t char
   return IsMultiByte(set) ? text.substr(0, CharsPrefixBytes(set, text, chars)) : text.substr(0, chars);
 }
 
-// Watches a byte stream for the UTF-8 guess: every byte valid UTF-8 and at least one
-// sequence of more than one byte.
-class Utf8Guess {
- public:
-  void Feed(std::string_view bytes);
-  // The stream ended: is it UTF-8?
-  bool Utf8() const;
-  bool stillValid() const;
-  bool multiByte() const { return multiByte_; }
+// The set a locale's name ends in ("ru_RU.KOI8-R", "uk_UA.cp1125@euro"), nullopt when it
+// names none Kestro knows.
+std::optional<Charset> CharsetOfLocaleName(std::string_view locale);
 
- private:
-  uint8_t state_ = 0;  // of the scanner in charset.cpp: 0 between characters
-  bool multiByte_ = false;
+// Valid UTF-8 holding at least one character of more than one byte: the guess for one
+// line when no set is named.
+bool IsUtf8Text(std::string_view text);
+// Valid UTF-8, ASCII alone included.
+bool IsValidUtf8(std::string_view text);
+
+// Which set a line's bytes are read in: the one set named for every line (/CS:), or
+// without one a guess for each line by its own bytes, UTF-8 or the fallback set. A line
+// carries no set of its own: its bytes always give the same answer, so the line in the
+// list, in the undo stack and in a file read back are all read alike.
+struct LineSets {
+  Charset set = Charset::Cp437;  // the named set, or the guess's fallback
+  bool guessed = false;
+  Charset Of(std::string_view line) const {
+    return guessed && IsUtf8Text(line) ? Charset::Utf8 : set;
+  }
+  // The sets lines can be in: for tables made once per set.
+  bool Holds(Charset s) const { return s == set || (guessed && s == Charset::Utf8); }
 };
-
-// The key two lines are compared by, for every set but CP437 (which has its own table):
-// digits and letters, letters upper-cased, Latin letters without their accents, Ё as Е.
-// The key is the folded characters as UTF-8.
-void AppendKeyChar(std::string& key, char32_t ch);
 
 // What a message character looks like on the screen: control bytes as the PC shows them,
 // a character no set defines as the replacement character.

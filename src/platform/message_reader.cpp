@@ -153,6 +153,7 @@ int MessageReader::Open(std::string_view dosPath) {
   error_ = 0;
   over_ = pendingLf_ = pauseDue_ = carrying_ = carryHandedOut_ = passing_ = false;
   lastByte_ = '\n';
+  atStart_ = true;
   pos_ = end_ = 0;
   carry_.clear();
   long long size = 0;
@@ -196,7 +197,14 @@ MessageReader::Fill MessageReader::FillBlock(int waitMillis) {
     end_ = static_cast<size_t>(static_cast<const char*>(z) - block_.data());
     over_ = true;  // nothing after a Ctrl-Z is content
   }
-  if (guess_) guess_->Feed(std::string_view(block_.data(), end_));
+  if (atStart_) {
+    atStart_ = false;
+    // A UTF-8 byte-order mark is no text of the first line.
+    if (end_ >= 3 && std::memcmp(block_.data(), "\xEF\xBB\xBF", 3) == 0) {
+      std::memmove(block_.data(), block_.data() + 3, end_ - 3);
+      end_ -= 3;
+    }
+  }
   Index();
   pauseDue_ = endless_ || pauseEveryBlock_;
   return Fill::Data;

@@ -54,9 +54,6 @@ class MessageReader {
   // A regular file pauses too, after each block, so that a long reading can be watched
   // and stopped.
   void PauseAfterEveryBlock() { pauseEveryBlock_ = true; }
-  // Every block's content is fed to `guess` before any of its lines is handed out, the
-  // lines passed over included; null (the start) feeds nothing.
-  void FeedEveryBlockTo(Utf8Guess* guess) { guess_ = guess; }
 
  private:
   enum class Fill { Data, Over, Nothing };
@@ -70,7 +67,6 @@ class MessageReader {
   DosFiles& files_;
   const size_t lineLimit_;
   const size_t blockBytes_;
-  Utf8Guess* guess_ = nullptr;
   std::string hostPath_;
   int fd_ = -1;
   bool endless_ = false;
@@ -101,6 +97,7 @@ class MessageReader {
   std::vector<std::pair<size_t, std::vector<char>>> places_;  // the first byte's and the next ones', for one pass
   std::vector<uint64_t> nextBits_, scratchBits_;
   char lastByte_ = '\n';  // the byte before the block: the content starts a line
+  bool atStart_ = true;   // the next block is the content's first
 };
 
 }  // namespace kestro

@@ -72,7 +72,16 @@ int LocaleCharWidth(char32_t ch) {
 // Kestro has no table for, get UTF-8: most terminals are UTF-8 even then.
 Charset LocaleCharset() {
   locale_t user = ::newlocale(LC_CTYPE_MASK, "", nullptr);
-  const std::optional<Charset> found = user ? FindCharset(::nl_langinfo_l(CODESET, user)) : std::nullopt;
+  std::optional<Charset> found = user ? FindCharset(::nl_langinfo_l(CODESET, user)) : std::nullopt;
+  if (!user) {
+    // A locale that is not installed still names its set: the terminal is in it.
+    const char* name = nullptr;
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+      name = std::getenv(variable);
+      if (name && *name) break;
+    }
+    if (name) found = CharsetOfLocaleName(name);
+  }
   if (!widthLocale) {
     // wcwidth needs a locale of the set that is drawn: the user's, or C.UTF-8 for UTF-8.
     if (found) {

@@ -1,4 +1,5 @@
 #include "browser/line_editor.h"
+#include "lines/same_line.h"
 
 #include <gtest/gtest.h>
 
@@ -169,7 +170,7 @@ TEST(TrimRightAndWordChars, Cases) {
   EXPECT_EQ(TrimRight(std::string(76, 'q') + "    x"), std::string(76, 'q'));
   std::string words;
   for (int c = 0; c < 256; ++c)
-    if (IsWordChar(static_cast<unsigned char>(c))) words += static_cast<char>(c);
+    if (IsWordChar437(static_cast<unsigned char>(c))) words += static_cast<char>(c);
   EXPECT_EQ(words, "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz\x82\xA0\xA1\xA2\xA3\xA4\xA5");
 }
 

@@ -162,13 +162,15 @@ TEST(CharsetRuns, TheMessageDecidesWithoutTheSwitch) {
       {"... Caf\x82\n", {"Café", ""}},                                  // CP437
       {"... plain\n... Caf\xC3\xA9 \x82\n", {"plain", "Caf├⌐ é"}},      // broken UTF-8: CP437
       {x + "\n... Caf\xC3\xA9\n", {"Café", ""}},                        // UTF-8 late in the file
-      // Valid UTF-8 for a long while, then a CP437 byte: scanned anew, nothing twice.
-      {"... Caf\xC3\xA9\n" + x + "\n... Caf\x82\n", {"Caf├⌐", "Café"}},
-      // Lines longer than a read: the whole file answers.
+      // Each line by its own bytes: a CP437 line further on leaves the UTF-8 one alone.
+      {"... Caf\xC3\xA9\n" + x + "\n... Caf\x82\n", {"Café", "Café"}},
+      {"... Caf\x82\n... Caf\xC3\xA9\n", {"Café", "Café"}},
       {x + "\xC3\xA9\n... Caf\xC3\xA9\n", {"Café", ""}},
-      {"... Caf\xC3\xA9\n" + x + "\x82\n... end\n", {"Caf├⌐", "end"}},
-      {"... Caf\xC3\xA9\n" + blocks + "\n... Caf\x82\n", {"Caf├⌐", "Café"}},
+      {"... Caf\xC3\xA9\n" + x + "\x82\n... end\n", {"Café", "end"}},
+      {"... Caf\xC3\xA9\n" + blocks + "\n... Caf\x82\n", {"Café", "Café"}},
       {blocks + "\n... Caf\xC3\xA9\n", {"Café", ""}},
+      // A CP1251 line whose letters happen to be valid UTF-8 is the only one read so.
+      {"... \xD0\xB0\n... \xCF\xF0\xE8\n", {"а", "╧≡Φ"}},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -231,6 +233,58 @@ TEST(CharsetRuns, FileNamesAreShownInTheLocalesLetters) {
   EXPECT_EQ(RunKestro(e, {"out.txt", "Сообщение.msg"}), 1);
   EXPECT_EQ(e.stderrBytes, "\r\n\r\nERROR:    File not found Сообщение.msg (" + ErrorReason(ENOENT) +
                                ")\r\n\r\n<press any key to finish>\r\n\r\n");
+}
+
+}  // namespace
+}  // namespace kestro::test
+
+namespace kestro::test {
+namespace {
+
+// A UTF-8 byte-order mark opening a message or a tagline file is no text.
+TEST(CharsetRuns, AByteOrderMarkIsNoText) {
+  const std::string bom = "\xEF\xBB\xBF";
+  for (const char* sw : {"", "/CS:UTF-8"}) {
+    SCOPED_TRACE(sw);
+    {
+      // It hides no tagline, and the first line is saved without it.
+      TempDir dir;
+      WriteFile("msg.txt", bom + "... Caf\xC3\xA9\n... second\n");
+      HeadlessMachine m;
+      m.Then([&] { EXPECT_TRUE(Shows(m, 4, "│ Café ")) << m.Row(4); });
+      ScriptKeys(m, "{ENTER}{ESC}");
+      std::vector<std::string> args = {"out.txt", "msg.txt"};
+      if (*sw) args.push_back(sw);
+      EXPECT_EQ(RunKestro(m, args), 0);
+      EXPECT_EQ(ReadFile("out.txt"), "Caf\xC3\xA9\r\n");
+    }
+    {
+      TempDir dir;
+      WriteFile("msg.txt", bom + "Caf\xC3\xA9\nsecond\n");
+      HeadlessMachine m;
+      ScriptKeys(m, "{ENTER}{ESC}");
+      std::vector<std::string> args = {"out.txt", "msg.txt", "/IT:\"\""};
+      if (*sw) args.push_back(sw);
+      EXPECT_EQ(RunKestro(m, args), 0);
+      EXPECT_EQ(ReadFile("out.txt"), "Caf\xC3\xA9\r\n");
+    }
+    {
+      // The disk check finds the tagline file's first line.
+      TempDir dir;
+      WriteFile("out.txt", bom + "CAFE\r\n");
+      WriteFile("msg.txt", "... Caf\xC3\xA9\n");
+      HeadlessMachine m;
+      ScriptKeys(m, "{ENTER}");
+      bool asked = false;
+      m.Then([&] { asked = m.Screen().find("Is similar to the one in the file") != std::string::npos; });
+      ScriptKeys(m, "{R}{ENTER}{ESC}");
+      std::vector<std::string> args = {"out.txt", "msg.txt", "/DD"};
+      if (*sw) args.push_back(sw);
+      EXPECT_EQ(RunKestro(m, args), 0);
+      EXPECT_TRUE(asked);
+      EXPECT_EQ(ReadFile("out.txt"), bom + "CAFE\r\n");  // kept as it was, mark and all
+    }
+  }
 }
 
 }  // namespace

@@ -206,8 +206,10 @@ TEST_F(DriverTest, ExactlyTwoArgumentsKeepTheDefaults) {
               std::tie(d.sortTag, d.sortOrigin, d.dedupeMem, d.dedupeDisk, d.onlyTag, d.onlyOrigin, d.anyLineTag,
                        d.anyLineOrigin, d.sound, d.deleteSource, d.screenSaverTicks));
     EXPECT_EQ(s.screenSaverTicks, 1091);
-    EXPECT_EQ(run->lines.taglinePrefixes, PrefixList{"... "});
-    EXPECT_EQ(run->lines.originPrefixes, PrefixList{" * ORIGIN:"});
+    ASSERT_EQ(run->lines.taglinePrefixes.size(), 1u);
+    EXPECT_EQ(run->lines.taglinePrefixes[0].text, DefaultTaglinePrefix);
+    ASSERT_EQ(run->lines.originPrefixes.size(), 1u);
+    EXPECT_EQ(run->lines.originPrefixes[0].text, DefaultOriginPrefix);
     EXPECT_EQ(run->output.outputFiles.size(), 1u);
     EXPECT_EQ(run->output.selectedOutputFile, 1);
     EXPECT_EQ(run->output.outputFileName(), "out.txt");

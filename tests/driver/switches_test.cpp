@@ -11,7 +11,7 @@
 
 #include "driver/driver.h"
 #include "browser/run.h"
-#include "lines/upper_case.h"
+#include "lines/same_line.h"
 #include "support/run_fixture.h"
 
 namespace kestro::test {
@@ -30,9 +30,9 @@ std::string Describe(const kestro::Run& run) {
   out << "sort " << s.sortTag << s.sortOrigin << " dedupe " << s.dedupeMem << s.dedupeDisk << " only "
       << s.onlyTag << s.onlyOrigin << " any " << s.anyLineTag << s.anyLineOrigin << " sound " << s.sound
       << " delete " << s.deleteSource << " saver " << s.screenSaverTicks << " tags";
-  for (const auto& p : run.lines.taglinePrefixes) out << " [" << p << "]";
+  for (const auto& p : run.lines.taglinePrefixes) out << " [" << p.FoldedFor(Charset::Cp437) << "]";
   out << " origins";
-  for (const auto& p : run.lines.originPrefixes) out << " [" << p << "]";
+  for (const auto& p : run.lines.originPrefixes) out << " [" << p.FoldedFor(Charset::Cp437) << "]";
   out << " files " << run.output.outputFiles.size();
   return out.str();
 }
@@ -79,16 +79,16 @@ TEST_F(SwitchTest, TheSwitchTable) {
       {{"/DM"}, Expect([](kestro::Run& r) { r.settings.dedupeMem = true; })},
       {{"/DEDUPE_DISK"}, Expect([](kestro::Run& r) { r.settings.dedupeDisk = true; })},
       {{"/DD"}, Expect([](kestro::Run& r) { r.settings.dedupeDisk = true; })},
-      {{"/INITAG:\"-=\""}, Expect([](kestro::Run& r) { r.lines.taglinePrefixes.push_back("-="); })},
-      {{"/it:\"x\xFFy\""}, Expect([](kestro::Run& r) { r.lines.taglinePrefixes.push_back("X Y"); })},
+      {{"/INITAG:\"-=\""}, Expect([](kestro::Run& r) { r.lines.taglinePrefixes.emplace_back("-="); })},
+      {{"/it:\"x\xFFy\""}, Expect([](kestro::Run& r) { r.lines.taglinePrefixes.emplace_back("X Y"); })},
       {{"/INITAG:\"A\"", "/IT:\"B\""},
-       Expect([](kestro::Run& r) { r.lines.taglinePrefixes.insert(r.lines.taglinePrefixes.end(), {"A", "B"}); })},
+       Expect([](kestro::Run& r) { r.lines.taglinePrefixes.emplace_back("A"); r.lines.taglinePrefixes.emplace_back("B"); })},
       {{"/INITAG:\"\""}, Expect([](kestro::Run& r) { r.settings.anyLineTag = true; })},
       {{"/INITAG:\""}, Expect([](kestro::Run& r) { r.settings.anyLineTag = true; })},
       {{"/IT:\"\""}, Expect([](kestro::Run& r) { r.settings.anyLineTag = true; })},
       {{"/IT:\""}, Expect([](kestro::Run& r) { r.settings.anyLineTag = true; })},
-      {{"/INIORI:\"@\""}, Expect([](kestro::Run& r) { r.lines.originPrefixes.push_back("@"); })},
-      {{"/IO:\"o\x82\""}, Expect([](kestro::Run& r) { r.lines.originPrefixes.push_back("OE"); })},
+      {{"/INIORI:\"@\""}, Expect([](kestro::Run& r) { r.lines.originPrefixes.emplace_back("@"); })},
+      {{"/IO:\"o\x82\""}, Expect([](kestro::Run& r) { r.lines.originPrefixes.emplace_back("OE"); })},
       {{"/INIORI:\"\""}, Expect([](kestro::Run& r) { r.settings.anyLineOrigin = true; })},
       {{"/IO:\""}, Expect([](kestro::Run& r) { r.settings.anyLineOrigin = true; })},
       {{"/INITAG:\"NOQUOTE"}, Unknown},
@@ -233,7 +233,9 @@ TEST_F(ConfigTest, PrefixOrderAcrossCommandLineAndFile) {
   ASSERT_TRUE(HandleSwitch(*run, "/IT:\"A\""));
   ASSERT_TRUE(HandleSwitch(*run, s, "/config:\"kestro.cfg\""));
   ASSERT_TRUE(HandleSwitch(*run, "/IT:\"B\""));
-  EXPECT_EQ(run->lines.taglinePrefixes, (PrefixList{"... ", "A", "-- ", "B"}));
+  std::vector<std::string> texts;
+  for (const Prefix& p : run->lines.taglinePrefixes) texts.push_back(p.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"... ", "A", "-- ", "B"}));
 }
 
 TEST_F(ConfigTest, ScreenSaverLinesHaveNoLengthCondition) {
@@ -316,7 +318,7 @@ TEST_F(ConfigTest, LinesKeepTheirFirst255Characters) {
   ReadConfigFile(*run, "C.CFG", "c.cfg");
   EXPECT_FALSE(run->configError);
   ASSERT_EQ(run->lines.taglinePrefixes.size(), 2u);
-  EXPECT_EQ(run->lines.taglinePrefixes[1], std::string(249, 'A'));
+  EXPECT_EQ(run->lines.taglinePrefixes[1].FoldedFor(Charset::Cp437), std::string(249, 'A'));
   EXPECT_TRUE(run->settings.sortTag);
 }
 

@@ -1,6 +1,7 @@
 // The scan and the comparison key on messages in sets other than CP437.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -57,11 +58,12 @@ TEST(CharsetScan, APrefixInTheMessagesLettersMatchesItsLines) {
     const std::string prefix = In(set, set == Charset::Iso8859_1 ? "Étiquette: " : "Тэг: ");
     AddPrefix(store.taglinePrefixes, prefix);
     ScanLine(store, rules, prefix + "first");
-    ScanLine(store, rules, In(set, "тэг: second"));  // ASCII alone is folded
+    // Prefixes ignore the case of the set's own letters.
+    ScanLine(store, rules, In(set, set == Charset::Iso8859_1 ? "étiquette: second" : "тэг: second"));
     ScanLine(store, rules, "... third");
     std::vector<std::string> texts;
     for (const LineNode* n = store.lineList.head(); n; n = n->next) texts.emplace_back(n->text());
-    EXPECT_EQ(texts, (std::vector<std::string>{"first", "third"})) << CharsetName(set);
+    EXPECT_EQ(texts, (std::vector<std::string>{"first", "second", "third"})) << CharsetName(set);
   }
 }
 
@@ -99,13 +101,81 @@ TEST(CharsetScan, TheOptionsPassAndTheScanAgree) {
   LineStore store;
   for (const char* t : {"Тест", "ТЕСТ", "тест!", "Другой"}) ScanLine(store, rules, "... " + In(Charset::Koi8R, t));
   BuildList(store, rules);
-  EXPECT_EQ(DedupeLines(store.lineList, rules.charset), 2);
+  EXPECT_EQ(DedupeLines(store.lineList, rules.sets()), 2);
   ASSERT_EQ(store.lineList.count(), 3);
   EXPECT_EQ(store.lineList.head()->text(), In(Charset::Koi8R, "тест!"));  // the last of equal lines stays
   rules.dedupeMem = true;
   LineStore scanned;
   for (const char* t : {"Тест", "ТЕСТ", "тест!", "Другой"}) ScanLine(scanned, rules, "... " + In(Charset::Koi8R, t));
   EXPECT_EQ(scanned.lineList.count(), 2);  // the first of equal lines stays
+}
+
+}  // namespace
+}  // namespace kestro::test
+
+namespace kestro::test {
+namespace {
+
+// Each prefix folds by the set of the line it is matched to, never by CP437's table in
+// another set.
+TEST(CharsetScan, PrefixesFoldByTheLinesOwnSet) {
+  struct Case {
+    const char* what;
+    Charset set;
+    std::string prefix, line;
+    bool collected;
+  };
+  const Case cases[] = {
+      // FFh is "я" in CP1251 and KOI8-R's 0xD1: a letter, no blank.
+      {"CP1251 я in the prefix", Charset::Cp1251, In(Charset::Cp1251, "Моя: "), In(Charset::Cp1251, "моя: x"), true},
+      {"CP1251 я is no blank", Charset::Cp1251, In(Charset::Cp1251, "Моя: "), In(Charset::Cp1251, "Мо : x"), false},
+      {"CP866 FFh is a blank", Charset::Cp866, "Re\xFF", "RE x", true},
+      {"CP437 FFh is a blank", Charset::Cp437, "Re\xFF", "re x", true},
+      // 85h is "…" in CP1251, "à" (which CP437 folds to A) in CP437.
+      {"CP1251 … is not A", Charset::Cp1251, "\x85 ", "A x", false},
+      {"CP1251 … is itself", Charset::Cp1251, "\x85 ", "\x85 x", true},
+      {"CP437 à folds to A", Charset::Cp437, "\x85 ", "a x", true},
+      {"UTF-8 any case", Charset::Utf8, "Цитата:", "ЦИТАТА: x", true},
+      {"UTF-8 lower case", Charset::Utf8, "ЦИТАТА:", "цитата: x", true},
+      {"UTF-8 other letters", Charset::Utf8, "Цитата:", "Цитаты: x", false},
+      {"KOI8-R any case", Charset::Koi8R, In(Charset::Koi8R, "Тэг "), In(Charset::Koi8R, "ТЭГ x"), true},
+      {"Latin-2 any case", Charset::Iso8859_2, In(Charset::Iso8859_2, "Łza "), In(Charset::Iso8859_2, "łZA x"), true},
+  };
+  for (const Case& c : cases) {
+    ScanRules rules;
+    rules.charset = c.set;
+    LineStore store;
+    AddPrefix(store.taglinePrefixes, c.prefix);
+    std::array<bool, 256> starts{};
+    ASSERT_TRUE(CollectedLineStarts(store, rules, starts));
+    ScanLine(store, rules, c.line);
+    EXPECT_EQ(store.lineList.count(), c.collected ? 1 : 0) << c.what;
+    // The reader's first-byte filter lets every collected line through.
+    if (c.collected) {
+      EXPECT_TRUE(starts[static_cast<unsigned char>(c.line[0])]) << c.what;
+    }
+  }
+}
+
+// Without /CS: each line is read by its own bytes; a prefix in UTF-8 matches the UTF-8
+// lines, the default one every line.
+TEST(CharsetScan, GuessedSetsPerLine) {
+  ScanRules rules;
+  rules.guessSets = true;
+  LineStore store;
+  AddPrefix(store.taglinePrefixes, "Цитата: ");
+  for (const char* line : {"цитата: один", "... Caf\xC3\xA9", "... Caf\x82", "... \xD0\x9F\xD1\x80\xE0"})
+    ScanLine(store, rules, line);
+  std::vector<std::string> texts;
+  std::vector<Charset> sets;
+  for (const LineNode* n = store.lineList.head(); n; n = n->next) {
+    texts.emplace_back(n->text());
+    sets.push_back(rules.SetOf(n->text()));
+  }
+  EXPECT_EQ(texts, (std::vector<std::string>{"один", "Caf\xC3\xA9", "Caf\x82", "\xD0\x9F\xD1\x80\xE0"}));
+  EXPECT_EQ(sets, (std::vector<Charset>{Charset::Utf8, Charset::Utf8, Charset::Cp437, Charset::Cp437}));
+  // Lines of two sets are the same line when their letters are.
+  EXPECT_TRUE(SameKey("Caf\xC3\xA9", Charset::Utf8, "CAF\x82", Charset::Cp437));
 }
 
 }  // namespace

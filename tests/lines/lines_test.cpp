@@ -5,7 +5,7 @@
 
 #include "lines/comparison_key.h"
 #include "lines/scanning.h"
-#include "lines/upper_case.h"
+#include "lines/same_line.h"
 #include "support/line_list_support.h"
 
 namespace kestro::test {
@@ -95,7 +95,7 @@ TEST(ScanLine, ExtraPrefixesAreTriedInOrderAndFFIsASpace) {
   LineStore store;
   AddPrefix(store.taglinePrefixes, "--\xFF" "x");
   ScanLine(store, ScanRules{}, "-- X marks");
-  EXPECT_EQ(store.taglinePrefixes.back(), "-- X");
+  EXPECT_EQ(store.taglinePrefixes.back().FoldedFor(Charset::Cp437), "-- X");
   ASSERT_FALSE(store.lineList.empty());
   EXPECT_EQ(store.lineList.head()->text(), "marks");
 }

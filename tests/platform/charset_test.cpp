@@ -5,20 +5,23 @@
 #include <iconv.h>
 #endif
 
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "lines/same_line.h"
 #include "platform/cell.h"
 
 namespace kestro::test {
 namespace {
 
-constexpr Charset EightBitSets[] = {
+constexpr Charset ByteSets[] = {
     Charset::Cp437,     Charset::Cp850,     Charset::Cp852,      Charset::Cp866,  Charset::Koi8R,
     Charset::Koi8U,     Charset::Iso8859_1, Charset::Iso8859_2,  Charset::Iso8859_5, Charset::Iso8859_15,
-    Charset::Cp1250,    Charset::Cp1251,    Charset::Cp1252,
+    Charset::Cp1250,    Charset::Cp1251,    Charset::Cp1252,     Charset::Cp1125,
 };
+static_assert(std::size(ByteSets) == kestro::EightBitSets);
 
 constexpr char32_t Invalid = 0xFFFFFFFF;
 
@@ -46,7 +49,7 @@ char32_t IconvChar(Charset set, uint8_t byte) {
 #endif
 
 TEST(Charset, EveryTableAgreesWithIconvAndEveryByteComesBack) {
-  for (const Charset set : EightBitSets) {
+  for (const Charset set : ByteSets) {
     std::string all;
     for (int b = 0; b < 256; ++b) {
       const auto byte = static_cast<uint8_t>(b);
@@ -100,49 +103,30 @@ TEST(Charset, NamesAsGoldedSpellsThemInAnyCase) {
       {"LATIN1", "ISO-8859-1"}, {"iso-8859-1", "ISO-8859-1"}, {"ISO8859-1", "ISO-8859-1"},
       {"ISO-8859-2", "ISO-8859-2"}, {"iso-8859-5", "ISO-8859-5"}, {"ISO-8859-15", "ISO-8859-15"},
       {"cp1250", "CP1250"}, {"CP1251", "CP1251"}, {"cp1252", "CP1252"}, {"utf8", "UTF-8"},
-      {"UTF-8", "UTF-8"}, {"EBCDIC", ""}, {"", ""}, {"KOI8-RU", ""},
+      {"UTF-8", "UTF-8"}, {"cp1125", "CP1125"}, {"IBM1125", "CP1125"}, {"EBCDIC", ""}, {"", ""}, {"KOI8-RU", ""},
   };
-  for (const auto& [name, canonical] : cases) EXPECT_EQ(NormaliseCharsetName(name), canonical) << name;
+  for (const auto& [name, canonical] : cases) {
+    const auto set = FindCharset(name);
+    EXPECT_EQ(set ? std::string(CharsetName(*set)) : std::string(), canonical) << name;
+  }
 }
 
 TEST(Charset, Utf8GuessNeedsValidTextWithAMultiByteSequence) {
-  const std::pair<std::vector<std::string>, bool> cases[] = {
-      {{"plain ASCII only\n"}, false},
-      {{"Caf\xC3\xA9\n"}, true},
-      {{"Caf\xC3", "\xA9 split across reads\n"}, true},
-      {{"Caf\x82 in CP437\n"}, false},
-      {{"Caf\xC3\xA9 then \xFF\n"}, false},
-      {{"ends inside \xD0"}, false},
-      {{""}, false},
+  const std::pair<std::string, bool> cases[] = {
+      {"plain ASCII only", false},
+      {"Caf\xC3\xA9", true},
+      {std::string(40, 'x') + "Caf\xC3\xA9", true},
+      {"Caf\x82 in CP437", false},
+      {"Caf\xC3\xA9 then \xFF", false},
+      {"ends inside \xD0", false},
+      {"\xED\xA0\x80 a surrogate", false},
+      {"\xF0\x9F\x98\x80", true},
+      {"", false},
   };
-  for (const auto& [pieces, utf8] : cases) {
-    Utf8Guess guess;
-    for (const std::string& p : pieces) guess.Feed(p);
-    EXPECT_EQ(guess.Utf8(), utf8) << pieces[0];
-  }
-}
-
-// Large pieces are checked in parts side by side: the answer must be the one a byte at a
-// time gives, wherever a broken or cut sequence falls.
-TEST(Charset, Utf8GuessOnLargePiecesAgreesWithByteByByte) {
-  const std::string chars[] = {"a", " ", "\xD0\x96", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\n"};
-  const std::string broken[] = {"\xFF", "\x80", "\xC3", "\xE2\x82", "\xED\xA0\x80", "\xC0\xAF"};
-  std::mt19937 random(7);
-  for (int round = 0; round < 60; ++round) {
-    std::string text;
-    const size_t size = 16384 + random() % 60000;
-    while (text.size() < size) text += chars[random() % std::size(chars)];
-    if (round % 3 != 0) text.insert(random() % text.size(), broken[random() % std::size(broken)]);
-    // A lead cut off just where a part of a quarter of the text would start.
-    if (round % 4 == 1) text.insert(text.size() / 4, "\xE2\x82");
-    if (round % 5 == 0) text = std::string(text.size(), 'x') + (round % 2 ? "\xC3\xA9" : "");
-    Utf8Guess whole, bytes;
-    whole.Feed(text);
-    for (char c : text) bytes.Feed(std::string_view(&c, 1));
-    EXPECT_EQ(whole.Utf8(), bytes.Utf8()) << round;
-    EXPECT_EQ(whole.stillValid(), bytes.stillValid()) << round;
-    EXPECT_EQ(whole.multiByte(), bytes.multiByte()) << round;
-  }
+  for (const auto& [text, utf8] : cases) EXPECT_EQ(IsUtf8Text(text), utf8) << text;
+  EXPECT_EQ((LineSets{Charset::Cp437, true}.Of("Caf\xC3\xA9")), Charset::Utf8);
+  EXPECT_EQ((LineSets{Charset::Cp437, true}.Of("Caf\x82")), Charset::Cp437);
+  EXPECT_EQ((LineSets{Charset::Koi8R, false}.Of("Caf\xC3\xA9")), Charset::Koi8R);
 }
 
 TEST(Charset, KeyCharsFoldCaseAccentsAndYo) {
@@ -165,6 +149,21 @@ TEST(Charset, CellsHoldEitherACp437ByteOrAMessageCharacter) {
   EXPECT_EQ(CellGlyph(MakeCell(UnicodeCellChar(0xC4), 0x07)), U'Ä');
   EXPECT_EQ(ShownGlyph(0x01), U'☺');
   EXPECT_EQ(ShownGlyph(EscapeBase + 0xFF), U'\xFFFD');
+}
+
+}  // namespace
+}  // namespace kestro::test
+
+namespace kestro::test {
+namespace {
+
+TEST(Charset, ALocaleNameEndsInItsSet) {
+  const std::pair<const char*, std::optional<Charset>> cases[] = {
+      {"ru_RU.KOI8-R", Charset::Koi8R}, {"uk_UA.CP1125", Charset::Cp1125}, {"de_DE.ISO-8859-15@euro", Charset::Iso8859_15},
+      {"en_US.UTF-8", Charset::Utf8},   {"ru_RU.cp866", Charset::Cp866},   {"C", std::nullopt},
+      {"ru_RU", std::nullopt},          {"xx.EBCDIC", std::nullopt},       {"", std::nullopt},
+  };
+  for (const auto& [name, set] : cases) EXPECT_EQ(CharsetOfLocaleName(name), set) << name;
 }
 
 }  // namespace
