@@ -178,7 +178,7 @@ LineNode* Restore(Run& run, const UndoEntry& entry, int32_t& position) {
   }
   const bool sorted = (n->kind == LineKind::Tagline && run.settings.sortTag) ||
                       (n->kind == LineKind::Origin && run.settings.sortOrigin);
-  if (sorted) MoveSorted(list, n, position);
+  if (sorted) MoveSorted(list, n, position, SortOrder(run.settings, list));
   return n;
 }
 

@@ -227,7 +227,7 @@ void LoadBytes(Run& run, std::string bytes, const FileIdentity& id) {
   ClearUndo(run.undo);
   s.savedChanges = list.changes();
   // Sorting on (/S) sorts what was read: a change the file does not hold yet.
-  if (run.settings.sortTag) SortLines(list);
+  if (run.settings.sortTag) SortLines(list, SortOrder(run.settings, list));
 }
 
 // Lines the file on disk holds beyond what it held when it was last read or written
@@ -348,7 +348,7 @@ bool SaveWholeList(Run& run) {
       const int32_t added = TakeInNewLines(run, gone ? std::string() : now, known);
       if (added > 0) {
         // Put where the list's order puts them, and in view.
-        if (run.settings.sortTag) SortLines(list);
+        if (run.settings.sortTag) SortLines(list, SortOrder(run.settings, list));
         ClearUndo(run.undo);
         WaitRetrace(run.machine);
         ShowWindow(run, list.head(), 1, run.view.firstRow, list.head());

@@ -11,7 +11,7 @@
 
 namespace kestro {
 
-void SortTaglineFile(Run& run) { SortLines(run.lines.lineList); }
+void SortTaglineFile(Run& run) { SortLines(run.lines.lineList, SortOrder(run.settings, run.lines.lineList)); }
 
 void DedupeTaglineFile(Run& run) {
   LineList& list = run.lines.lineList;
@@ -68,7 +68,7 @@ void ShowOnlyLong(Run& run, bool on) {
       list.Relink(at, h);
     }
     s.hidden.clear();
-    if (run.settings.sortTag) SortLines(list);
+    if (run.settings.sortTag) SortLines(list, SortOrder(run.settings, list));
   }
   // Showing and hiding lines is no change to the file.
   if (wasSaved) s.savedChanges = list.changes();

@@ -231,7 +231,7 @@ void EditLine(Run& run) {
   }
   if (!sorted) return;
   int32_t position = 0;
-  MoveSorted(run.lines.lineList, c, position);
+  MoveSorted(run.lines.lineList, c, position, SortOrder(run.settings, run.lines.lineList));
   RedrawFrom(run, c, position);
   // The entry must name the line's new place, or Ctrl-Z would change another line.
   UndoEntry old = PopUndo(run.undo);

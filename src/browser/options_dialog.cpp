@@ -346,7 +346,7 @@ class Dialog {
     LineList& list = run_.lines.lineList;
     switch (number) {
       case BoxSortTags:
-        SortTaglines(list);
+        SortTaglines(list, SortOrder(run_.settings, list));
         NewView(list.head(), 1);
         break;
       case BoxDedupeMem: {
@@ -356,7 +356,7 @@ class Dialog {
       }
       case BoxSortOrigins: {
         if (!list.tail() || list.tail()->kind != LineKind::Origin) return;
-        SortOrigins(list);
+        SortOrigins(list, SortOrder(run_.settings, list));
         LineNode* separator = list.tail();
         while (separator->kind != LineKind::Separator) separator = separator->prev;
         NewView(separator, 2, separator->next);

@@ -1,5 +1,6 @@
 #include "lines/line_list.h"
 
+#include "lines/same_line.h"
 #include "platform/big_blocks.h"
 
 #include <algorithm>
@@ -217,7 +218,8 @@ namespace {
 
 // The node a text of that kind goes in front of (null: the tail), and the position it
 // takes there.
-LineNode* SortedPlace(const LineList& list, std::string_view text, LineKind kind, int32_t& position) {
+LineNode* SortedPlace(const LineList& list, std::string_view text, LineKind kind, int32_t& position,
+                      const LineOrder& order) {
   LineNode* n = list.head();
   position = 1;
   while (n && n->kind != kind) {
@@ -233,7 +235,7 @@ LineNode* SortedPlace(const LineList& list, std::string_view text, LineKind kind
       position = 1;
     }
   } else {
-    while (n && n->kind == kind && TextLess(n->text(), text)) {
+    while (n && n->kind == kind && order.Less(n->text(), text)) {
       n = n->next;
       ++position;
     }
@@ -244,18 +246,22 @@ LineNode* SortedPlace(const LineList& list, std::string_view text, LineKind kind
 
 }  // namespace
 
-LineNode* InsertSorted(LineList& list, std::string_view text, LineKind kind, int32_t& position) {
-  return list.InsertBefore(SortedPlace(list, text, kind, position), text, kind);
+bool LineOrder::Less(std::string_view a, std::string_view b) const {
+  return letters ? LettersLess(a, sets.Of(a), b, sets.Of(b)) : TextLess(a, b);
 }
 
-void MoveSorted(LineList& list, LineNode* node, int32_t& position) {
+LineNode* InsertSorted(LineList& list, std::string_view text, LineKind kind, int32_t& position, const LineOrder& order) {
+  return list.InsertBefore(SortedPlace(list, text, kind, position, order), text, kind);
+}
+
+void MoveSorted(LineList& list, LineNode* node, int32_t& position, const LineOrder& order) {
   list.Detach(node);
-  list.Relink(SortedPlace(list, node->text(), node->kind, position), node);
+  list.Relink(SortedPlace(list, node->text(), node->kind, position, order), node);
 }
 
-LineNode* InsertSorted(LineList& list, std::string_view text, LineKind kind) {
+LineNode* InsertSorted(LineList& list, std::string_view text, LineKind kind, const LineOrder& order) {
   int32_t position = 0;
-  return InsertSorted(list, text, kind, position);
+  return InsertSorted(list, text, kind, position, order);
 }
 
 namespace {
@@ -427,6 +433,45 @@ LineNode* SortChain(LineNode*& chain, const SortProgress& progress) {
   prev->next = nullptr;
   chain = entries[0].node;
   return prev;
+}
+
+namespace {
+
+// By letters: each line's first weights packed in a number, compared whole only on a tie.
+LineNode* SortByLetters(LineNode*& chain, const LineOrder& order, const SortProgress& progress) {
+  struct Entry {
+    uint64_t head;
+    LineNode* node;
+    Charset set;
+  };
+  std::vector<Entry> entries;
+  for (LineNode* n = chain; n; n = n->next) {
+    const Charset set = order.sets.Of(n->text());
+    entries.push_back({LettersHead(n->text(), set), n, set});
+  }
+  // Stopped, the chain is linked again as it came.
+  if (!progress || progress(0, entries.size())) {
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+      if (a.head != b.head) return a.head < b.head;
+      return LettersLess(a.node->text(), a.set, b.node->text(), b.set);
+    });
+    if (progress) progress(entries.size(), entries.size());
+  }
+  LineNode* prev = nullptr;
+  for (const Entry& e : entries) {
+    e.node->prev = prev;
+    if (prev) prev->next = e.node;
+    prev = e.node;
+  }
+  if (prev) prev->next = nullptr;
+  chain = entries.empty() ? nullptr : entries.front().node;
+  return prev;
+}
+
+}  // namespace
+
+LineNode* SortChain(LineNode*& chain, const LineOrder& order, const SortProgress& progress) {
+  return order.letters ? SortByLetters(chain, order, progress) : SortChain(chain, progress);
 }
 
 }  // namespace kestro

@@ -161,14 +161,25 @@ LineNode* SortChain(LineNode*& chain, const SortProgress& progress = {});
 // Byte order of two texts, as the sorts and sorted insertion use it.
 inline bool TextLess(std::string_view a, std::string_view b) { return a < b; }
 
+// The order lines are sorted in: by their bytes (CP437's own order, kept exactly), or
+// by their letters (LettersLess in same_line.h), each line read in its own set.
+struct LineOrder {
+  bool letters = false;
+  LineSets sets;
+  bool Less(std::string_view a, std::string_view b) const;
+};
+// The same sort in that order; by letters it is stable too.
+LineNode* SortChain(LineNode*& chain, const LineOrder& order, const SortProgress& progress = {});
+
 inline void UnlinkLine(LineList& list, LineNode* node) { list.Unlink(node); }
 int32_t LinePosition(const LineNode* node);  // 1 plus the node's predecessors
 // Links a new node in text order among the nodes of its kind.
-LineNode* InsertSorted(LineList& list, std::string_view text, LineKind kind);
+LineNode* InsertSorted(LineList& list, std::string_view text, LineKind kind, const LineOrder& order = {});
 // The same, also giving the new node's position, which the walk finds on its way.
-LineNode* InsertSorted(LineList& list, std::string_view text, LineKind kind, int32_t& position);
+LineNode* InsertSorted(LineList& list, std::string_view text, LineKind kind, int32_t& position,
+                       const LineOrder& order = {});
 // Moves a linked node to its text's place among the nodes of its kind; the node stays
 // itself (its text, its mark).
-void MoveSorted(LineList& list, LineNode* node, int32_t& position);
+void MoveSorted(LineList& list, LineNode* node, int32_t& position, const LineOrder& order = {});
 
 }  // namespace kestro

@@ -15,7 +15,7 @@ LineNode* FindSeparator(LineNode* n) {
 }  // namespace
 
 // The sorts relink from the node the sort ends on: the list is not walked again.
-void SortTaglines(LineList& list) {
+void SortTaglines(LineList& list, const LineOrder& order) {
   LineNode* first = list.head();
   LineNode* separator = FindSeparator(first);
   if (!separator || !separator->prev) return;
@@ -23,13 +23,13 @@ void SortTaglines(LineList& list) {
   const int32_t count = list.count();
   list.TakeChain();
   separator->prev->next = nullptr;
-  LineNode* sortedLast = SortChain(first);
+  LineNode* sortedLast = SortChain(first, order);
   sortedLast->next = separator;
   separator->prev = sortedLast;
   list.AdoptChain(first, last, count);
 }
 
-void SortOrigins(LineList& list) {
+void SortOrigins(LineList& list, const LineOrder& order) {
   LineNode* first = list.head();
   LineNode* separator = FindSeparator(first);
   if (!separator || !separator->next) return;
@@ -37,7 +37,7 @@ void SortOrigins(LineList& list) {
   list.TakeChain();
   LineNode* origins = separator->next;
   origins->prev = nullptr;
-  LineNode* sortedLast = SortChain(origins);
+  LineNode* sortedLast = SortChain(origins, order);
   separator->next = origins;
   origins->prev = separator;
   list.AdoptChain(first, sortedLast, count);
@@ -79,11 +79,11 @@ int32_t DedupeLines(LineList& list, LineSets sets) {
   return freed;
 }
 
-void SortLines(LineList& list) {
+void SortLines(LineList& list, const LineOrder& order) {
   const int32_t count = list.count();
   LineNode* first = list.TakeChain();
   if (!first) return;
-  LineNode* last = SortChain(first);
+  LineNode* last = SortChain(first, order);
   list.AdoptChain(first, last, count);
 }
 

@@ -396,3 +396,97 @@ bool IsWordChar(Charset set, char32_t ch) {
 }
 
 }  // namespace kestro
+
+namespace kestro {
+
+namespace {
+
+// Sort weights of one character, after its fold: most characters one, a letter that
+// folds into two (ß, Æ) two. Every weight is above 0.
+struct Weights {
+  uint32_t w[3];
+  int n;
+};
+
+uint32_t Weight(char32_t folded) {
+  // The Ukrainian and Belarusian letters beside the Russian ones they follow.
+  switch (folded) {
+    case 0x0490: return 4 * 0x0413 + 5;  // Ґ after Г
+    case 0x0404: return 4 * 0x0415 + 5;  // Є after Е
+    case 0x0406: return 4 * 0x0418 + 5;  // І after И
+    case 0x0407: return 4 * 0x0418 + 6;  // Ї after І
+    case 0x040E: return 4 * 0x0423 + 5;  // Ў after У
+    default: return 4 * static_cast<uint32_t>(folded) + 4;
+  }
+}
+
+Weights WeightsOf(char32_t ch) {
+  if (ch < 0x80) {
+    const char32_t up = ch >= 'a' && ch <= 'z' ? ch - 0x20 : ch;
+    return {{Weight(up), 0, 0}, 1};
+  }
+  std::string key;
+  AppendKeyChar(key, ch);
+  if (key.empty()) return {{Weight(ch), 0, 0}, 1};  // a sign or mark: by itself
+  Weights out{{0, 0, 0}, 0};
+  for (size_t i = 0; i < key.size() && out.n < 3;) {
+    const CharAt at = DecodeChar(Charset::Utf8, key, i);
+    out.w[out.n++] = Weight(at.ch);
+    i += at.length;
+  }
+  return out;
+}
+
+// Characters of a line one by one, with their weights queued.
+class WeightWalk {
+ public:
+  WeightWalk(std::string_view text, Charset set) : text_(text), set_(set) {}
+  // The next weight, 0 at the end.
+  uint32_t Next() {
+    if (at_ == pending_.n) {
+      if (pos_ >= text_.size()) return 0;
+      const CharAt c = DecodeChar(set_, text_, pos_);
+      pos_ += c.length;
+      pending_ = WeightsOf(c.ch);
+      at_ = 0;
+    }
+    return pending_.w[at_++];
+  }
+
+ private:
+  std::string_view text_;
+  Charset set_;
+  size_t pos_ = 0;
+  Weights pending_{{0, 0, 0}, 0};
+  int at_ = 0;
+};
+
+}  // namespace
+
+bool LettersLess(std::string_view a, Charset setA, std::string_view b, Charset setB) {
+  WeightWalk x(a, setA), y(b, setB);
+  for (;;) {
+    const uint32_t wx = x.Next(), wy = y.Next();
+    if (wx != wy) return wx < wy;
+    if (!wx) break;
+  }
+  // Equal letters: by the characters themselves.
+  for (size_t i = 0, j = 0; i < a.size() || j < b.size();) {
+    if (i >= a.size()) return true;
+    if (j >= b.size()) return false;
+    const CharAt p = DecodeChar(setA, a, i), q = DecodeChar(setB, b, j);
+    if (p.ch != q.ch) return p.ch < q.ch;
+    i += p.length;
+    j += q.length;
+  }
+  return false;
+}
+
+uint64_t LettersHead(std::string_view text, Charset set) {
+  // Two weights of 23 bits and the start of a third: weights stay below 4 * 0x110000.
+  WeightWalk walk(text, set);
+  const uint64_t a = walk.Next(), b = walk.Next(), c = walk.Next();
+  return (a << 41) | (b << 18) | (c >> 5);
+}
+
+}  // namespace kestro

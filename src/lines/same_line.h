@@ -64,3 +64,17 @@ bool IsWordChar437(unsigned char c);
 bool IsWordChar(Charset set, char32_t ch);
 
 }  // namespace kestro
+
+namespace kestro {
+
+// The sort by letters, for every set but CP437 (which keeps its byte order): the
+// comparison fold of each character first (case and Latin accents aside, Ё as Е), the
+// Cyrillic letters in their alphabet (Ґ after Г, Є after Е, І and Ї after И), then the
+// characters' Unicode order; lines equal in both keep their order. Each line is in its
+// own set.
+bool LettersLess(std::string_view a, Charset setA, std::string_view b, Charset setB);
+// The first weights of a line packed so that a smaller number sorts first; lines whose
+// numbers are equal are compared by LettersLess.
+uint64_t LettersHead(std::string_view text, Charset set);
+
+}  // namespace kestro

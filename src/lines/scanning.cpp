@@ -275,8 +275,18 @@ bool CollectedLineStarts(const LineStore& store, const ScanRules& rules, std::ar
   return true;
 }
 
+LineOrder SortOrder(const ScanRules& rules, const LineList& list) {
+  const LineSets sets = rules.sets();
+  if (!sets.guessed) return {sets.set != Charset::Cp437, sets};
+  if (sets.set != Charset::Cp437) return {true, sets};
+  for (const LineNode* n = list.head(); n; n = n->next)
+    if (sets.Of(n->text()) != Charset::Cp437) return {true, sets};
+  return {false, sets};
+}
+
 bool BuildList(LineStore& store, const ScanRules& rules, const SortProgress& progress) {
   store.scannedKeys.Clear();
+  const LineOrder order = rules.sortTag || rules.sortOrigin ? SortOrder(rules, store.lineList) : LineOrder{};
   // One walk splits the kinds, linking each chain both ways; the sorts then give their
   // last node, so the finished list is linked without walking it again.
   LineNode* heads[2] = {nullptr, nullptr};
@@ -301,8 +311,8 @@ bool BuildList(LineStore& store, const ScanRules& rules, const SortProgress& pro
     if (!progress) return {};
     return [&, before](size_t done, size_t) { return going = going && progress(before + done, tags + origins); };
   };
-  if (tags) tails[0] = SortChain(heads[0], told(0));
-  if (going && origins) tails[1] = SortChain(heads[1], told(tags));
+  if (tags) tails[0] = SortChain(heads[0], order, told(0));
+  if (going && origins) tails[1] = SortChain(heads[1], order, told(tags));
 
   LineNode* separator = store.lineList.Make("", LineKind::Separator);
   separator->prev = tails[0];

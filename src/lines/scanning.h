@@ -66,6 +66,9 @@ bool CollectedLineStarts(const LineStore& store, const ScanRules& rules, std::ar
                          std::vector<std::array<bool, 256>>* next = nullptr);
 // False when `progress` stopped a sort: the list is then whole but in no given order.
 bool BuildList(LineStore& store, const ScanRules& rules, const SortProgress& progress = {});
+// The order /S sorts the list's lines in: by letters unless every line is CP437, whose
+// order stays its bytes'.
+LineOrder SortOrder(const ScanRules& rules, const LineList& list);
 void FreeLines(LineStore& store);
 
 void AddPrefix(PrefixList& list, std::string_view prefix);

@@ -180,3 +180,53 @@ TEST(CharsetScan, GuessedSetsPerLine) {
 
 }  // namespace
 }  // namespace kestro::test
+
+namespace kestro::test {
+namespace {
+
+std::vector<std::string> Sorted(ScanRules rules, Charset set, const std::vector<std::string>& utf8Lines) {
+  rules.sortTag = true;
+  LineStore store;
+  for (const std::string& line : utf8Lines) ScanLine(store, rules, "... " + In(set, line));
+  BuildList(store, rules);
+  std::vector<std::string> texts;
+  for (const LineNode* n = store.lineList.head(); n && n->kind == LineKind::Tagline; n = n->next)
+    texts.push_back(Encode(Charset::Utf8, Decode(set, n->text())));
+  return texts;
+}
+
+// /S sorts by letters in every set but CP437, with the letters of each alphabet in their
+// places; equal lines keep their order.
+TEST(CharsetScan, SortingGoesByLetters) {
+  ScanRules koi8r;
+  koi8r.charset = Charset::Koi8R;
+  EXPECT_EQ(Sorted(koi8r, Charset::Koi8R, {"Юла", "арбуз", "Ель", "Ёж", "Жук", "яма", "Банан", "тест", "Тест"}),
+            (std::vector<std::string>{"арбуз", "Банан", "Ёж", "Ель", "Жук", "Тест", "тест", "Юла", "яма"}));
+  ScanRules koi8u;
+  koi8u.charset = Charset::Koi8U;
+  EXPECT_EQ(Sorted(koi8u, Charset::Koi8U, {"Їжак", "Йод", "Ідея", "Єва", "Ера", "Ґава", "Гора", "Ива"}),
+            (std::vector<std::string>{"Гора", "Ґава", "Ера", "Єва", "Ива", "Ідея", "Їжак", "Йод"}));
+  ScanRules latin1;
+  latin1.charset = Charset::Iso8859_1;
+  EXPECT_EQ(Sorted(latin1, Charset::Iso8859_1, {"zebra", "Äpfel", "apfel", "Bär", "b", "Apfel"}),
+            (std::vector<std::string>{"Apfel", "apfel", "Äpfel", "b", "Bär", "zebra"}));
+  // Without /CS:, a message of CP437 lines keeps its byte order; one UTF-8 line makes it
+  // go by letters, each line read in its own set.
+  ScanRules guessed;
+  guessed.guessSets = true;
+  EXPECT_EQ(Sorted(guessed, Charset::Cp437, {"b", "B", "a"}), (std::vector<std::string>{"B", "a", "b"}));
+  {
+    guessed.sortTag = true;
+    LineStore store;
+    for (const char* line : {"... b", "... \xC3\xA9t\xC3\xA9", "... B", "... a", "... \x82t\x82s"})
+      ScanLine(store, guessed, line);
+    BuildList(store, guessed);
+    std::vector<std::string> texts;
+    for (const LineNode* n = store.lineList.head(); n && n->kind == LineKind::Tagline; n = n->next)
+      texts.emplace_back(n->text());
+    EXPECT_EQ(texts, (std::vector<std::string>{"a", "B", "b", "\xC3\xA9t\xC3\xA9", "\x82t\x82s"}));
+  }
+}
+
+}  // namespace
+}  // namespace kestro::test
