@@ -119,7 +119,7 @@ void FindNothing(benchmark::State& state, const Corpus& c, std::u32string_view t
     const double cpu = ThreadSeconds();
     const auto start = Clock::now();
     const TextMatcher matcher(typed);
-    const SearchHit hit = SearchLines(list, list.head(), 1, true, true, matcher, c.set);
+    const SearchHit hit = SearchLines(list, list.head(), 1, true, true, matcher, LineSets{c.set});
     kestro.push_back(std::chrono::duration<double>(Clock::now() - start).count());
     kestroCpu.push_back(ThreadSeconds() - cpu);
     if (hit.node) std::abort();

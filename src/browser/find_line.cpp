@@ -88,8 +88,8 @@ void GoBack(Run& run, const Place& p) {
 void ShowMatch(Run& run, const ByteSpan& span) {
   Machine& m = run.machine;
   const BrowserView& v = run.view;
-  const Charset set = run.settings.charset;
   const std::string_view text = v.currentNode->text();
+  const Charset set = run.settings.SetOf(text);
   const int row = v.barRow + 3;
   int column = 2;
   for (size_t i = 0; i < text.size();) {
@@ -238,7 +238,7 @@ class FindLineSession {
     }
     const TextMatcher matcher(text_);
     const SearchHit hit = SearchLines(run_.lines.lineList, origin_.current, origin_.topPosition + origin_.barRow - 1,
-                                      true, true, matcher, run_.settings.charset);
+                                      true, true, matcher, run_.settings.sets());
     Show(hit, matcher);
   }
 
@@ -249,7 +249,7 @@ class FindLineSession {
     const TextMatcher matcher(text_);
     const BrowserView& v = run_.view;
     Show(SearchLines(run_.lines.lineList, v.currentNode, CurrentPosition(v), forward, false, matcher,
-                     run_.settings.charset),
+                     run_.settings.sets()),
          matcher);
   }
 
@@ -262,7 +262,7 @@ class FindLineSession {
     notFound_ = false;
     wrapped_ = hit.wrapped;
     PutBarOn(run_, hit.node, hit.position);
-    match_ = matcher.Find(hit.node->text(), run_.settings.charset);
+    match_ = matcher.Find(hit.node->text(), run_.settings.SetOf(hit.node->text()));
   }
 
   void Finish(Close how) {
@@ -338,7 +338,7 @@ void FindAgain(Run& run, bool forward) {
   const TextMatcher matcher(run.find.lastText);
   const BrowserView& v = run.view;
   const SearchHit hit =
-      SearchLines(run.lines.lineList, v.currentNode, CurrentPosition(v), forward, false, matcher, run.settings.charset);
+      SearchLines(run.lines.lineList, v.currentNode, CurrentPosition(v), forward, false, matcher, run.settings.sets());
   if (!hit.node) {
     ShowAlert(run, AlertNotFound, FindAlertTicks);
     return;

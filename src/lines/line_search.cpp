@@ -462,7 +462,7 @@ std::optional<ByteSpan> TextMatcher::Find(std::string_view line, Charset set, co
 }
 
 SearchHit SearchLines(const LineList& list, LineNode* from, int32_t fromPosition, bool forward, bool includeFrom,
-                      const TextMatcher& matcher, Charset set) {
+                      const TextMatcher& matcher, LineSets sets) {
   if (!from || matcher.empty()) return {};
   const int step = forward ? 1 : -1;
   LineNode* n = from;
@@ -472,7 +472,8 @@ SearchHit SearchLines(const LineList& list, LineNode* from, int32_t fromPosition
     position += step;
   }
   bool wrapped = false;
-  const TextMatcher::Plan& plan = matcher.PlanFor(set);
+  // Each line in its own set; a named set needs one plan only.
+  const TextMatcher::Plan* const named = sets.guessed ? nullptr : &matcher.PlanFor(sets.set);
   // Every node once: from `from` (or the one after it) round to the one before it (or
   // `from` itself). The walk is bound by memory, not by the matching: a second pointer
   // runs a few nodes ahead and asks for their texts early.
@@ -487,7 +488,10 @@ SearchHit SearchLines(const LineList& list, LineNode* from, int32_t fromPosition
     }
     ahead = after(ahead);
     if (ahead) __builtin_prefetch(ahead->text().data());
-    if (!IsSeparator(n) && matcher.Find(n->text(), set, plan)) return {n, position, wrapped};
+    if (!IsSeparator(n)) {
+      const Charset set = named ? sets.set : sets.Of(n->text());
+      if (matcher.Find(n->text(), set, named ? *named : matcher.PlanFor(set))) return {n, position, wrapped};
+    }
     n = forward ? n->next : n->prev;
     position += step;
   }

@@ -105,6 +105,6 @@ struct SearchHit {
   bool wrapped = false;
 };
 SearchHit SearchLines(const LineList& list, LineNode* from, int32_t fromPosition, bool forward, bool includeFrom,
-                      const TextMatcher& matcher, Charset set);
+                      const TextMatcher& matcher, LineSets sets);
 
 }  // namespace kestro
