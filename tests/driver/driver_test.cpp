@@ -155,7 +155,7 @@ TEST(StartupErrors, LayoutAndOrderOfChecks) {
     std::string printed;
   };
   const std::string noFile = " (" + ErrorReason(ENOENT) + ")";
-  const std::string isDir = " (" + ErrorReason(EISDIR) + ")";
+  const std::string isDir = " (" + ErrorReason(FolderOpenError) + ")";
   const Case cases[] = {
       {{"out.txt", "missing.msg"}, "\r\n\r\nERROR:    File not found missing.msg" + noFile + "\r\n" + Finish},
       {{"out.txt", "Some Dir"}, "\r\n\r\nERROR:    File not found Some Dir" + isDir + "\r\n" + Finish},

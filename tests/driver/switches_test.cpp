@@ -307,7 +307,7 @@ TEST_F(ConfigTest, MissingFileOrDirectory) {
   ReadConfigFile(*run, "DIR.CFG", "dir.cfg");
   EXPECT_TRUE(run->configError);
   // There, but not a file to read: which file, and why.
-  EXPECT_EQ(machine.stderrBytes, "\r\n\r\nERROR: Can't read: \"dir.cfg\" (" + ErrorReason(EISDIR) +
+  EXPECT_EQ(machine.stderrBytes, "\r\n\r\nERROR: Can't read: \"dir.cfg\" (" + ErrorReason(FolderOpenError) +
                                      ")\r\n\r\n<press any key to finish>\r\n\r\n");
 }
 

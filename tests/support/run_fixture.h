@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -40,6 +41,14 @@ class TempDir {
   std::filesystem::path path_;
   std::filesystem::path previous_;
 };
+
+// What opening a folder as a file fails with: the system says so on POSIX; Windows
+// only denies it.
+#ifdef _WIN32
+constexpr int FolderOpenError = EACCES;
+#else
+constexpr int FolderOpenError = EISDIR;
+#endif
 
 inline void WriteFile(const std::filesystem::path& p, const std::string& bytes) {
   std::ofstream(p, std::ios::binary) << bytes;
