@@ -6,7 +6,7 @@ namespace kestro {
 
 namespace {
 // Large enough that a base read in order takes a read per many messages.
-constexpr size_t WindowBytes = 1024 * 1024;
+constexpr size_t WindowBytes = 256 * 1024;
 }  // namespace
 
 BaseFile::~BaseFile() { Close(); }

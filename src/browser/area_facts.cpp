@@ -41,7 +41,7 @@ void ShowSeenCount(Run& run) {
   TickBlock& t = run.tick;
   std::string text;
   if (const LineNode* n = run.view.currentNode; n && !IsSeparator(n)) {
-    const uint32_t count = run.area.seen.Count(n->text(), run.settings.charset);
+    const uint32_t count = run.area.seen.Count(n->text());
     if (count) text = "Seen in " + Counted(count, "message", "messages");
   }
   // The marquee's window holds the count, still; the tick handler draws it from there.

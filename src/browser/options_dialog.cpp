@@ -374,7 +374,7 @@ class Dialog {
         break;
       }
       case BoxDeleteSource:  // Sort by SEEN
-        SortBySeen(list, run_.area.seen, run_.settings.charset);
+        SortBySeen(list, run_.area.seen);
         NewView(list.head(), 1);
         break;
       default: break;

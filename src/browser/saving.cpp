@@ -150,7 +150,7 @@ bool AppendLinesTo(Run& run, const std::string& path, std::string_view lines) {
 }
 
 bool LostLetters(const Run& run, const LineNode* node) {
-  return run.area.on && run.area.seen.Lossy(node->text(), run.settings.charset);
+  return run.area.on && run.area.seen.Lossy(node->text());
 }
 
 void ShowLettersLost(Run& run) { ShowAlert(run, AlertLettersLost, 40); }

@@ -65,10 +65,11 @@ bool Convert(Charset from, Charset to, std::string_view in, std::string& out) {
 class AreaScanner {
  public:
   AreaScanner(Run& run, std::vector<uint64_t>&& known) : run_(run), known_(std::move(known)) {
-    if (CollectedLineStarts(run.lines, run.settings, starts_)) filter_ = &starts_;
+    if (CollectedLineStarts(run.lines, run.settings, starts_, &next_)) filter_ = &starts_;
   }
 
-  void Message(const BaseMessage& message, uint32_t number) {
+  void Message(const BaseMessage& message) {
+    run_.area.seen.StartMessage();
     const Charset target = run_.settings.charset;
     Charset set = target;
     if (const std::optional<Charset> named = KludgeCharset(message.control, message.text)) {
@@ -78,32 +79,38 @@ class AreaScanner {
     }
     const std::string_view text = message.text;
     const bool convert = set != target;
+    // Most messages end their lines with CR alone; only the others are looked at for LF.
+    const bool lineFeeds = std::memchr(text.data(), '\n', text.size()) != nullptr;
     bool first = true;
     for (size_t pos = 0; pos < text.size();) {
       const char* p = text.data() + pos;
       const size_t rest = text.size() - pos;
       const void* cr = std::memchr(p, '\r', rest);
       size_t length = cr ? static_cast<size_t>(static_cast<const char*>(cr) - p) : rest;
-      if (const void* lf = std::memchr(p, '\n', length)) length = static_cast<size_t>(static_cast<const char*>(lf) - p);
+      if (lineFeeds)
+        if (const void* lf = std::memchr(p, '\n', length)) length = static_cast<size_t>(static_cast<const char*>(lf) - p);
       pos += length + 1;
       if (length < rest && p[length] == '\r' && pos < text.size() && text[pos] == '\n') ++pos;
       std::string_view line(p, length);
       const bool wasFirst = std::exchange(first, false);
       if (line.empty()) {
-        if (!filter_) Collect(line, false, number);
+        if (!filter_) Collect(line, false);
         continue;
       }
       const auto lead = static_cast<uint8_t>(line[0]);
       // Kludges, SEEN-BY and the AREA: line of an echomail *.MSG are no text.
       if (lead == 0x01 || StartsWith(line, "SEEN-BY:") || (wasFirst && StartsWith(line, "AREA:"))) continue;
-      if (filter_ && !(*filter_)[lead] && (!convert || lead < 0x80)) continue;
+      // The first bytes pass most lines over; those in ASCII read the same in every set.
+      const bool ascii = AsciiHead(line);
+      if (filter_ && (!convert || ascii) && !MayCollect(line)) continue;
       line = line.substr(0, LineBytes);
       bool lost = false;
       if (convert) {
         lost = Convert(set, target, line, converted_);
         line = converted_;
+        if (filter_ && !ascii && !MayCollect(line)) continue;
       }
-      Collect(line, lost, number);
+      Collect(line, lost);
     }
   }
 
@@ -125,17 +132,36 @@ class AreaScanner {
   }
 
  private:
-  void Collect(std::string_view line, bool lost, uint32_t number) {
+  void Collect(std::string_view line, bool lost) {
+    const int32_t before = run_.lines.lineList.count();
     LineNode* node = ScanLine(run_.lines, run_.settings, line);
     if (!node) return;
     // A "?" the conversion made may lie in the part that was cut off.
     lost = lost && node->text().find('?') != std::string_view::npos;
-    run_.area.seen.See(node->text(), run_.settings.charset, number, lost);
+    run_.area.seen.See(node, run_.lines.lineList.count() != before, lost);
+  }
+
+  // The bytes MayCollect looks at are all ASCII.
+  bool AsciiHead(std::string_view line) const {
+    const size_t n = std::min(line.size(), next_.size() + 1);
+    for (size_t k = 0; k < n; ++k)
+      if (static_cast<uint8_t>(line[k]) >= 0x80) return false;
+    return true;
+  }
+
+  // A line must be longer than every prefix, and its first bytes must be able to begin
+  // one.
+  bool MayCollect(std::string_view line) const {
+    if (line.size() <= next_.size() + 1 || !(*filter_)[static_cast<uint8_t>(line[0])]) return false;
+    for (size_t k = 0; k < next_.size(); ++k)
+      if (!next_[k][static_cast<uint8_t>(line[k + 1])]) return false;
+    return true;
   }
 
   Run& run_;
   std::vector<uint64_t> known_;
   std::array<bool, 256> starts_{};
+  std::vector<std::array<bool, 256>> next_;
   const std::array<bool, 256>* filter_ = nullptr;
   std::string converted_;
 };
@@ -190,14 +216,20 @@ void ScanArea(Run& run, MessageBase& base, const std::string& path) {
   AreaScanner scanner(run, KnownKeys(run));
   ShowAreaBox(m, 0, area.total);
   uint32_t done = 0;
+  // Without any terminal (a script, a benchmark) the whole area is read; one that goes
+  // while the area is read leaves nobody to browse it.
+  const bool hadInput = !m.InputEnded();
   BaseMessage message;
   for (;;) {
     const MessageBase::Got got = base.Next(message);
     if (got == MessageBase::Got::End) break;
     ++done;
     if (got == MessageBase::Got::Spoiled) ++area.skipped;
-    if (got == MessageBase::Got::Message) scanner.Message(message, ++area.read);
-    if (done % KeyCheckEvery == 0 && StopPressed(m)) {
+    if (got == MessageBase::Got::Message) {
+      ++area.read;
+      scanner.Message(message);
+    }
+    if (done % KeyCheckEvery == 0 && ((hadInput && m.InputEnded()) || StopKeyPressed(m))) {
       area.stopped = done < area.total;
       break;
     }
@@ -205,6 +237,9 @@ void ScanArea(Run& run, MessageBase& base, const std::string& path) {
   }
   if (base.error()) FatalFile(base.error(), FileOp::Read, path);
   area.leftOut = scanner.LeaveOutKnown();
+  // The duplicate check is done with; the counts' table is not made beside it.
+  run.lines.scannedKeys.Clear();
+  area.seen.Settle(run.lines.lineList);
 }
 
 }  // namespace kestro

@@ -25,7 +25,10 @@ void DrawBox(Machine& m, int column, std::string_view inner, uint8_t attribute) 
 
 bool StopPressed(Machine& m) {
   // Nobody is left to press a key once the terminal went (a hang-up, the pty closed).
-  if (m.InputEnded()) return true;
+  return m.InputEnded() || StopKeyPressed(m);
+}
+
+bool StopKeyPressed(Machine& m) {
   uint8_t key = 0;
   while (m.PressedKeyQueued() && m.PollKey(key)) {
     if (key == 0) {  // an extended key: its scan code is no stop

@@ -15,5 +15,7 @@ void DrawBox(Machine& m, int column, std::string_view inner, uint8_t attribute);
 // Esc or Ctrl-C among the keys pressed so far, or the user gone (a hang-up). Other keys
 // go: while a source is read, only these two mean anything.
 bool StopPressed(Machine& m);
+// The keys alone, whether or not anyone is left to press one.
+bool StopKeyPressed(Machine& m);
 
 }  // namespace kestro

@@ -1,31 +1,104 @@
 #include "lines/seen_counts.h"
 
 #include <algorithm>
-#include <vector>
+#include <utility>
 
-#include "lines/comparison_key.h"
+#include <functional>
 
 namespace kestro {
 
-void SeenCounts::See(std::string_view text, Charset set, uint32_t message, bool lossy) {
-  Entry& e = entries_[KeyHash(text, set)];
-  if (e.count == 0) e.lossy = lossy;
-  if (e.lastMessage == message) return;
-  e.lastMessage = message;
-  ++e.count;
+namespace {
+
+size_t SlotOf(const LineNode* node, size_t mask) {
+  // Nodes are 24 bytes apart: the low bits say little; a multiply spreads the rest.
+  return static_cast<size_t>((reinterpret_cast<uintptr_t>(node) >> 3) * 0x9E3779B97F4A7C15ull >> 20) & mask;
 }
 
-uint32_t SeenCounts::Count(std::string_view text, Charset set) const {
-  const auto it = entries_.find(KeyHash(text, set));
-  return it == entries_.end() ? 0 : it->second.count;
+// The text's own bytes, not its key: undo brings a line back with the very bytes it had,
+// and hashing them costs a fraction of building a key.
+uint64_t TextHash(std::string_view text) { return std::hash<std::string_view>{}(text); }
+
+}  // namespace
+
+void SeenCounts::Grow() {
+  std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(slots_.empty() ? 1024 : slots_.size() * 2));
+  const size_t mask = slots_.size() - 1;
+  for (const Slot& s : old) {
+    if (!s.node) continue;
+    size_t i = SlotOf(s.node, mask);
+    while (slots_[i].node) i = (i + 1) & mask;
+    slots_[i] = s;
+  }
 }
 
-bool SeenCounts::Lossy(std::string_view text, Charset set) const {
-  const auto it = entries_.find(KeyHash(text, set));
-  return it != entries_.end() && it->second.lossy;
+SeenCounts::Slot& SeenCounts::SlotFor(const LineNode* node) {
+  if (4 * (used_ + 1) > 3 * slots_.size()) Grow();
+  const size_t mask = slots_.size() - 1;
+  size_t i = SlotOf(node, mask);
+  while (slots_[i].node && slots_[i].node != node) i = (i + 1) & mask;
+  Slot& s = slots_[i];
+  if (!s.node) {
+    s.node = node;
+    s.count = 1;  // the message that made it
+    ++used_;
+  }
+  return s;
 }
 
-void SortBySeen(LineList& list, const SeenCounts& seen, Charset set) {
+uint32_t SeenCounts::CountOf(const LineNode* node) const {
+  if (slots_.empty()) return 1;
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = SlotOf(node, mask); slots_[i].node; i = (i + 1) & mask)
+    if (slots_[i].node == node) return slots_[i].count;
+  return 1;
+}
+
+void SeenCounts::See(const LineNode* node, bool appended, bool lossy) {
+  // A message gives a handful of lines: the ones it gave so far are looked through.
+  if (!appended && std::find(recent_.begin(), recent_.end(), node) != recent_.end()) return;
+  recent_.push_back(node);
+  if (appended) {
+    if (lossy) SlotFor(node).count |= LossyBit;
+    return;
+  }
+  ++SlotFor(node).count;
+}
+
+void SeenCounts::Settle(const LineList& list) {
+  byKey_.clear();
+  byKey_.reserve(static_cast<size_t>(list.count()));
+  for (const LineNode* n = list.head(); n; n = n->next)
+    if (!IsSeparator(n)) byKey_.push_back({TextHash(n->text()), CountOf(n)});
+  slots_ = {};
+  used_ = 0;
+  recent_ = {};
+  std::sort(byKey_.begin(), byKey_.end(), [](const Keyed& a, const Keyed& b) { return a.hash < b.hash; });
+}
+
+const SeenCounts::Keyed* SeenCounts::Find(std::string_view text) const {
+  const uint64_t hash = TextHash(text);
+  const auto it = std::lower_bound(byKey_.begin(), byKey_.end(), hash, [](const Keyed& k, uint64_t h) { return k.hash < h; });
+  return it != byKey_.end() && it->hash == hash ? &*it : nullptr;
+}
+
+uint32_t SeenCounts::Count(std::string_view text) const {
+  const Keyed* k = Find(text);
+  return k ? k->count & ~LossyBit : 0;
+}
+
+bool SeenCounts::Lossy(std::string_view text) const {
+  const Keyed* k = Find(text);
+  return k && (k->count & LossyBit);
+}
+
+void SeenCounts::Clear() {
+  slots_ = {};
+  used_ = 0;
+  recent_ = {};
+  byKey_ = {};
+}
+
+void SortBySeen(LineList& list, const SeenCounts& seen) {
   if (list.empty()) return;
   const int32_t count = list.count();
   struct Counted {
@@ -34,7 +107,7 @@ void SortBySeen(LineList& list, const SeenCounts& seen, Charset set) {
   };
   std::vector<Counted> nodes;
   nodes.reserve(static_cast<size_t>(count));
-  for (LineNode* n = list.TakeChain(); n; n = n->next) nodes.push_back({n, IsSeparator(n) ? 0 : seen.Count(n->text(), set)});
+  for (LineNode* n = list.TakeChain(); n; n = n->next) nodes.push_back({n, IsSeparator(n) ? 0 : seen.Count(n->text())});
   // The separator splits the groups; each is sorted on its own side of it.
   const auto separator = std::find_if(nodes.begin(), nodes.end(), [](const Counted& c) { return IsSeparator(c.node); });
   const auto more = [](const Counted& a, const Counted& b) { return a.seen > b.seen; };

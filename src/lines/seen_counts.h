@@ -1,38 +1,57 @@
-// In how many messages of an echo area each collected line was seen, by the line's
-// comparison key, so that a line keeps its count through undo and the list's rebuilds.
+// In how many messages of an echo area each collected line was seen. While the area is
+// read the counts stand by node (the list only grows then, and the scan names the node
+// each line went to); once it is read they are kept by the line's text, so that a line
+// keeps its count through undo and the list's rebuilds (an edited line is a new one).
 #pragma once
 
 #include <cstdint>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include "lines/line_list.h"
-#include "platform/charset.h"
 
 namespace kestro {
 
 class SeenCounts {
  public:
-  // The line `text` (in `set`) is in message number `message` (1 on): each message counts
-  // once. `lossy`: the first time seen, letters the set lacks became "?" in it.
-  void See(std::string_view text, Charset set, uint32_t message, bool lossy);
+  // While reading, for each message: its start, then each collected line with the node
+  // it went to (`appended` when the line made it). A message counts once for a line.
+  // `lossy`: letters the set lacks became "?" in the line that made the node.
+  void StartMessage() { recent_.clear(); }
+  void See(const LineNode* node, bool appended, bool lossy);
+  // The reading is over: the counts go over to the texts of the list's lines.
+  void Settle(const LineList& list);
+
   // 0 for a line of no message (typed in, or edited since).
-  uint32_t Count(std::string_view text, Charset set) const;
-  bool Lossy(std::string_view text, Charset set) const;
-  bool empty() const { return entries_.empty(); }
-  void Clear() { entries_.clear(); }
+  uint32_t Count(std::string_view text) const;
+  bool Lossy(std::string_view text) const;
+  void Clear();
 
  private:
-  struct Entry {
-    uint32_t count = 0;
-    uint32_t lastMessage = 0;
-    bool lossy = false;
+  static constexpr uint32_t LossyBit = 0x80000000u;
+  // Only lines seen more than once, or lossy, have a slot: every other node made while
+  // reading was seen once.
+  struct Slot {
+    const LineNode* node = nullptr;
+    uint32_t count = 0;  // with LossyBit for a lossy line
   };
-  std::unordered_map<uint64_t, Entry> entries_;
+  struct Keyed {
+    uint64_t hash;
+    uint32_t count;  // as above
+  };
+  Slot& SlotFor(const LineNode* node);
+  uint32_t CountOf(const LineNode* node) const;
+  const Keyed* Find(std::string_view text) const;
+  void Grow();
+
+  std::vector<Slot> slots_;  // open addressing by node, at most three quarters full
+  size_t used_ = 0;
+  std::vector<const LineNode*> recent_;  // the nodes the current message has given
+  std::vector<Keyed> byKey_;             // sorted by hash
 };
 
 // Taglines and origins each ordered by their counts, most first; equal counts keep their
 // order. The separator stays between them.
-void SortBySeen(LineList& list, const SeenCounts& seen, Charset set);
+void SortBySeen(LineList& list, const SeenCounts& seen);
 
 }  // namespace kestro
