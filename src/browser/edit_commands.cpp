@@ -391,6 +391,7 @@ bool SaveWholeList(Run& run) {
   }
   s.written = std::move(bytes);
   s.savedChanges = list.changes();
+  ShowAlert(run, AlertFileSaved, AbortedTicks);
   return true;
 }
 
@@ -443,7 +444,10 @@ void CopyToOtherFile(Run& run, bool move) {
     ShowAlert(run, AlertOperationAborted, 35);
     return;
   }
-  if (!move) return;
+  if (!move) {
+    ShowAlert(run, AlertCopied, AbortedTicks);
+    return;
+  }
   if (marked) DeleteMarked(run); else DeleteLine(run);
 }
 

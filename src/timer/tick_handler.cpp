@@ -33,11 +33,14 @@ constexpr std::string_view WrappedToBottom = " \xFE  Search wrapped to the last 
 constexpr std::string_view LettersLost = " \xFE  Letters the set lacks saved as ? \xFE ";
 constexpr std::string_view FileInUse = " \xFE File in use: waiting (Esc quits)  \xFE ";
 constexpr std::string_view WillBeCut = " \xFE  Saved, but GoldED+ will cut it   \xFE ";
+constexpr std::string_view FileSaved = " \xFE            File saved             \xFE ";
+constexpr std::string_view Copied = " \xFE           Lines copied            \xFE ";
 constexpr std::string_view NoMessage = "                                       ";
 static_assert(NothingToUndo.size() == AlertWidth && OperationAborted.size() == AlertWidth &&
               UndoEliminated.size() == AlertWidth && NoMessage.size() == AlertWidth && NotFound.size() == AlertWidth &&
               WrappedToTop.size() == AlertWidth && WrappedToBottom.size() == AlertWidth &&
-              LettersLost.size() == AlertWidth && FileInUse.size() == AlertWidth && WillBeCut.size() == AlertWidth);
+              LettersLost.size() == AlertWidth && FileInUse.size() == AlertWidth && WillBeCut.size() == AlertWidth &&
+              FileSaved.size() == AlertWidth && Copied.size() == AlertWidth);
 
 std::string_view AlertMessage(uint8_t kind) {
   switch (kind) {
@@ -50,6 +53,8 @@ std::string_view AlertMessage(uint8_t kind) {
     case AlertLettersLost: return LettersLost;
     case AlertFileInUse: return FileInUse;
     case AlertWillBeCut: return WillBeCut;
+    case AlertFileSaved: return FileSaved;
+    case AlertCopied: return Copied;
     default: return NoMessage;
   }
 }

@@ -17,6 +17,8 @@ enum AlertKind : uint8_t {
   AlertLettersLost = 7,  // a line saved with "?" for letters its set lacks
   AlertFileInUse = 8,  // held while a save waits for another run's lock
   AlertWillBeCut = 9,  // a saved line is longer than GoldED+ keeps
+  AlertFileSaved = 10,  // kestro --edit wrote its file
+  AlertCopied = 11,     // kestro --edit copied lines to another tagline file
 };
 
 // What the handler works on. The two options are read live: the options dialog may

@@ -224,7 +224,12 @@ TEST(EditRun, EnterCopiesAndF6MovesToAnotherFileOfTheList) {
   ScriptKeys(m, "{ENTER}");
   m.Then([&] { EXPECT_TRUE(ScreenShows(m, "Copy to:")) << m.Screen(); });
   // Copy a to the second /F: file; then mark b and c and move them to the first.
-  ScriptKeys(m, "{DN}{ENTER}{DN}{SP}{SP}{F6}{ENTER}{^S}{ESC}");
+  // (Left does nothing here: the checks run once the status line is drawn.)
+  ScriptKeys(m, "{DN}{ENTER}{L}");
+  m.Then([&] { EXPECT_TRUE(Shows(m, 24, "Lines copied")) << m.Row(24); });
+  ScriptKeys(m, "{DN}{SP}{SP}{F6}{ENTER}{^S}{L}");
+  m.Then([&] { EXPECT_TRUE(Shows(m, 24, "File saved")) << m.Row(24); });
+  ScriptKeys(m, "{ESC}");
   EXPECT_EQ(RunKestro(m, {"--edit", "tags.txt", "/F:\"fun.txt\"", "/F:\"other.txt\""}), 0);
   EXPECT_TRUE(m.ScriptDone());
   EXPECT_EQ(ReadFile("other.txt"), "a\r\n");
