@@ -22,6 +22,7 @@
 #include "browser/edit_commands.h"
 #include "browser/edit_options.h"
 #include "browser/run.h"
+#include "lines/line_search.h"
 #include "clean_child.h"
 #include "platform/headless_machine.h"
 
@@ -169,6 +170,30 @@ void BM_EditSort1M(benchmark::State& state) {
   state.counters["x_sort_o"] = Median(kestro) / Median(sorts);
 }
 BENCHMARK(BM_EditSort1M)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// Find (/): a text that no line holds, over the whole list, beside grep -c -i of it on
+// the file through a pipe.
+void BM_EditFindNothing1M(benchmark::State& state) {
+  const std::u32string typed = U"zyxwvut";
+  const std::string command = "cat " + Quote(Big().file) + " | grep -c -i -F -e zyxwvut";
+  std::vector<double> greps, finds;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto s = std::make_unique<Session>();
+    state.ResumeTiming();
+    greps.push_back(bench::Shell(command).seconds);
+    const LineList& list = s->run.lines.lineList;
+    const auto start = Clock::now();
+    const TextMatcher matcher(typed);
+    const SearchHit hit = SearchLines(list, list.head(), 1, true, true, matcher, s->run.settings.sets());
+    finds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    if (hit.node) std::abort();
+  }
+  state.counters["kestro_ms"] = Median(finds) * 1000;
+  state.counters["grep_ms"] = Median(greps) * 1000;
+  state.counters["x_grep"] = Median(finds) / Median(greps);
+}
+BENCHMARK(BM_EditFindNothing1M)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace kestro
