@@ -118,6 +118,13 @@ TEST(EditRun, ShowsEveryLineInFileOrderWithTheFileNamedAndCounted) {
   EXPECT_TRUE(m.ScriptDone());
 }
 
+TEST(EditRun, SavingTakesAwayGoldedsStaleIndex) {
+  TempDir dir;
+  WriteFile("tags.sdx", std::string(8, '\0'));  // two index entries
+  EXPECT_EQ(EditRun("a\r\nb\r\n", "{D}{^S}{ESC}"), "b\r\n");
+  EXPECT_FALSE(fs::exists("tags.sdx"));
+}
+
 TEST(EditRun, AMissingFileIsCreatedEmpty) {
   TempDir dir;
   HeadlessMachine m;
