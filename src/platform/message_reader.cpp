@@ -56,10 +56,11 @@ __attribute__((target("avx2"))) void IndexAvx2(const char* p, size_t chunks, con
 // The same with the marked bytes at several places: a bit is set where the byte is
 // among places[0]'s bytes, the byte one place on among places[1]'s, and so on (each
 // place giving its distance, below FurthestPlace, and its bytes, at most 8; the first
-// distance is 0). Reads up to FurthestPlace bytes past the stretches.
+// distance is 0), and the byte starts a line: a line end is before it (`before` for the
+// first byte). Reads up to FurthestPlace bytes past the stretches.
 __attribute__((target("avx2"))) bool IndexPlacesAvx2(const char* p, size_t chunks,
                                                      const std::vector<std::pair<size_t, std::vector<char>>>& places,
-                                                     uint64_t* ends, uint64_t* marked) {
+                                                     uint64_t before, uint64_t* ends, uint64_t* marked) {
   const __m256i lf = _mm256_set1_epi8('\n');
   const __m256i cr = _mm256_set1_epi8('\r');
   constexpr size_t MostPlaces = 4;
@@ -91,8 +92,10 @@ __attribute__((target("avx2"))) bool IndexPlacesAvx2(const char* p, size_t chunk
       allLo = _mm256_and_si256(allLo, anyLo);
       allHi = _mm256_and_si256(allHi, anyHi);
     }
-    marked[c] = static_cast<uint32_t>(_mm256_movemask_epi8(allLo)) |
-                (uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(allHi))} << 32);
+    marked[c] = (static_cast<uint32_t>(_mm256_movemask_epi8(allLo)) |
+                 (uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(allHi))} << 32)) &
+                ((ends[c] << 1) | before);
+    before = ends[c] >> 63;
   }
   return true;
 }
@@ -244,14 +247,15 @@ void MessageReader::Index() {
   uint64_t* ends = endBits_.data();
   uint64_t* starts = startBits_.data();
   bool placesDone = false;
+  const auto isEnd = [](char b) { return b == '\n' || b == '\r'; };
 #if defined(KESTRO_AVX2)
   if (avx2_ && places_.size() > 1 && places_.size() == nextBytes_.size() + 1 &&
-      IndexPlacesAvx2(block_.data(), chunks, places_, ends, starts)) {
+      IndexPlacesAvx2(block_.data(), chunks, places_, isEnd(lastByte_) ? 1 : 0, ends, starts)) {
     // Near the content's end the bytes read past it are no content: those places are
     // looked at again, any byte past the end counting as one that may follow.
     const size_t reach = places_.back().first;
     for (size_t q = end_ > reach ? end_ - reach : 0; q < end_; ++q) {
-      bool may = true;
+      bool may = isEnd(q == 0 ? lastByte_ : block_[q - 1]);
       for (const auto& [place, bytes] : places_)
         if (q + place < end_ && std::find(bytes.begin(), bytes.end(), block_[q + place]) == bytes.end()) may = false;
       const uint64_t bit = uint64_t{1} << (q % Chunk);
@@ -269,16 +273,15 @@ void MessageReader::Index() {
     ends[chunks - 1] &= inside;
     starts[chunks - 1] &= inside;
   }
-  if (!byStart_) return;
+  if (!byStart_ || placesDone) return;
   // A marked byte starts a line when a line end (or the content's start) is before it.
-  uint64_t before = lastByte_ == '\n' || lastByte_ == '\r' ? 1 : 0;
+  uint64_t before = isEnd(lastByte_) ? 1 : 0;
   for (size_t c = 0; c < chunks; ++c) {
     starts[c] &= (ends[c] << 1) | before;
     before = ends[c] >> 63;
   }
   // And when the bytes after it are ones that may follow there. Past the content's end
   // any byte may: the line goes on in the next block.
-  if (placesDone) return;
   if (!nextBytes_.empty() && nextBits_.size() < chunks + 1) {
     nextBits_.resize(chunks + 1);
     scratchBits_.resize(chunks + 1);
