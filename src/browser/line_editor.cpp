@@ -1,6 +1,7 @@
 #include "browser/line_editor.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "browser/browser.h"
@@ -10,6 +11,7 @@
 #include "browser/keyboard.h"
 #include "lines/comparison_key.h"
 #include "lines/same_line.h"
+#include "lines/tagline_file.h"
 #include "screen/primitives.h"
 
 namespace kestro {
@@ -160,9 +162,19 @@ void LineEditor(Run& run, int row, std::string& text) {
   int p = std::min(static_cast<int>(w.size()) + 1, EditWidth);
   bool insert = true;
   PaintRow(run, row - 3, 0x2F);
+  bool countShown = false;
   for (;;) {
     WaitRetrace(m);
-    DrawEditRow(m, Join(w), row, set);
+    const std::string now = Join(w);
+    DrawEditRow(m, now, row, set);
+    // GoldED+ counts a tagline in bytes: past what it keeps, the line's own count shows.
+    if (now.size() > GoldedTaglineBytes) {
+      HoldAlertText(Ticks(run), std::to_string(now.size()) + " bytes: GoldED+ keeps 79");
+      countShown = true;
+    } else if (countShown) {
+      EndHeldAlert(Ticks(run));
+      countShown = false;
+    }
     MoveCursor(m, p + 2, row + 1);
     SetCursorShape(m, insert ? 1 : 3);
 
@@ -198,6 +210,7 @@ void LineEditor(Run& run, int row, std::string& text) {
       default: break;
     }
   }
+  if (countShown) EndHeldAlert(Ticks(run));
   text = Join(w);
   DrawEditRow(m, text, row, set);
   PaintRow(run, row - 3, 0x1F);

@@ -7,6 +7,7 @@
 #include "platform/fatal.h"
 #include "browser/run.h"
 #include "lines/comparison_key.h"
+#include "lines/tagline_file.h"
 #include "browser/delete_undo.h"
 #include "browser/locked_writes.h"
 #include "platform/host_files.h"
@@ -155,11 +156,23 @@ bool LostLetters(const Run& run, const LineNode* node) {
 
 void ShowLettersLost(Run& run) { ShowAlert(run, AlertLettersLost, 40); }
 
+bool CutByGolded(std::string_view text) { return text.size() > GoldedTaglineBytes; }
+
+// What the user should know of the lines just saved, the graver first.
+void ShowSavedNotes(Run& run, bool cut, bool lost) {
+  if (cut) {
+    ShowAlert(run, AlertWillBeCut, 40);
+  } else if (lost) {
+    ShowLettersLost(run);
+  }
+}
+
 void SaveLine(Run& run) {
   BrowserView& view = run.view;
   LineNode* node = view.currentNode;
   if (!node || IsSeparator(node)) return;
   const bool lost = LostLetters(run, node);
+  const bool cut = CutByGolded(node->text());
 
   const std::string path = run.output.outputPath();
   FileLock lock(run.machine.files);
@@ -168,7 +181,7 @@ void SaveLine(Run& run) {
     AppendLine(run, node->text());
     lock.Release();
     DeleteLine(run);
-    if (lost) ShowLettersLost(run);
+    ShowSavedNotes(run, cut, lost);
     return;
   }
 
@@ -215,7 +228,7 @@ void SaveLine(Run& run) {
 
   if (choice == SimilarChoice::Cancelled) return Aborted(run);
   DeleteLine(run);
-  if (lost && choice != SimilarChoice::KeepFile) ShowLettersLost(run);
+  if (choice != SimilarChoice::KeepFile) ShowSavedNotes(run, cut, lost);
 }
 
 void SaveAllLines(Run& run) {
@@ -235,11 +248,12 @@ void SaveAllLines(Run& run) {
   // Enter would take it out. A failure leaves the file and the list as they were.
   std::string lines;
   size_t count = 0;
-  bool lost = false;
+  bool lost = false, cut = false;
   for (const LineNode* n = view.currentNode; n && n->kind == kind; n = n->next, ++count) {
     lines += n->text();
     lines += "\r\n";
     lost = lost || LostLetters(run, n);
+    cut = cut || CutByGolded(n->text());
   }
   if (count == 0) return;
   {
@@ -248,7 +262,7 @@ void SaveAllLines(Run& run) {
     AppendBlock(run, run.output.outputPath(), lines);
   }
   DeleteLines(run, count);
-  if (lost) ShowLettersLost(run);
+  ShowSavedNotes(run, cut, lost);
 }
 
 }  // namespace kestro

@@ -490,6 +490,10 @@ int TextWriter::CreateTempFor(const FileIdentity& target) {
   appendStart_ = -1;
   const std::string dir = host::DirectoryOf(target.hostPath);
   files_.RemoveLeftovers(dir);
+  if (CreateMarked(dir) == 0) {
+    CopyAttributesOf(target);
+    return 0;
+  }
   std::random_device rd;
   for (int attempt = 0; attempt < 100; ++attempt) {
     char name[64];
@@ -503,21 +507,53 @@ int TextWriter::CreateTempFor(const FileIdentity& target) {
     const int e = host::Open(hostPath_, host::OpenMode::CreateExclusive, fd_);
     if (e == 0) {
       MarkTemp();
-      // The rewritten file keeps the permissions, attributes, owner and group of the one
-      // it replaces, as far as this user may give them: only root may give a file away.
-      host::CopyOwner(target.hostPath, hostPath_);
-      host::CopyPermissions(target.hostPath, fd_);
-      int from = -1;
-      if (host::Open(target.hostPath, host::OpenMode::Read, from) == 0) {
-        host::CopyExtendedAttributes(from, fd_);
-        host::Close(from);
-      }
+      CopyAttributesOf(target);
       return 0;
     }
     ReleaseTemp();
     if (e != EEXIST) return e;
   }
   return EEXIST;
+}
+
+int TextWriter::CreateMarked(const std::string& dir) {
+  // Where the system has files without a name, the temporary file gets its name only once
+  // it is locked and the name can be its identity: a kill before that leaves nothing.
+  int fd = -1;
+  if (int e = host::CreateUnnamed(dir, fd)) return e;
+  bool busy = false;
+  host::FileId id;
+  int e = host::Reopen(fd, lockFd_);
+  if (!e) e = host::TryLock(lockFd_, busy);
+  if (!e && busy) e = EBUSY;
+  if (!e) e = host::IdentityOf(fd, id);
+  const std::string marked = dir + host::Separator + MarkedTempName(id);
+  if (!e) e = files_.Injected(FileOp::Create, marked);
+  if (!e) {
+    host::GuardTempFile(marked);
+    guarded_ = true;
+    e = host::NameUnnamed(fd, marked);
+  }
+  if (e) {
+    host::Close(fd);
+    ReleaseTemp();
+    return e;
+  }
+  fd_ = fd;
+  hostPath_ = marked;
+  return 0;
+}
+
+void TextWriter::CopyAttributesOf(const FileIdentity& target) {
+  // The rewritten file keeps the permissions, attributes, owner and group of the one it
+  // replaces, as far as this user may give them: only root may give a file away.
+  host::CopyOwner(target.hostPath, hostPath_);
+  host::CopyPermissions(target.hostPath, fd_);
+  int from = -1;
+  if (host::Open(target.hostPath, host::OpenMode::Read, from) == 0) {
+    host::CopyExtendedAttributes(from, fd_);
+    host::Close(from);
+  }
 }
 
 void TextWriter::MarkTemp() {

@@ -188,6 +188,8 @@ class TextWriter {
  private:
   int FlushBuffer(bool all = true);
   void MarkTemp();
+  int CreateMarked(const std::string& dir);
+  void CopyAttributesOf(const FileIdentity& target);
   int OpenWith(std::string_view dosPath, host::OpenMode mode, FileOp op);
 
   DosFiles& files_;

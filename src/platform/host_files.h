@@ -35,6 +35,13 @@ constexpr bool RenameNeedsTargetClosed = true;
 #else
 constexpr bool RenameNeedsTargetClosed = false;
 #endif
+// A new file in `dir` that has no name yet (and is gone with the process unless named):
+// EOPNOTSUPP where the system or file system has none.
+int CreateUnnamed(const std::string& dir, int& fd);
+// Gives such a file its name, only when nothing has that name (EEXIST then).
+int NameUnnamed(int fd, const std::string& path);
+// Another open of the file behind `fd`, for reading, with a lock of its own.
+int Reopen(int fd, int& other);
 // Renames only when nothing has the name `to` (EEXIST then).
 int RenameNoReplace(const std::string& from, const std::string& to);
 

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/terminal_signals.h"
 
@@ -102,6 +103,32 @@ int Erase(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : er
 
 int Replace(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+int CreateUnnamed(const std::string& dir, int& fd) {
+#ifdef O_TMPFILE
+  fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd >= 0) return 0;
+  fd = -1;
+  return EOPNOTSUPP;
+#else
+  (void)dir;
+  fd = -1;
+  return EOPNOTSUPP;
+#endif
+}
+
+namespace {
+std::string ProcPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+}  // namespace
+
+int NameUnnamed(int fd, const std::string& path) {
+  return ::linkat(AT_FDCWD, ProcPath(fd).c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+}
+
+int Reopen(int fd, int& other) {
+  other = ::open(ProcPath(fd).c_str(), O_RDONLY | O_CLOEXEC);
+  return other >= 0 ? 0 : errno;
 }
 
 int RenameNoReplace(const std::string& from, const std::string& to) {

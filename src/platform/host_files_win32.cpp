@@ -131,6 +131,16 @@ int Replace(const std::string& from, const std::string& to) {
   }
 }
 
+int CreateUnnamed(const std::string&, int& fd) {
+  fd = -1;
+  return EOPNOTSUPP;
+}
+int NameUnnamed(int, const std::string&) { return EOPNOTSUPP; }
+int Reopen(int, int& other) {
+  other = -1;
+  return EOPNOTSUPP;
+}
+
 int RenameNoReplace(const std::string& from, const std::string& to) {
   return ::MoveFileExW(WidePath(from).c_str(), WidePath(to).c_str(), MOVEFILE_WRITE_THROUGH) ? 0 : LastErrno();
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 #include <string_view>
 
 #include "platform/machine.h"
@@ -157,6 +158,7 @@ void ShowAlert(const TickLink& link, uint8_t kind, uint8_t ticks) {
   TickBlock& t = link.tick;
   t.alertTicks = 0;
   t.alertLength = ticks;
+  t.alertHeld = false;
   const std::string_view message = AlertMessage(kind);
 
   t.alertTickSeen = false;
@@ -183,6 +185,22 @@ void HoldAlert(const TickLink& link, uint8_t kind) {
   t.alertHeld = true;
   WaitRetrace(link.machine);
   PutText(link.machine, StatusRow, AlertFirstColumn, AlertMessage(kind), AlertAttr);
+}
+
+void HoldAlertText(const TickLink& link, std::string_view text) {
+  constexpr size_t Inside = AlertWidth - 4;
+  text = text.substr(0, Inside);
+  const size_t left = (Inside - text.size()) / 2;
+  std::string message = " \xFE";
+  message.append(left, ' ');
+  message.append(text);
+  message.append(Inside - text.size() - left, ' ');
+  message += "\xFE ";
+  TickBlock& t = link.tick;
+  t.alertActive = true;
+  t.alertHeld = true;
+  WaitRetrace(link.machine);
+  PutText(link.machine, StatusRow, AlertFirstColumn, message, AlertAttr);
 }
 
 void EndHeldAlert(const TickLink& link) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "timer/tick_block.h"
 
@@ -38,6 +39,8 @@ void SetSpeaker(Machine& m, bool on);
 void ShowAlert(const TickLink& link, uint8_t kind, uint8_t ticks);
 // An alert that stays, without its beep, until EndHeldAlert.
 void HoldAlert(const TickLink& link, uint8_t kind);
+// The same with a text of its own, centred between the two bullets (at most 35 cells).
+void HoldAlertText(const TickLink& link, std::string_view text);
 void EndHeldAlert(const TickLink& link);
 
 }  // namespace kestro

@@ -9,6 +9,7 @@
 #include "browser/browser.h"
 #include "browser/delete_undo.h"
 #include "lines/undo_stack.h"
+#include "platform/keys.h"
 #include "screen/primitives.h"
 #include "support/key_script.h"
 #include "support/run_fixture.h"
@@ -160,6 +161,26 @@ TEST_F(LineEditorTest, RowColoursCursorAndDrawing) {
   EXPECT_EQ(machine.Attrs(5, 0, 80), bar);
   // Columns 2 to 77 hold the text and blanks; the cells outside stay.
   EXPECT_EQ(machine.Text(5, 0, 80), "##abcX" + std::string(72, ' ') + "##");
+}
+
+// GoldED+ keeps 79 bytes of a tagline: a UTF-8 line that passes them shows its count on
+// the status line while it is edited, and the count goes once it is back under them.
+TEST_F(LineEditorTest, ByteCountShowsPastWhatGoldedKeeps) {
+  run->settings.charset = Charset::Utf8;
+  machine.keyCharset = Charset::Utf8;
+  std::string cyrillic;
+  for (int i = 0; i < 39; ++i) cyrillic += "\xD0\x96";  // 39 letters, 78 bytes
+  std::string shown, after;
+  machine.TypeText("\xD0\x96");
+  machine.Then([&] { shown = machine.Row(24); });
+  machine.Key(KeyBackspace);
+  machine.Then([&] { after = machine.Row(24); });
+  machine.Key(KeyEnter);
+  std::string text = cyrillic;
+  LineEditor(*run, 5, text);
+  EXPECT_NE(shown.find("80 bytes: GoldED+ keeps 79"), std::string::npos) << shown;
+  EXPECT_EQ(after.find("bytes"), std::string::npos) << after;
+  EXPECT_EQ(text, cyrillic);
 }
 
 TEST(TrimRightAndWordChars, Cases) {

@@ -2,6 +2,9 @@
 // after a failed append, every line's own end after "Keep the 1st", GoldED+'s index gone,
 // and nothing written when the user gives up waiting for another run's lock.
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/xattr.h>
+#endif
 
 #include <cerrno>
 #include <filesystem>
@@ -127,6 +130,65 @@ TEST_F(SavingTest, EscGivesUpWaitingForAnotherRunsLock) {
     EXPECT_EQ(machine.Row(24).find("File in use"), std::string::npos);
   }
 }
+
+// A saved line longer than GoldED+ keeps (79 bytes, in the file's set) is saved whole,
+// and the status line says GoldED+ will cut it.
+TEST_F(SavingTest, ALineGoldedWillCutSaysSo) {
+  std::string long80;
+  for (int i = 0; i < 40; ++i) long80 += "\xD0\x96";
+  const std::string long79 = long80.substr(0, 78) + "x";
+  for (bool group : {false, true}) {
+    for (const std::string& line : {long79, long80}) {
+      SCOPED_TRACE(std::to_string(line.size()) + (group ? " Ctrl-Enter" : " Enter"));
+      Fresh();
+      run->settings.charset = Charset::Utf8;
+      List({line}, {});
+      Show(1);
+      group ? SaveAllLines(*run) : SaveLine(*run);
+      EXPECT_EQ(ReadFile(TagsPath()), line + "\r\n");
+      EXPECT_EQ(machine.Row(24).find("Saved, but GoldED+ will cut it") != std::string::npos, line.size() > 79)
+          << machine.Row(24);
+    }
+  }
+}
+
+#ifndef _WIN32
+// "Keep the 1st" on a file of two names: both names see the new text, written into the
+// file itself; and the file's extended attributes stay.
+TEST_F(SavingTest, KeepTheFirstKeepsHardLinksAndAttributes) {
+  WriteFile(TagsPath(), "one\r\nhello world\r\ntwo\r\n");
+  fs::create_hard_link(TagsPath(), dir.path() / "other-name.txt");
+  const bool xattrs = ::setxattr(TagsPath().c_str(), "user.kestro-test", "kept", 4, 0) == 0;
+  run->settings.dedupeDisk = true;
+  List({"Hello World"}, {});
+  Show(1);
+  machine.Key(13);
+  SaveLine(*run);
+  const std::string expected = "one\r\ntwo\r\nHello World\r\n";
+  EXPECT_EQ(ReadFile(TagsPath()), expected);
+  EXPECT_EQ(ReadFile(dir.path() / "other-name.txt"), expected);
+  EXPECT_EQ(fs::hard_link_count(TagsPath()), 2u);
+  for (const auto& e : fs::directory_iterator(dir.path()))
+    EXPECT_EQ(e.path().filename().string().find("kestro"), std::string::npos) << e.path();
+  if (xattrs) {
+    char value[8] = {};
+    EXPECT_EQ(::getxattr(TagsPath().c_str(), "user.kestro-test", value, sizeof value), 4);
+    EXPECT_EQ(std::string(value), "kept");
+  }
+  // A file of one name keeps its attributes through the rename too.
+  fs::remove(dir.path() / "other-name.txt");
+  Fresh();
+  WriteFile(TagsPath(), "hello world\r\n");
+  if (::setxattr(TagsPath().c_str(), "user.kestro-test", "kept", 4, 0) != 0) GTEST_SKIP() << "no user attributes here";
+  run->settings.dedupeDisk = true;
+  List({"Hello World"}, {});
+  Show(1);
+  machine.Key(13);
+  SaveLine(*run);
+  char value[8] = {};
+  EXPECT_EQ(::getxattr(TagsPath().c_str(), "user.kestro-test", value, sizeof value), 4);
+}
+#endif
 
 }  // namespace
 }  // namespace kestro::test
