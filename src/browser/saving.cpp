@@ -101,15 +101,16 @@ void RewriteKeepingSelected(Run& run, FileLock& lock, const std::string& key, co
   WroteTaglineFile(run, path);
 }
 
-// Appends lines already ended with CR LF to a file, in one open; the caller holds its
-// lock.
-void AppendBlock(Run& run, const std::string& path, std::string_view lines) {
+// Appends to a file, in one open, what `write` gives the writer (lines ended with CR LF);
+// the caller holds the file's lock.
+template <typename WriteLines>
+void AppendWith(Run& run, const std::string& path, WriteLines write) {
   TextWriter writer(run.machine.files);
   CheckFile(writer.OpenAppend(path), FileOp::Open, path);
   FileOp op = FileOp::Write;
   // A last line left without its line end would run into the new one.
   int err = writer.endsMidLine() ? writer.Write("\r\n") : 0;
-  if (!err) err = writer.Write(lines);
+  if (!err) err = write(writer);
   if (!err) err = writer.Flush();
   if (!err) {
     op = FileOp::Close;
@@ -120,6 +121,10 @@ void AppendBlock(Run& run, const std::string& path, std::string_view lines) {
     FatalFile(err, op, path);
   }
   WroteTaglineFile(run, path);
+}
+
+void AppendBlock(Run& run, const std::string& path, std::string_view lines) {
+  AppendWith(run, path, [lines](TextWriter& w) { return w.Write(lines); });
 }
 
 void AppendLine(Run& run, std::string_view text) {
@@ -244,23 +249,25 @@ void SaveAllLines(Run& run) {
     return;
   }
   // Every line of the group goes in without the check and its dialog, in list order and
-  // in one open of the file; only once all are there do they leave the list, each as
-  // Enter would take it out. A failure leaves the file and the list as they were.
-  std::string lines;
+  // in one open of the file, straight from the list; only once all are there do they
+  // leave the list, each as Enter would take it out. A failure leaves the file and the
+  // list as they were.
   size_t count = 0;
   bool lost = false, cut = false;
-  for (const LineNode* n = view.currentNode; n && n->kind == kind; n = n->next, ++count) {
-    lines += n->text();
-    lines += "\r\n";
-    lost = lost || LostLetters(run, n);
-    cut = cut || CutByGolded(n->text());
-  }
-  if (count == 0) return;
   {
     FileLock lock(run.machine.files);
     if (!TakeFileLock(run, lock, run.output.outputPath())) return Aborted(run);
-    AppendBlock(run, run.output.outputPath(), lines);
+    AppendWith(run, run.output.outputPath(), [&](TextWriter& w) {
+      for (const LineNode* n = view.currentNode; n && n->kind == kind; n = n->next, ++count) {
+        if (int e = w.Write(n->text())) return e;
+        if (int e = w.Write("\r\n")) return e;
+        lost = lost || LostLetters(run, n);
+        cut = cut || CutByGolded(n->text());
+      }
+      return 0;
+    });
   }
+  if (count == 0) return;
   DeleteLines(run, count);
   ShowSavedNotes(run, cut, lost);
 }
