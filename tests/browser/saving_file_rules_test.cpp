@@ -3,7 +3,11 @@
 // and nothing written when the user gives up waiting for another run's lock.
 #include <gtest/gtest.h>
 #ifndef _WIN32
+#include <sys/wait.h>
 #include <sys/xattr.h>
+#include <unistd.h>
+
+#include <csignal>
 #endif
 
 #include <cerrno>
@@ -153,6 +157,43 @@ TEST_F(SavingTest, ALineGoldedWillCutSaysSo) {
 }
 
 #ifndef _WIN32
+// Ctrl-Enter of a big group goes out in blocks of whole lines: a run killed between two
+// of them leaves the file at the end of a line.
+TEST_F(SavingTest, CtrlEnterKilledBetweenBlocksLeavesWholeLines) {
+  Strings tags;
+  for (int i = 0; i < 20000; ++i) tags.push_back("tagline number " + std::to_string(i) + " of a big group");
+  for (int killAt : {2, 3, 5}) {
+    SCOPED_TRACE(killAt);
+    Fresh();
+    WriteFile(TagsPath(), "old\r\n");
+    List(tags, {});
+    Show(1);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      machine.files.inject = [killAt, writes = 0](FileOp op, const std::string&) mutable {
+        if (op == FileOp::Write && ++writes == killAt) ::kill(::getpid(), SIGKILL);
+        return 0;
+      };
+      SaveAllLines(*run);
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    const std::string now = ReadFile(TagsPath());
+    ASSERT_GT(now.size(), 5u);
+    EXPECT_EQ(now.substr(now.size() - 2), "\r\n");
+    std::string expected = "old\r\n";
+    for (const auto& t : tags) {
+      if (expected.size() >= now.size()) break;
+      expected += t + "\r\n";
+    }
+    EXPECT_EQ(now, expected.substr(0, now.size()));
+    EXPECT_EQ(now.size(), expected.size());
+  }
+}
+
 // "Keep the 1st" on a file of two names: both names see the new text, written into the
 // file itself; and the file's extended attributes stay.
 TEST_F(SavingTest, KeepTheFirstKeepsHardLinksAndAttributes) {
