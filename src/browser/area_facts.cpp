@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "browser/run.h"
+#include "screen/layout.h"
 #include "screen/primitives.h"
 
 namespace kestro {
@@ -45,15 +46,16 @@ void ShowSeenCount(Run& run) {
     if (count) text = "Seen in " + Counted(count, "message", "messages");
   }
   // The marquee's window holds the count, still; the tick handler draws it from there.
-  constexpr size_t Width = 37;
-  text.resize(std::min(text.size(), Width));
-  const size_t left = (Width - text.size()) / 2;
+  const auto width = static_cast<size_t>(t.marqueeWidth);
+  text.resize(std::min(text.size(), width));
+  const size_t left = (width - text.size()) / 2;
   text = std::string(left, ' ') + text;
-  text.resize(Width, ' ');
-  for (size_t i = 0; i < Width; ++i) t.marqueeText[i + 1] = static_cast<uint8_t>(text[i]);
-  t.marqueeLength = static_cast<uint16_t>(Width);
+  text.resize(width, ' ');
+  for (size_t i = 0; i < width; ++i) t.marqueeText[i + 1] = static_cast<uint8_t>(text[i]);
+  t.marqueeLength = static_cast<uint16_t>(width);
   t.marqueeStill = true;
-  if (!t.alertActive && !t.saverActive && !t.statusHeld) PutText(run.machine, 24, 24, text, 0x1B);
+  if (!t.alertActive && !t.saverActive && !t.statusHeld)
+    PutText(run.machine, LayoutOf(run.machine).StatusRow(), t.marqueeFirst, text, 0x1B);
 }
 
 }  // namespace kestro

@@ -1,11 +1,13 @@
 #include "browser/browser.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "browser/area_facts.h"
 #include "browser/options_dialog.h"
 #include "browser/saving.h"
 #include "browser/run.h"
+#include "browser/screen_layers.h"
 #include "browser/delete_undo.h"
 #include "browser/find_line.h"
 #include "platform/keys.h"
@@ -17,7 +19,9 @@
 #include "browser/marking.h"
 #include "screen/frame.h"
 #include "screen/primitives.h"
+#include "screen/layout.h"
 #include "screen/title_frame.h"
+#include "timer/tick_handler.h"
 
 namespace kestro {
 
@@ -26,6 +30,7 @@ namespace {
 constexpr uint8_t GaugeAttr = 0x1A;
 constexpr uint8_t FrameAttr = 0x0C;
 constexpr uint8_t HLine = glyph::Horizontal;
+constexpr int GaugeColumn = 64;  // three digits, then the "%" of the title frame
 
 
 // The separator heads the list: there is no tagline above it.
@@ -39,16 +44,14 @@ bool IsLoneSeparatorBelow(const LineNode* node) {
 }
 
 // The bar never rests on the separator: these move it to the line below or above.
-void StepBelowSeparator(BrowserView& v) {
-  if (!IsSeparator(v.currentNode)) return;
-  ++v.barRow;
-  v.currentNode = v.currentNode->next;
+void StepBelowSeparator(Run& run) {
+  const BrowserView& v = run.view;
+  if (IsSeparator(v.currentNode)) SetView(run, v.topNode, v.topPosition, v.barRow + 1);
 }
 
-void StepAboveSeparator(BrowserView& v) {
-  if (!IsSeparator(v.currentNode)) return;
-  --v.barRow;
-  v.currentNode = v.currentNode->prev;
+void StepAboveSeparator(Run& run) {
+  const BrowserView& v = run.view;
+  if (IsSeparator(v.currentNode)) SetView(run, v.topNode, v.topPosition, v.barRow - 1);
 }
 
 void Unmark(Run& run) {
@@ -59,34 +62,65 @@ void Mark(Run& run) {
   if (!IsSeparator(run.view.currentNode)) PaintRow(run, run.view.barRow, BarAttr);
 }
 
+// The bar to another row of the window as it stands.
+void MoveBar(Run& run, int barRow) {
+  Unmark(run);
+  SetView(run, run.view.topNode, run.view.topPosition, barRow);
+}
+
 void ShowGauge(Run& run) {
   const int32_t lineCount = run.lines.lineList.count();
-  if (run.view.bottomIndex > lineCount) run.view.bottomIndex = lineCount;
+  const int32_t rows = WindowRows(run);
+  const int32_t bottom = std::min(run.view.bottomIndex, lineCount);
   int percent = 100;
-  if (lineCount > WindowRows) {
+  if (lineCount > rows) {
     // 64 bits: lists far beyond what the window was made for must not overflow.
-    const int64_t product = static_cast<int64_t>(run.view.bottomIndex - WindowRows) * 100;
-    percent = static_cast<int>(static_cast<double>(product) / static_cast<double>(lineCount - WindowRows));
+    const int64_t product = static_cast<int64_t>(bottom - rows) * 100;
+    percent = static_cast<int>(static_cast<double>(product) / static_cast<double>(lineCount - rows));
   }
   Machine& m = run.machine;
+  const int status = LayoutOf(m).StatusRow();
   if (percent == 100) {
-    PutText(m, 24, 64, "100", GaugeAttr);
+    PutText(m, status, GaugeColumn, "100", GaugeAttr);
   } else {
-    PutCell(m, 24, 64, ' ', GaugeAttr);
+    PutCell(m, status, GaugeColumn, ' ', GaugeAttr);
     const uint8_t tens = static_cast<uint8_t>(percent < 10 ? ' ' : '0' + percent / 10 % 10);
-    PutCell(m, 24, 65, tens, GaugeAttr);
-    PutCell(m, 24, 66, static_cast<uint8_t>('0' + percent % 10), GaugeAttr);
+    PutCell(m, status, GaugeColumn + 1, tens, GaugeAttr);
+    PutCell(m, status, GaugeColumn + 2, static_cast<uint8_t>('0' + percent % 10), GaugeAttr);
   }
 }
 
 void MoveMarks(Machine& m, int row, bool shown, uint8_t arrow) {
+  constexpr int c = Layout::MoreColumn;
   if (shown) {
-    PutCell(m, row, 70, ' ', 0x0F);
-    PutCell(m, row, 71, arrow, 0x0A);
-    PutText(m, row, 72, " More ", 0x0F);
+    PutCell(m, row, c, ' ', 0x0F);
+    PutCell(m, row, c + 1, arrow, 0x0A);
+    PutText(m, row, c + 2, " More ", 0x0F);
   } else {
-    for (int c = 70; c <= 77; ++c) PutCell(m, row, c, HLine, FrameAttr);
+    for (int k = c; k < c + 8; ++k) PutCell(m, row, k, HLine, FrameAttr);
   }
+}
+
+// Moves the window's cells, whole, by one row: down (+1) or up (-1); the row that comes
+// free keeps its attributes and loses its characters.
+void ScrollWindow(Run& run, int by) {
+  Machine& m = run.machine;
+  const int first = Layout::WindowRow(1), last = Layout::WindowRow(WindowRows(run));
+  if (by > 0) {
+    for (int r = last - 1; r >= first; --r)
+      for (int c = Layout::WindowLeft; c <= Layout::WindowRight; ++c) m.At(r + 1, c) = m.At(r, c);
+  } else {
+    for (int r = first + 1; r <= last; ++r)
+      for (int c = Layout::WindowLeft; c <= Layout::WindowRight; ++c) m.At(r - 1, c) = m.At(r, c);
+  }
+  const int freed = by > 0 ? first : last;
+  for (int c = Layout::WindowLeft; c <= Layout::WindowRight; ++c) m.At(freed, c).ch = ' ';
+}
+
+// Draws `node` on window row `row`.
+void DrawLineOn(Run& run, int row, const LineNode* node) {
+  MoveCursor(run.machine, {Layout::WindowRow(row), Layout::TextColumn});
+  DrawLine(run, node);
 }
 
 void Dispatch(Run& run, uint8_t key, bool extended) {
@@ -154,13 +188,29 @@ void Dispatch(Run& run, uint8_t key, bool extended) {
   }
 }
 
-// Position of topNode, known from bottomIndex while the window is consistent.
-int32_t TopPosition(const BrowserView& v) { return v.bottomIndex - v.rowsShown + 1; }
-
 }  // namespace
 
+int WindowRows(const Run& run) { return LayoutOf(run.machine).WindowRows(); }
+
+void SetView(Run& run, LineNode* top, int32_t topPosition, int barRow) {
+  BrowserView& v = run.view;
+  v.topNode = top;
+  v.topPosition = topPosition;
+  v.barRow = barRow;
+  v.bottomNode = v.currentNode = nullptr;
+  const int rows = WindowRows(run);
+  int shown = 0;
+  for (LineNode* n = top; n && shown < rows; n = n->next) {
+    ++shown;
+    v.bottomNode = n;
+    if (shown == barRow) v.currentNode = n;
+  }
+  v.rowsShown = shown;
+  v.bottomIndex = topPosition + shown - 1;
+}
+
 void PaintRow(Run& run, int row, uint8_t attribute) {
-  SetAttributes(run.machine, row + 3, 1, 78, attribute);
+  SetAttributes(run.machine, Layout::WindowRow(row), Layout::WindowLeft, Layout::WindowRight, attribute);
   ShowGauge(run);
   if (attribute == BarAttr) ShowSeenCount(run);
 }
@@ -175,8 +225,7 @@ void DrawLine(Run& run, const LineNode* node) {
   // and a bell in a message must not ring on every redraw.
   Machine& m = run.machine;
   {
-    int column = 0, row = 0;
-    GetCursor(m, column, row);
+    const int row = GetCursor(m).row;
     PutCell(m, row, 1, LineMark(run, node), m.At(row, 1).attr);
   }
   const std::string_view text = node->text();
@@ -188,12 +237,12 @@ void DrawLine(Run& run, const LineNode* node) {
     const char32_t ch = at.ch;
     const int column = m.cursorColumn;
     if (ch == '\t') {
-      if ((column / 8 + 1) * 8 > 78) break;
+      if ((column / 8 + 1) * 8 > Layout::WindowRight) break;
     } else if (ch == '\b') {
-      if (column <= 1) continue;
+      if (column <= Layout::WindowLeft) continue;
     } else if (ch == '\r' || ch == '\n' || ch == '\a') {
       continue;
-    } else if (column > 78) {
+    } else if (column > Layout::WindowRight) {
       break;
     }
     if (set == Charset::Cp437) {
@@ -207,225 +256,195 @@ void DrawLine(Run& run, const LineNode* node) {
 
 void DrawSeparatorRow(Run& run) {
   Machine& m = run.machine;
-  int column = 0, row = 0;
-  GetCursor(m, column, row);
-  for (int c = 1; c <= 78; ++c) PutCell(m, row, c, HLine, 0x09);
+  const int row = GetCursor(m).row;
+  for (int c = Layout::WindowLeft; c <= Layout::WindowRight; ++c) PutCell(m, row, c, HLine, 0x09);
   PutText(m, row, 11, " \x1E TagLines ", 0x0E);  // \x1E, \x1F: the PC triangles
   PutText(m, row, 58, " \x1F Origins ", 0x0E);
-  MoveCursor(m, 1, row + 2);
+  MoveCursor(m, {row + 1, 0});
 }
 
 void ShowMoreMarks(Run& run) {
   const BrowserView& v = run.view;
-  MoveMarks(run.machine, 3, v.topNode && v.topNode->prev, 0x18);
-  MoveMarks(run.machine, 22, v.bottomNode && v.bottomNode->next, 0x19);
+  MoveMarks(run.machine, Layout::FrameTop, v.topNode && v.topNode->prev, glyph::UpArrow);
+  MoveMarks(run.machine, LayoutOf(run.machine).FrameBottom(), v.bottomNode && v.bottomNode->next, glyph::DownArrow);
 }
 
 void ClearWindow(Machine& m) {
-  for (int r = 4; r <= 21; ++r)
-    for (int c = 1; c <= 78; ++c) PutCell(m, r, c, ' ', PlainAttr);
-}
-
-uint8_t FillWindow(Run& run) {
-  BrowserView& v = run.view;
-  uint8_t shown = 0;
-  for (LineNode* n = v.topNode; n && shown < WindowRows; n = n->next) {
-    MoveCursor(run.machine, 3, shown + 5);
-    DrawLine(run, n);
-    ++shown;
-    v.bottomNode = n;
-  }
-  return shown;
-}
-
-void ShowWindow(Run& run, LineNode* top, int32_t topPosition, uint8_t barRow, LineNode* current) {
-  BrowserView& v = run.view;
-  ClearWindow(run.machine);
-  v.topNode = v.bottomNode = top;
-  v.rowsShown = FillWindow(run);
-  v.bottomIndex = topPosition + v.rowsShown - 1;
-  v.barRow = barRow;
-  v.currentNode = current;
-  StepBelowSeparator(v);
-  if (v.currentNode) PaintRow(run, v.barRow, BarAttr);
+  const int last = Layout::WindowRow(LayoutOf(m).WindowRows());
+  for (int r = Layout::WindowRow(1); r <= last; ++r)
+    for (int c = Layout::WindowLeft; c <= Layout::WindowRight; ++c) PutCell(m, r, c, ' ', PlainAttr);
 }
 
 void RedrawWindow(Run& run) {
-  Machine& m = run.machine;
-  WaitRetrace(m);
-  ClearWindow(m);
+  ClearWindow(run.machine);
   const LineNode* n = run.view.topNode;
-  for (int w = 1; w <= run.view.rowsShown && n; ++w, n = n->next) {
-    MoveCursor(m, 3, w + 4);
-    DrawLine(run, n);
+  for (int w = 1; w <= run.view.rowsShown && n; ++w, n = n->next) DrawLineOn(run, w, n);
+}
+
+void ShowWindow(Run& run, LineNode* top, int32_t topPosition, int barRow) {
+  SetView(run, top, topPosition, barRow);
+  RedrawWindow(run);
+  StepBelowSeparator(run);
+  if (run.view.currentNode) PaintRow(run, run.view.barRow, BarAttr);
+}
+
+void DrawBrowserScreen(Run& run) {
+  Machine& m = run.machine;
+  BrowserView& v = run.view;
+  FillScreen(m, PlainAttr, ' ');
+  const MarqueeSpan marquee = DrawTitleFrame(m);
+  run.tick.marqueeFirst = marquee.first;
+  run.tick.marqueeWidth = marquee.width;
+  ShowAreaNote(run);
+  if (run.edit) ShowEditTitle(run);
+  // A lower window keeps the bar's line on its last row; a taller one shows more below.
+  LineNode* top = v.topNode ? v.topNode : run.lines.lineList.head();
+  int32_t topPosition = v.topNode ? v.topPosition : 1;
+  int barRow = v.topNode ? v.barRow : v.firstRow;
+  for (const int rows = WindowRows(run); barRow > rows && top->next; --barRow) {
+    top = top->next;
+    ++topPosition;
   }
+  SetView(run, top, topPosition, barRow);
+  RedrawWindow(run);
+  if (v.currentNode && !IsSeparator(v.currentNode)) PaintRow(run, v.barRow, BarAttr);
+  else ShowGauge(run);
+  ShowMoreMarks(run);
+  DrawStatusParts(m, run.tick);
 }
 
 void MoveUp(Run& run) {
-  BrowserView& v = run.view;
+  const BrowserView& v = run.view;
   if (IsLoneSeparatorAbove(v.currentNode)) return;
   if (v.barRow > 1) {
-    Unmark(run);
-    --v.barRow;
-    v.currentNode = v.currentNode->prev;
+    MoveBar(run, v.barRow - 1);
     Mark(run);
     return;
   }
   if (!v.topNode->prev) return;
   Unmark(run);
-  if (v.rowsShown == WindowRows) --run.view.bottomIndex;
-  Machine& m = run.machine;
-  for (int r = 20; r >= 4; --r)
-    for (int c = 1; c <= 78; ++c) m.At(r + 1, c) = m.At(r, c);
-  for (int c = 1; c <= 78; ++c) m.At(4, c).ch = ' ';
-  v.topNode = v.topNode->prev;
-  v.currentNode = v.topNode;
-  if (v.rowsShown < WindowRows) {
-    ++v.rowsShown;
-  } else {
-    v.bottomNode = v.bottomNode->prev;
-  }
-  MoveCursor(m, 3, 5);
-  DrawLine(run, v.topNode);
+  ScrollWindow(run, 1);
+  SetView(run, v.topNode->prev, v.topPosition - 1, 1);
+  DrawLineOn(run, 1, v.topNode);
   Mark(run);
 }
 
 void MoveDown(Run& run) {
-  BrowserView& v = run.view;
+  const BrowserView& v = run.view;
   if (IsLoneSeparatorBelow(v.currentNode)) return;
   if (v.barRow < v.rowsShown) {
-    Unmark(run);
-    ++v.barRow;
-    v.currentNode = v.currentNode->next;
+    MoveBar(run, v.barRow + 1);
     Mark(run);
     return;
   }
   if (!v.bottomNode->next) return;
   Unmark(run);
-  ++run.view.bottomIndex;
-  Machine& m = run.machine;
-  for (int r = 5; r <= 21; ++r)
-    for (int c = 1; c <= 78; ++c) m.At(r - 1, c) = m.At(r, c);
-  for (int c = 1; c <= 78; ++c) m.At(21, c).ch = ' ';
-  v.topNode = v.topNode->next;
-  v.bottomNode = v.bottomNode->next;
-  v.currentNode = v.bottomNode;
-  MoveCursor(m, 3, 22);
-  DrawLine(run, v.bottomNode);
+  ScrollWindow(run, -1);
+  SetView(run, v.topNode->next, v.topPosition + 1, v.barRow);
+  DrawLineOn(run, v.rowsShown, v.bottomNode);
   Mark(run);
 }
 
 void MoveHome(Run& run) {
-  BrowserView& v = run.view;
+  const BrowserView& v = run.view;
   if (!v.currentNode->prev || IsLoneSeparatorAbove(v.currentNode)) return;
-  // Walking topNode back to the head, the window grows to at most WindowRows rows and
-  // then slides; it ends as the first min(WindowRows, position of bottomNode) nodes.
-  // Counting forward from the head up to bottomNode gives that without walking the list.
-  if (v.topNode->prev) {
-    LineNode* oldBottom = v.bottomNode;
-    v.topNode = run.lines.lineList.head();
-    LineNode* n = v.topNode;
-    uint8_t rows = 1;
-    while (n != oldBottom && rows < WindowRows && n->next) {
-      n = n->next;
-      ++rows;
-    }
-    v.rowsShown = rows;
-    v.bottomNode = n;
+  WaitRetrace(run.machine);
+  ShowWindow(run, run.lines.lineList.head(), 1, v.firstRow);
+}
+
+// The view whose last row shows the list's last node, with as many rows as the window.
+void ShowEnd(Run& run) {
+  LineList& list = run.lines.lineList;
+  LineNode* top = list.tail();
+  int32_t topPosition = list.count();
+  for (int rows = WindowRows(run); rows > 1 && top->prev; --rows) {
+    top = top->prev;
+    --topPosition;
   }
-  v.currentNode = v.topNode;
-  v.barRow = v.firstRow;
+  SetView(run, top, topPosition, 1);
+  SetView(run, top, topPosition, run.view.rowsShown);
   RedrawWindow(run);
-  StepBelowSeparator(v);
-  run.view.bottomIndex = v.rowsShown;
-  PaintRow(run, v.barRow, BarAttr);
+  StepAboveSeparator(run);
+  PaintRow(run, run.view.barRow, BarAttr);
 }
 
 void MoveEnd(Run& run) {
-  BrowserView& v = run.view;
+  const BrowserView& v = run.view;
   if (!v.currentNode->next || IsLoneSeparatorBelow(v.currentNode)) return;
-  // The window slides down unchanged in size until bottomNode is the tail.
-  if (v.bottomNode->next) {
-    v.bottomNode = run.lines.lineList.tail();
-    LineNode* n = v.bottomNode;
-    for (int i = 1; i < v.rowsShown && n->prev; ++i) n = n->prev;
-    v.topNode = n;
+  WaitRetrace(run.machine);
+  if (!v.bottomNode->next) {  // the end is in the window already: it stays as it is
+    SetView(run, v.topNode, v.topPosition, v.rowsShown);
+    RedrawWindow(run);
+    StepAboveSeparator(run);
+    PaintRow(run, v.barRow, BarAttr);
+    return;
   }
-  v.currentNode = v.bottomNode;
-  v.barRow = v.rowsShown;
-  RedrawWindow(run);
-  StepAboveSeparator(v);
-  run.view.bottomIndex = run.lines.lineList.count();
-  PaintRow(run, v.barRow, BarAttr);
+  ShowEnd(run);
 }
 
 void PageUp(Run& run) {
-  BrowserView& v = run.view;
+  const BrowserView& v = run.view;
   if (!v.currentNode->prev || IsLoneSeparatorAbove(v.currentNode)) return;
   if (v.barRow != v.firstRow && !(v.barRow == 2 && IsSeparator(v.currentNode->prev))) {
-    Unmark(run);
-    v.barRow = v.firstRow;
-    v.currentNode = v.topNode;
-    StepBelowSeparator(v);
+    MoveBar(run, v.firstRow);
+    StepBelowSeparator(run);
     Mark(run);
     return;
   }
-  for (int i = 0; i < WindowRows && v.topNode->prev; ++i) {
-    v.topNode = v.topNode->prev;
-    if (v.rowsShown < WindowRows) {
-      ++v.rowsShown;
-    } else {
-      v.bottomNode = v.bottomNode->prev;
-      --run.view.bottomIndex;
-    }
+  LineNode* top = v.topNode;
+  int32_t topPosition = v.topPosition;
+  for (int i = WindowRows(run); i > 0 && top->prev; --i) {
+    top = top->prev;
+    --topPosition;
   }
-  v.barRow = v.firstRow;
-  v.currentNode = v.topNode;
-  RedrawWindow(run);
-  StepBelowSeparator(v);
-  PaintRow(run, v.barRow, BarAttr);
+  WaitRetrace(run.machine);
+  ShowWindow(run, top, topPosition, v.firstRow);
 }
 
 void PageDown(Run& run) {
-  BrowserView& v = run.view;
+  const BrowserView& v = run.view;
   if (!v.currentNode->next || IsLoneSeparatorBelow(v.currentNode)) return;
   if (v.barRow != v.rowsShown && !(v.barRow == v.rowsShown - 1 && IsSeparator(v.currentNode->next))) {
-    Unmark(run);
-    v.barRow = v.rowsShown;
-    v.currentNode = v.bottomNode;
-    StepAboveSeparator(v);
+    MoveBar(run, v.rowsShown);
+    StepAboveSeparator(run);
     Mark(run);
     return;
   }
-  for (int i = 0; i < WindowRows && v.bottomNode->next; ++i) {
-    v.topNode = v.topNode->next;
-    v.bottomNode = v.bottomNode->next;
-    ++run.view.bottomIndex;
+  LineNode* top = v.topNode;
+  int32_t topPosition = v.topPosition;
+  for (LineNode* bottom = v.bottomNode; top->next && bottom->next && topPosition - v.topPosition < WindowRows(run);
+       bottom = bottom->next) {
+    top = top->next;
+    ++topPosition;
   }
-  v.barRow = v.rowsShown;
-  v.currentNode = v.bottomNode;
+  const int rows = v.rowsShown;
+  WaitRetrace(run.machine);
+  SetView(run, top, topPosition, rows);
   RedrawWindow(run);
-  StepAboveSeparator(v);
+  StepAboveSeparator(run);
   PaintRow(run, v.barRow, BarAttr);
 }
 
 void SwitchList(Run& run) {
-  BrowserView& v = run.view;
+  const BrowserView& v = run.view;
   if (v.currentNode->kind == LineKind::Origin) {
     MoveHome(run);
     return;
   }
-  int32_t topPosition = TopPosition(v);
   PaintRow(run, v.barRow, PlainAttr);
-  while (v.currentNode != v.bottomNode && v.currentNode->kind != LineKind::Origin) {
-    v.currentNode = v.currentNode->next;
-    ++v.barRow;
+  LineNode* top = v.topNode;
+  int32_t topPosition = v.topPosition;
+  LineNode* current = v.currentNode;
+  int barRow = v.barRow;
+  while (current != v.bottomNode && current->kind != LineKind::Origin) {
+    current = current->next;
+    ++barRow;
   }
-  if (v.currentNode->kind != LineKind::Origin) {
+  if (current->kind != LineKind::Origin) {
     // Find the separator below the window: walking down through the taglines and up
     // through the origins at once, whichever group ends first, keeps the walk short
     // when one group is small.
-    LineNode* down = v.topNode;
+    LineNode* down = top;
     int32_t downPosition = topPosition;
     LineNode* up = run.lines.lineList.tail();
     int32_t upPosition = run.lines.lineList.count();
@@ -439,32 +458,29 @@ void SwitchList(Run& run) {
       down = up;
       downPosition = upPosition;
     }
-    v.topNode = down;
+    top = down;
     topPosition = downPosition;
-    if (v.topNode->next) {
-      v.topNode = v.topNode->next;
+    if (top->next) {
+      top = top->next;
       ++topPosition;
     }
-    v.currentNode = v.topNode;
-    v.barRow = v.firstRow;
-    if (IsSeparator(v.currentNode)) {
-      v.topNode = v.topNode->prev;
+    barRow = v.firstRow;
+    if (IsSeparator(top)) {  // no origins: the last tagline heads the window
+      top = top->prev;
       --topPosition;
-      v.currentNode = v.topNode;
     }
-    if (v.topNode->kind == LineKind::Origin) {
-      v.topNode = v.topNode->prev;
+    if (top->kind == LineKind::Origin) {  // the separator heads it, above the first origin
+      top = top->prev;
       --topPosition;
-      ++v.barRow;
+      ++barRow;
     }
   }
   WaitRetrace(run.machine);
-  ShowWindow(run, v.topNode, topPosition, v.barRow, v.currentNode);
+  ShowWindow(run, top, topPosition, barRow);
 }
 
 void Browse(Run& run) {
   Machine& m = run.machine;
-  BrowserView& v = run.view;
   LineList& list = run.lines.lineList;
   const LineNode* first = list.head();
   // A tagline file may be empty; a message's list ends when only the separator is left.
@@ -473,14 +489,17 @@ void Browse(Run& run) {
 
   SetCursorShape(m, 0);
   FillScreen(m, PlainAttr, ' ');
-  DrawTitleFrame(run.machine);
+  const MarqueeSpan marquee = DrawTitleFrame(m);
+  run.tick.marqueeFirst = marquee.first;
+  run.tick.marqueeWidth = marquee.width;
   ShowAreaNote(run);
 
-  ShowWindow(run, list.head(), 1, v.firstRow, list.head());
+  ShowWindow(run, list.head(), 1, run.view.firstRow);
+  const ScreenLayers::Layer screen = run.layers.Push(m, [&run] { DrawBrowserScreen(run); });
   // /DM on a tagline file: its pairs of duplicates are shown at once.
   if (editing && run.settings.dedupeMem) {
     DedupeTaglineFile(run);
-    ShowWindow(run, list.head(), 1, v.firstRow, list.head());
+    ShowWindow(run, list.head(), 1, run.view.firstRow);
   }
 
   for (;;) {

@@ -6,6 +6,7 @@
 #include "browser/browser.h"
 #include "browser/run.h"
 #include "lines/undo_stack.h"
+#include "screen/layout.h"
 #include "screen/primitives.h"
 #include "timer/tick_handler.h"
 
@@ -31,7 +32,7 @@ LineNode* NodeAt(const Run& run, int32_t position) {
     at = count;
   }
   const BrowserView& v = run.view;
-  const int32_t top = run.view.bottomIndex - v.rowsShown + 1;
+  const int32_t top = v.topPosition;
   if (v.topNode && v.rowsShown > 0 && top >= 1 && top <= count &&
       std::abs(position - top) < std::abs(position - at)) {
     from = v.topNode;
@@ -51,20 +52,19 @@ LineNode* NodeAt(const Run& run, int32_t position) {
 }  // namespace
 
 int32_t CurrentLinePosition(const Run& run) {
-  // The window's rows are consecutive nodes ending at bottomIndex.
-  return run.view.bottomIndex - run.view.rowsShown + run.view.barRow;
+  return run.view.topPosition + run.view.barRow - 1;
 }
 
 void RedrawFrom(Run& run, LineNode* node, int32_t position) {
   WaitRetrace(run.machine);
-  ShowWindow(run, node, position, run.view.firstRow, node);
+  ShowWindow(run, node, position, run.view.firstRow);
 }
 
 void RedrawFrom(Run& run, LineNode* node) { RedrawFrom(run, node, LinePosition(node)); }
 
 void DeleteLine(Run& run) {
   Machine& m = run.machine;
-  BrowserView& v = run.view;
+  const BrowserView& v = run.view;
   LineNode* c = v.currentNode;
   if (!c || IsSeparator(c)) return;
 
@@ -72,49 +72,35 @@ void DeleteLine(Run& run) {
   PushUndo(run.undo, c->text(), c->kind, position, UndoOp::UndoDelete,
            run.edit ? run.edit->file.WholeText(c) : std::string_view{});
 
-  const bool onlyRow = c == v.topNode && !c->next;
+  // The rows below move up and the node below the window comes in on the last row; the
+  // bar stays on its row, over the line that followed, or goes up one with the last line.
   const int removedRow = v.barRow;
-  LineNode* const oldBottom = v.bottomNode;
-  LineNode* const follower = oldBottom == c ? c->next : oldBottom->next;
-
-  if (!v.bottomNode->next) {
-    --v.rowsShown;
-    --run.view.bottomIndex;
+  const bool onlyRow = c == v.topNode && !c->next;
+  const int lastRow = WindowRows(run);
+  LineNode* const follower = v.bottomNode == c ? c->next : v.bottomNode->next;
+  LineNode* top = v.topNode;
+  int32_t topPosition = v.topPosition;
+  int barRow = v.barRow;
+  if (!c->next && barRow > 1) --barRow;
+  if (c == top) {
+    top = c->next ? c->next : c->prev;
+    if (!c->next) --topPosition;
   }
-  if (c->next) {
-    v.currentNode = c->next;
-  } else {
-    v.currentNode = c->prev;
-    v.bottomNode = c->prev;
-    if (v.barRow > 1) {
-      WaitRetrace(m);
-      if (!IsSeparator(v.currentNode)) PaintRow(run, v.barRow, PlainAttr);
-      --v.barRow;
-      if (!IsSeparator(v.currentNode)) PaintRow(run, v.barRow, BarAttr);
-    }
-  }
-  if (c == v.topNode) v.topNode = v.currentNode;
-
   UnlinkLine(run.lines.lineList, c);
-  if (run.view.bottomIndex > run.lines.lineList.count()) run.view.bottomIndex = run.lines.lineList.count();
+  SetView(run, top, topPosition, barRow);
 
   WaitRetrace(m);
-  for (int r = removedRow + 3; r <= 20; ++r)
-    for (int col = 1; col <= 78; ++col) m.At(r, col) = m.At(r + 1, col);
-  for (int col = 1; col <= 78; ++col) PutCell(m, 21, col, ' ', PlainAttr);
+  for (int r = Layout::WindowRow(removedRow); r < Layout::WindowRow(lastRow); ++r)
+    for (int col = Layout::WindowLeft; col <= Layout::WindowRight; ++col) m.At(r, col) = m.At(r + 1, col);
+  for (int col = Layout::WindowLeft; col <= Layout::WindowRight; ++col) PutCell(m, Layout::WindowRow(lastRow), col, ' ', PlainAttr);
   if (follower) {
-    v.bottomNode = follower;
-    MoveCursor(m, 3, 22);
+    MoveCursor(m, {Layout::WindowRow(lastRow), Layout::TextColumn});
     DrawLine(run, follower);
   }
-  if (onlyRow && !v.currentNode) {
-    // A tagline file's last line: the list is empty now, and stays on screen so.
-    v.rowsShown = 0;
-    return;
-  }
-  if (onlyRow) {
-    v.rowsShown = 1;
-    MoveCursor(m, 3, 5);
+  // A tagline file's last line: the list is empty now, and stays on screen so.
+  if (onlyRow && !v.currentNode) return;
+  if (onlyRow) {  // the window's only row: the line above takes it
+    MoveCursor(m, {Layout::WindowRow(1), Layout::TextColumn});
     DrawLine(run, v.currentNode);
   }
 
@@ -128,7 +114,7 @@ void DeleteLine(Run& run) {
 }
 
 void DeleteLines(Run& run, size_t count) {
-  BrowserView& v = run.view;
+  const BrowserView& v = run.view;
   if (count == 0 || !v.currentNode || IsSeparator(v.currentNode)) return;
   // Every line but the last leaves from the bar's row while the next one moves up under
   // the bar: the window ends with the line after them on that row. The last one goes
@@ -142,17 +128,18 @@ void DeleteLines(Run& run, size_t count) {
       !run.undo.grouping && count - 1 > static_cast<size_t>(UndoLimit) ? count - 1 - UndoLimit : 0;
   LineList& list = run.lines.lineList;
   size_t removed = 0;
-  for (; removed + 1 < count && v.currentNode->next && !IsSeparator(v.currentNode); ++removed) {
-    LineNode* c = v.currentNode;
+  LineNode* current = v.currentNode;
+  for (; removed + 1 < count && current->next && !IsSeparator(current); ++removed) {
+    LineNode* c = current;
     if (removed >= pushedFrom)
       PushUndo(run.undo, c->text(), c->kind, position, UndoOp::UndoDelete,
                run.edit ? run.edit->file.WholeText(c) : std::string_view{});
-    v.currentNode = c->next;
+    current = c->next;
     UnlinkLine(list, c);
   }
   if (removed > 0) {
     WaitRetrace(run.machine);
-    ShowWindow(run, barOnTop ? v.currentNode : v.topNode, topPosition, v.barRow, v.currentNode);
+    ShowWindow(run, barOnTop ? current : v.topNode, topPosition, v.barRow);
   }
   if (removed < count) DeleteLine(run);
 }

@@ -13,6 +13,7 @@
 #include "browser/marking.h"
 #include "browser/locked_writes.h"
 #include "browser/run.h"
+#include "screen/layout.h"
 #include "browser/saving.h"
 #include "lines/rebuilds.h"
 #include "lines/undo_stack.h"
@@ -37,7 +38,7 @@ constexpr int TitleLastColumn = 68;  // the "More" mark starts at 70
 std::string Reason(int err) { return ErrorReason(err); }
 
 // A box of text rows, `width` columns inside its frame, centred on the screen with its
-// top at `top`. Rows are CP437; a row's own letters (a file name) are drawn over it after.
+// top at `top` at 25 rows (at other heights it keeps the middle of the body). Rows are CP437; a row's own letters (a file name) are drawn over it after.
 struct Box {
   int top;
   int left;  // the frame's column
@@ -46,6 +47,7 @@ struct Box {
 
 Box DrawBox(Machine& m, int top, int width, const std::vector<std::string>& rows, int ruleAfter = -1) {
   width = std::min(width, ScreenColumns - 6);
+  top = LayoutOf(m).Centred(top);
   const Box box{top, (ScreenColumns - width - 2) / 2, width};
   PutText(m, top, box.left - 1, " " + FrameRow(glyph::TopLeft, glyph::Horizontal, glyph::TopRight, width) + " ", BoxAttr);
   int row = top + 1;
@@ -307,7 +309,7 @@ bool SaveTaglineFile(Run& run) {
   const bool saved = SaveWholeList(run);
   if (run.settings.onlyLong) ShowOnlyLong(run, true);  // unless the file was read again
   WaitRetrace(run.machine);
-  ShowWindow(run, run.lines.lineList.head(), 1, run.view.firstRow, run.lines.lineList.head());
+  ShowWindow(run, run.lines.lineList.head(), 1, run.view.firstRow);
   return saved;
 }
 
@@ -340,7 +342,7 @@ bool SaveWholeList(Run& run) {
     if (choice == 1) {
       LoadBytes(run, gone ? std::string() : std::move(now), id);
       WaitRetrace(run.machine);
-      ShowWindow(run, list.head(), 1, run.view.firstRow, list.head());
+      ShowWindow(run, list.head(), 1, run.view.firstRow);
       if (gone) s.savedChanges = list.changes() - 1;  // nothing there: saving makes it
       return !gone;
     }
@@ -351,7 +353,7 @@ bool SaveWholeList(Run& run) {
         if (run.settings.sortTag) SortLines(list, SortOrder(run.settings, list));
         ClearUndo(run.undo);
         WaitRetrace(run.machine);
-        ShowWindow(run, list.head(), 1, run.view.firstRow, list.head());
+        ShowWindow(run, list.head(), 1, run.view.firstRow);
       }
     }
     // What the user was shown is what any later change is measured against: a file that

@@ -8,8 +8,10 @@
 #include "browser/browser.h"
 #include "browser/keyboard.h"
 #include "browser/run.h"
+#include "browser/screen_layers.h"
 #include "lines/line_search.h"
 #include "platform/keys.h"
+#include "screen/layout.h"
 #include "screen/primitives.h"
 #include "timer/tick_handler.h"
 
@@ -19,7 +21,7 @@ namespace {
 
 // The find line takes the status row left of the gauge: the label, the text, and a
 // note at the end of it.
-constexpr int StatusRow = 24;
+int StatusRow(const Machine& m) { return LayoutOf(m).StatusRow(); }
 constexpr int LineFirstColumn = 0;
 constexpr int LineLastColumn = 61;
 constexpr int LabelColumn = 1;
@@ -42,45 +44,44 @@ constexpr uint8_t FindAlertTicks = 35;
 struct Place {
   LineNode* top;
   int32_t topPosition;
-  uint8_t barRow;
+  int barRow;
   LineNode* current;
 };
 
-int32_t TopPosition(const BrowserView& v) { return v.bottomIndex - v.rowsShown + 1; }
-int32_t CurrentPosition(const BrowserView& v) { return TopPosition(v) + v.barRow - 1; }
+int32_t CurrentPosition(const BrowserView& v) { return v.topPosition + v.barRow - 1; }
 
-Place Here(const BrowserView& v) { return {v.topNode, TopPosition(v), v.barRow, v.currentNode}; }
+Place Here(const BrowserView& v) { return {v.topNode, v.topPosition, v.barRow, v.currentNode}; }
 
 // Puts the bar on `node` (at list position `position`): a row of the window when it is
 // shown there, otherwise the window laid anew with it in the middle.
 void PutBarOn(Run& run, LineNode* node, int32_t position) {
-  BrowserView& v = run.view;
-  const int32_t top = TopPosition(v);
+  const BrowserView& v = run.view;
+  const int32_t top = v.topPosition;
   if (position >= top && position <= v.bottomIndex) {
     PaintRow(run, v.barRow, PlainAttr);
-    v.barRow = static_cast<uint8_t>(position - top + 1);
-    v.currentNode = node;
+    SetView(run, v.topNode, top, position - top + 1);
     PaintRow(run, v.barRow, BarAttr);
     return;
   }
   const int32_t count = run.lines.lineList.count();
-  int32_t newTop = position - (WindowRows - 1) / 2;
-  newTop = std::min(newTop, count - WindowRows + 1);
+  const int rows = WindowRows(run);
+  int32_t newTop = position - (rows - 1) / 2;
+  newTop = std::min(newTop, count - rows + 1);
   newTop = std::max(newTop, int32_t{1});
   LineNode* t = node;
   for (int32_t p = position; p > newTop; --p) t = t->prev;
   WaitRetrace(run.machine);
-  ShowWindow(run, t, newTop, static_cast<uint8_t>(position - newTop + 1), node);
+  ShowWindow(run, t, newTop, position - newTop + 1);
 }
 
 void GoBack(Run& run, const Place& p) {
-  BrowserView& v = run.view;
+  const BrowserView& v = run.view;
   if (v.currentNode == p.current && v.topNode == p.top) {
     PaintRow(run, v.barRow, BarAttr);
     return;
   }
   WaitRetrace(run.machine);
-  ShowWindow(run, p.top, p.topPosition, p.barRow, p.current);
+  ShowWindow(run, p.top, p.topPosition, p.barRow);
 }
 
 // The bar's cells that show the bytes [span.begin, span.end) of its line, as DrawLine
@@ -90,8 +91,8 @@ void ShowMatch(Run& run, const ByteSpan& span) {
   const BrowserView& v = run.view;
   const std::string_view text = v.currentNode->text();
   const Charset set = run.settings.SetOf(text);
-  const int row = v.barRow + 3;
-  int column = 2;
+  const int row = Layout::WindowRow(v.barRow);
+  int column = Layout::TextColumn;
   for (size_t i = 0; i < text.size();) {
     const CharAt at = set == Charset::Cp437 ? CharAt{static_cast<unsigned char>(text[i]), 1} : DecodeChar(set, text, i);
     const bool inside = i >= span.begin && i < span.end;
@@ -130,6 +131,11 @@ class FindLineSession {
       for (int c = 23; c <= LineLastColumn; ++c) savedRow_[static_cast<size_t>(c)] = Cell{' ', LineAttr};
     }
     t.statusHeld = true;
+    // Laid out again, the find line takes the new status row as it stands.
+    const ScreenLayers::Layer layer = run_.layers.Push(m, [this] {
+      savedRow_ = SaveRow();
+      Draw();
+    });
     // Any letter the terminal sends, whatever the lines' set: characters come as UTF-8.
     const Charset keys = m.keyCharset;
     m.keyCharset = Charset::Utf8;
@@ -289,25 +295,26 @@ class FindLineSession {
     // shows on the status line is covered by the find line.
     PaintRow(run_, run_.view.barRow, BarAttr);
     if (match_ && !notFound_) ShowMatch(run_, *match_);
-    for (int c = LineFirstColumn; c <= LineLastColumn; ++c) PutCell(m, StatusRow, c, ' ', LineAttr);
-    PutText(m, StatusRow, LabelColumn, Label, LabelAttr);
+    const int status = StatusRow(m);
+    for (int c = LineFirstColumn; c <= LineLastColumn; ++c) PutCell(m, status, c, ' ', LineAttr);
+    PutText(m, status, LabelColumn, Label, LabelAttr);
     // The text scrolls so that the cursor stays in sight.
     if (cursor_ < first_) first_ = cursor_;
     if (cursor_ >= first_ + TextCells) first_ = cursor_ - TextCells + 1;
     const uint8_t attr = offered_ ? OfferedAttr : notFound_ ? NotFoundAttr : TextAttr;
     for (size_t i = first_; i < text_.size() && i < first_ + TextCells; ++i)
-      m.At(StatusRow, TextColumn + static_cast<int>(i - first_)) = MakeCell(TextCellChar(text_[i]), attr);
-    if (wrapped_ && !notFound_) PutText(m, StatusRow, NoteColumn, WrappedNote, LineAttr);
-    MoveCursor(m, TextColumn + static_cast<int>(cursor_ - first_) + 1, StatusRow + 1);
+      m.At(status, TextColumn + static_cast<int>(i - first_)) = MakeCell(TextCellChar(text_[i]), attr);
+    if (wrapped_ && !notFound_) PutText(m, status, NoteColumn, WrappedNote, LineAttr);
+    MoveCursor(m, {status, TextColumn + static_cast<int>(cursor_ - first_)});
   }
 
   std::array<Cell, ScreenColumns> SaveRow() const {
     std::array<Cell, ScreenColumns> row;
-    for (int c = 0; c < ScreenColumns; ++c) row[static_cast<size_t>(c)] = run_.machine.At(StatusRow, c);
+    for (int c = 0; c < ScreenColumns; ++c) row[static_cast<size_t>(c)] = run_.machine.At(StatusRow(run_.machine), c);
     return row;
   }
   void RestoreRow(const std::array<Cell, ScreenColumns>& row) {
-    for (int c = LineFirstColumn; c <= LineLastColumn; ++c) run_.machine.At(StatusRow, c) = row[static_cast<size_t>(c)];
+    for (int c = LineFirstColumn; c <= LineLastColumn; ++c) run_.machine.At(StatusRow(run_.machine), c) = row[static_cast<size_t>(c)];
   }
 
   Run& run_;

@@ -5,7 +5,9 @@
 
 #include "browser/run.h"
 #include "browser/keyboard.h"
+#include "browser/screen_layers.h"
 #include "platform/keys.h"
+#include "screen/layout.h"
 #include "screen/primitives.h"
 
 namespace kestro {
@@ -63,9 +65,7 @@ constexpr std::array<std::string_view, 45> HelpText = {
 };
 
 constexpr int Left = 9;
-constexpr int TitleRow = 2;
-constexpr int FirstTextRow = 3;
-constexpr int BottomRow = 22;
+constexpr int PcTitleRow = 2;  // at 25 rows; the window keeps the middle of the body
 constexpr int ShownLines = 19;
 constexpr int FirstScrollLine = 2;
 constexpr int BottomLine = static_cast<int>(HelpText.size());
@@ -81,19 +81,23 @@ uint8_t HexValue(char c) {
   return c >= '0' && c <= '9' ? static_cast<uint8_t>(u - '0') : static_cast<uint8_t>(u - 0x41 + 10);
 }
 
+int TitleRow(const Machine& m) { return LayoutOf(m).Centred(PcTitleRow); }
+int FirstTextRow(const Machine& m) { return TitleRow(m) + 1; }
+
 void DrawScrollBar(Machine& m, int f) {
-  PutCell(m, FirstTextRow, BarColumn, UpArrow, ArrowAttr);
-  for (int r = FirstTextRow + 1; r < FirstTextRow + ShownLines - 1; ++r) PutCell(m, r, BarColumn, Track, TrackAttr);
-  PutCell(m, FirstTextRow + ShownLines - 1, BarColumn, DownArrow, ArrowAttr);
+  const int first = FirstTextRow(m);
+  PutCell(m, first, BarColumn, UpArrow, ArrowAttr);
+  for (int r = first + 1; r < first + ShownLines - 1; ++r) PutCell(m, r, BarColumn, Track, TrackAttr);
+  PutCell(m, first + ShownLines - 1, BarColumn, DownArrow, ArrowAttr);
   // The thumb runs down the track as the text scrolls from its top to its end.
   const int track = ShownLines - 2 - ThumbHeight;
   const int steps = LastScrollLine - ShownLines + 1 - FirstScrollLine;
-  const int top = FirstTextRow + 1 + (f - FirstScrollLine) * track / steps;
+  const int top = first + 1 + (f - FirstScrollLine) * track / steps;
   for (int r = top; r < top + ThumbHeight; ++r) m.At(r, BarColumn).ch = Thumb;
 }
 
 void DrawLines(Machine& m, int f) {
-  for (int j = f; j < f + ShownLines; ++j) WriteColoured(m, Left, j - f + FirstTextRow, HelpLine(j));
+  for (int j = f; j < f + ShownLines; ++j) WriteColoured(m, Left, j - f + FirstTextRow(m), HelpLine(j));
   DrawScrollBar(m, f);
 }
 
@@ -124,14 +128,22 @@ void ShowHelp(Run& run) {
   ScreenBuffer saved;
   SaveScreenBody(m, saved);
   int f = FirstScrollLine;
+  const auto draw = [&] {
+    WriteColoured(m, Left, TitleRow(m), HelpLine(1));
+    WriteColoured(m, Left, FirstTextRow(m) + ShownLines, HelpLine(BottomLine));
+    DrawLines(m, f);
+  };
 
   WaitRetrace(m);
-  WriteColoured(m, Left, TitleRow, HelpLine(1));
-  WriteColoured(m, Left, BottomRow, HelpLine(BottomLine));
-  DrawLines(m, f);
+  draw();
+  const ScreenLayers::Layer layer = run.layers.Push(m, [&] {
+    SaveScreenBody(m, saved);
+    draw();
+  });
 
   for (;;) {
     WaitRetrace(m);
+    FollowPicture(run);
     if (!KeyWaiting(m)) continue;
     const uint8_t key = ReadKey(run);
     if (key == 0) {

@@ -5,12 +5,17 @@
 
 namespace kestro {
 
+bool FollowPicture(Run& run) { return run.layers.Follow(run.machine); }
+
 uint8_t ReadKey(Run& run) {
   Machine& m = run.machine;
   TickBlock& t = run.tick;
   for (;;) {
+    FollowPicture(run);
     uint8_t key = 0;
     if (m.PollKey(key)) {
+      // A key read with the resize that came before it acts on the new picture.
+      FollowPicture(run);
       t.idleTicks = 0;
       return key;
     }

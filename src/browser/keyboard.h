@@ -10,4 +10,8 @@ struct Run;
 // saver when the keyboard has been idle for the set time.
 uint8_t ReadKey(Run& run);
 
+// Lays the screen out again when the picture changed its height (ReadKey does it while
+// it waits); true when it did. For loops that wait without ReadKey.
+bool FollowPicture(Run& run);
+
 }  // namespace kestro

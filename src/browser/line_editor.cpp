@@ -12,6 +12,7 @@
 #include "lines/comparison_key.h"
 #include "lines/same_line.h"
 #include "lines/tagline_file.h"
+#include "screen/layout.h"
 #include "screen/primitives.h"
 
 namespace kestro {
@@ -19,6 +20,7 @@ namespace kestro {
 namespace {
 
 constexpr int EditWidth = static_cast<int>(MaxCollectedText);  // 76: the last cursor position too
+constexpr uint8_t EditAttr = 0x2F;  // the row being edited: white on green
 
 // EditorKeys: the extended-key lead byte, Backspace, Enter, Esc and everything printable.
 bool IsEditorKey(uint8_t key) { return key == 0 || key == KeyBackspace || key == KeyEnter || key == KeyEsc || key >= 0x20; }
@@ -132,8 +134,8 @@ std::string TrimRight(std::string_view text, Charset set) {
 }
 
 void DrawEditRow(Machine& m, std::string_view text, int row) {
-  for (int i = 1; i <= EditWidth; ++i)
-    m.At(row, i + 1).ch = i <= static_cast<int>(text.size()) ? static_cast<uint8_t>(text[static_cast<size_t>(i - 1)]) : ' ';
+  for (int i = 0; i < EditWidth; ++i)
+    m.At(row, Layout::TextColumn + i).ch = i < static_cast<int>(text.size()) ? static_cast<uint8_t>(text[static_cast<size_t>(i)]) : ' ';
 }
 
 void DrawEditRow(Machine& m, std::string_view text, int row, Charset set) {
@@ -142,7 +144,7 @@ void DrawEditRow(Machine& m, std::string_view text, int row, Charset set) {
     return;
   }
   size_t i = 0;
-  for (int column = 2; column <= EditWidth + 1; ++column) {
+  for (int column = Layout::TextColumn; column < Layout::TextColumn + EditWidth; ++column) {
     if (i >= text.size()) {
       m.At(row, column).ch = ' ';
       continue;
@@ -161,22 +163,30 @@ void LineEditor(Run& run, int row, std::string& text) {
   EditText w = Split(TrimRight(text, set), set);
   int p = std::min(static_cast<int>(w.size()) + 1, EditWidth);
   bool insert = true;
-  PaintRow(run, row - 3, 0x2F);
+  const auto draw = [&] {
+    DrawEditRow(m, Join(w), row, set);
+    MoveCursor(m, {row, Layout::TextColumn + p - 1});
+    SetCursorShape(m, insert ? 1 : 3);
+  };
+  PaintRow(run, row - Layout::FrameTop, EditAttr);
+  // Laid out again, the row follows the bar, which keeps its line.
+  const ScreenLayers::Layer layer = run.layers.Push(m, [&] {
+    row = Layout::WindowRow(run.view.barRow);
+    PaintRow(run, run.view.barRow, EditAttr);
+    draw();
+  });
   bool countShown = false;
   for (;;) {
     WaitRetrace(m);
-    const std::string now = Join(w);
-    DrawEditRow(m, now, row, set);
+    draw();
     // GoldED+ counts a tagline in bytes: past what it keeps, the line's own count shows.
-    if (now.size() > GoldedTaglineBytes) {
-      HoldAlertText(Ticks(run), std::to_string(now.size()) + " bytes: GoldED+ keeps 79");
+    if (const size_t bytes = Join(w).size(); bytes > GoldedTaglineBytes) {
+      HoldAlertText(Ticks(run), std::to_string(bytes) + " bytes: GoldED+ keeps 79");
       countShown = true;
     } else if (countShown) {
       EndHeldAlert(Ticks(run));
       countShown = false;
     }
-    MoveCursor(m, p + 2, row + 1);
-    SetCursorShape(m, insert ? 1 : 3);
 
     uint8_t key = ReadKey(run);
     while (!IsEditorKey(key)) key = ReadKey(run);
@@ -213,12 +223,12 @@ void LineEditor(Run& run, int row, std::string& text) {
   if (countShown) EndHeldAlert(Ticks(run));
   text = Join(w);
   DrawEditRow(m, text, row, set);
-  PaintRow(run, row - 3, 0x1F);
+  PaintRow(run, row - Layout::FrameTop, BarAttr);
   SetCursorShape(m, 0);
 }
 
 void EditLine(Run& run) {
-  BrowserView& v = run.view;
+  const BrowserView& v = run.view;
   LineNode* c = v.currentNode;
   if (!c || IsSeparator(c)) return;
   // A tagline file's line may be longer than the editor holds: the rest stays as it was.
@@ -229,7 +239,7 @@ void EditLine(Run& run) {
   PushUndo(run.undo, c->text(), c->kind, CurrentLinePosition(run), UndoOp::UndoEdit,
            run.edit ? whole : std::string_view{});
   std::string edited = shown;
-  LineEditor(run, v.barRow + 3, edited);
+  LineEditor(run, Layout::WindowRow(v.barRow), edited);
   if (edited == shown || (run.edit && edited == TrimRight(shown, set))) {
     DropUndo(run.undo);
     return;

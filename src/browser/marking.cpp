@@ -5,6 +5,7 @@
 #include "browser/browser.h"
 #include "browser/delete_undo.h"
 #include "browser/run.h"
+#include "screen/layout.h"
 #include "browser/saving.h"
 #include "lines/undo_stack.h"
 #include "screen/frame.h"
@@ -38,7 +39,7 @@ void ToggleMark(Run& run) {
   LineList& list = run.lines.lineList;
   list.SetMarked(c, !list.IsMarked(c));
   Machine& m = run.machine;
-  const int row = v.barRow + 3;
+  const int row = Layout::WindowRow(v.barRow);
   PutCell(m, row, 1, LineMark(run, c), m.At(row, 1).attr);
   MoveDown(run);
   if (IsSeparator(v.currentNode)) MoveDown(run);
@@ -91,7 +92,7 @@ void DeleteMarked(Run& run) {
   }
   if (!current) {  // nothing left
     WaitRetrace(run.machine);
-    ShowWindow(run, nullptr, 1, v.firstRow, nullptr);
+    ShowWindow(run, nullptr, 1, v.firstRow);
     return;
   }
   LineNode* const bar = NearestLine(current);
@@ -107,10 +108,10 @@ void DeleteMarked(Run& run) {
   const int32_t rowsBelowTop = list.count() - topPosition + 1;
   const int32_t barRow = currentPosition - topPosition + 1;
   WaitRetrace(run.machine);
-  if (barRow > WindowRows || barRow > rowsBelowTop) {
+  if (barRow > WindowRows(run) || barRow > rowsBelowTop) {
     RedrawFrom(run, bar, currentPosition);
   } else {
-    ShowWindow(run, top, topPosition, static_cast<uint8_t>(barRow), bar);
+    ShowWindow(run, top, topPosition, barRow);
   }
 }
 

@@ -11,7 +11,10 @@
 #include "browser/edit_options.h"
 #include "platform/keys.h"
 #include "browser/keyboard.h"
+#include "browser/screen_layers.h"
 #include "screen/frame.h"
+#include "screen/key_hints.h"
+#include "screen/layout.h"
 #include "screen/primitives.h"
 #include "timer/tick_handler.h"
 
@@ -31,6 +34,7 @@ namespace {
 
 constexpr int BoxWidth = 46;
 constexpr int BoxLeft = (ScreenColumns - BoxWidth) / 2;  // X: the box is one column right of centre
+// Rows as they are at 25 rows; at other heights the box keeps the middle of the body.
 constexpr int BoxTop = 7;
 constexpr int PaneTop = 13;  // pane rows 1 to 3 are screen rows 13 to 15
 constexpr int PaneCells = 6;
@@ -39,6 +43,8 @@ constexpr int ScrollMarkColumn = 61;
 constexpr uint8_t BoxAttr = 0x1F, OnAttr = 0x1A, OffAttr = 0x1C, FocusAttr = 0x71, FocusOnAttr = 0x7A,
                   FocusOffAttr = 0x7C, NoScrollAttr = 0x9F;
 constexpr uint8_t CheckMark = glyph::SquareBullet, UpArrow = glyph::UpArrow, DownArrow = glyph::DownArrow;
+
+constexpr KeyHint Keys[] = {{"Tab", "Pane"}, {"Enter", "Pick"}, {"Esc", "Close"}};
 
 std::string BoxLine(uint8_t left, uint8_t fill, uint8_t right) { return " " + FrameRow(left, fill, right, BoxWidth - 4) + " "; }
 
@@ -116,9 +122,19 @@ class Dialog {
         lines_(editing_ ? EditBoxLines : BoxLines) {}
 
   void Show() {
+    top_ = LayoutOf(m_).Centred(BoxTop);
     SaveScreenBody(m_, saved_);
     WaitRetrace(m_);
     DrawBoxAndPane();
+    // Laid out again, the box shows the same focus, pane and marks.
+    const ScreenLayers::Layer layer = run_.layers.Push(m_, [this] {
+      top_ = LayoutOf(m_).Centred(BoxTop);
+      SaveScreenBody(m_, saved_);
+      DrawBox();
+      DrawPane();
+      DrawScrollMarks();
+      if (paneFocus_) PaintCell(cell_, FocusAttr); else DrawCheckBox(box_, true);
+    });
     while (!leave_) {
       if (paneFocus_) PaneKey(); else CheckBoxKey();
     }
@@ -127,6 +143,9 @@ class Dialog {
   }
 
  private:
+  // The screen row of a row given as it is at 25 rows.
+  int Row(int pcRow) const { return pcRow - BoxTop + top_; }
+
   int EntryCount() const { return static_cast<int>(run_.output.outputFiles.size()); }
   bool HasPrev(int entry) const { return entry > 1; }
   bool HasNext(int entry) const { return entry < EntryCount(); }
@@ -140,21 +159,21 @@ class Dialog {
   void DrawMark(int number, bool focused) {
     const CheckBox& b = boxes_[number - 1];
     const bool on = Flag(number);
-    m_.At(b.row, b.markColumn).ch = on ? CheckMark : ' ';
+    m_.At(Row(b.row), b.markColumn).ch = on ? CheckMark : ' ';
     const uint8_t attr = focused ? (on ? FocusOnAttr : FocusOffAttr) : (on ? OnAttr : OffAttr);
-    SetAttributes(m_, b.row, b.markColumn - 1, b.markColumn + 1, attr);
+    SetAttributes(m_, Row(b.row), b.markColumn - 1, b.markColumn + 1, attr);
   }
 
   void DrawCheckBox(int number, bool focused) {
     const CheckBox& b = boxes_[number - 1];
     const int from = number % 2 == 1 ? 21 : 41;
-    SetAttributes(m_, b.row, from, from + 19, focused ? FocusAttr : BoxAttr);
+    SetAttributes(m_, Row(b.row), from, from + 19, focused ? FocusAttr : BoxAttr);
     DrawMark(number, focused);
   }
 
   // Entry 0 fills the field with blanks.
   void DrawField(int paneRow, bool left, int entry) {
-    MoveCursor(m_, BoxLeft + (left ? 9 : 29), PaneTop + paneRow + 1);  // 1-based
+    MoveCursor(m_, {Row(PaneTop) + paneRow, BoxLeft + (left ? 8 : 28)});
     if (!entry) {
       WriteText(m_, RepeatChar(12, ' '));
       return;
@@ -176,7 +195,7 @@ class Dialog {
     }
   }
 
-  static int CellRow(int cell) { return PaneTop + (cell - 1) / 2; }
+  int CellRow(int cell) const { return Row(PaneTop) + (cell - 1) / 2; }
   static bool CellLeft(int cell) { return cell % 2 == 1; }
 
   void PaintCell(int cell, uint8_t attr) {
@@ -184,10 +203,20 @@ class Dialog {
     SetAttributes(m_, CellRow(cell), from, from + 13, attr);
   }
 
-  void DrawBoxAndPane() {
-    for (int k = 0; k < 10; ++k) PutText(m_, BoxTop + k, BoxLeft + 1, lines_[static_cast<size_t>(k)], BoxAttr);
-    if (run_.area.on) PutText(m_, CheckBoxes[BoxDeleteSource - 1].row, SortSeenLabelColumn, SortSeenLabel, BoxAttr);
+  void DrawBox() {
+    for (int k = 0; k < 10; ++k) PutText(m_, top_ + k, BoxLeft + 1, lines_[static_cast<size_t>(k)], BoxAttr);
+    if (run_.area.on) PutText(m_, Row(CheckBoxes[BoxDeleteSource - 1].row), SortSeenLabelColumn, SortSeenLabel, BoxAttr);
+    PutFrameKeys(m_, top_ + 9, BoxLeft + 4, Keys, BoxAttr, OnAttr);
     for (int n = 1; n <= boxCount_; ++n) DrawMark(n, false);
+  }
+
+  // The visible entries from first_ to last_.
+  void DrawPane() {
+    for (int c = 1; first_ + c - 1 <= last_; ++c) DrawField((c - 1) / 2, CellLeft(c), first_ + c - 1);
+  }
+
+  void DrawBoxAndPane() {
+    DrawBox();
 
     const int s = run_.output.selectedOutputFile;
     if (s <= PaneCells) {
@@ -202,14 +231,15 @@ class Dialog {
     }
     last_ = std::min(first_ + PaneCells - 1, EntryCount());
     pending_ = s;
-    for (int c = 1; first_ + c - 1 <= last_; ++c) DrawField((c - 1) / 2, CellLeft(c), first_ + c - 1);
+    DrawPane();
   }
 
   void DrawScrollMarks() {
-    if (HasPrev(first_)) PutCell(m_, PaneTop, ScrollMarkColumn, UpArrow, OnAttr);
-    else PutCell(m_, PaneTop, ScrollMarkColumn, ' ', NoScrollAttr);
-    if (HasNext(last_)) PutCell(m_, PaneTop + 2, ScrollMarkColumn, DownArrow, OnAttr);
-    else PutCell(m_, PaneTop + 2, ScrollMarkColumn, ' ', NoScrollAttr);
+    const int top = Row(PaneTop);
+    if (HasPrev(first_)) PutCell(m_, top, ScrollMarkColumn, UpArrow, OnAttr);
+    else PutCell(m_, top, ScrollMarkColumn, ' ', NoScrollAttr);
+    if (HasNext(last_)) PutCell(m_, top + 2, ScrollMarkColumn, DownArrow, OnAttr);
+    else PutCell(m_, top + 2, ScrollMarkColumn, ' ', NoScrollAttr);
   }
 
   // Only the characters move, so the highlight stays on its cell.
@@ -219,8 +249,8 @@ class Dialog {
 
   // Down on the bottom pane row: the next list row comes into view.
   void ScrollPaneUp() {
-    CopyPaneRow(PaneTop + 1, PaneTop);
-    CopyPaneRow(PaneTop + 2, PaneTop + 1);
+    CopyPaneRow(Row(PaneTop) + 1, Row(PaneTop));
+    CopyPaneRow(Row(PaneTop) + 2, Row(PaneTop) + 1);
     pending_ += 2;
     first_ += 2;
     last_ = std::min(last_ + 2, EntryCount());
@@ -240,8 +270,8 @@ class Dialog {
 
   // Up on the top pane row: the previous list row comes into view.
   void ScrollPaneDown() {
-    CopyPaneRow(PaneTop + 1, PaneTop + 2);
-    CopyPaneRow(PaneTop, PaneTop + 1);
+    CopyPaneRow(Row(PaneTop) + 1, Row(PaneTop) + 2);
+    CopyPaneRow(Row(PaneTop), Row(PaneTop) + 1);
     pending_ -= 2;
     first_ -= 2;
     last_ = std::min(first_ + PaneCells - 1, EntryCount());
@@ -359,7 +389,7 @@ class Dialog {
         SortOrigins(list, SortOrder(run_.settings, list));
         LineNode* separator = list.tail();
         while (separator->kind != LineKind::Separator) separator = separator->prev;
-        NewView(separator, 2, separator->next);
+        NewView(separator, 2);
         break;
       }
       case BoxOnlyTag: {
@@ -403,10 +433,10 @@ class Dialog {
     NewView(run_.lines.lineList.head(), 1);
   }
 
-  // Shows the list from `top` with the bar on `current` (`top` when null) and draws the
-  // dialog again over it.
-  void NewView(LineNode* top, uint8_t barRow, LineNode* current = nullptr) {
-    ShowWindow(run_, top, top ? LinePosition(top) : 1, barRow, current ? current : top);
+  // Shows the list from `top` with the bar on window row `barRow` and draws the dialog
+  // again over it.
+  void NewView(LineNode* top, int barRow) {
+    ShowWindow(run_, top, top ? LinePosition(top) : 1, barRow);
 
     SaveScreenBody(m_, saved_);
     DrawBoxAndPane();
@@ -419,6 +449,7 @@ class Dialog {
   const int boxCount_;
   const std::array<std::string, 10>& lines_;
   ScreenBuffer saved_{};
+  int top_ = BoxTop;  // the box's first row
   bool paneFocus_ = true;
   int box_ = 1;
   int cell_ = 1;

@@ -10,6 +10,7 @@
 #include "browser/edit_session.h"
 #include "browser/find_line.h"
 #include "browser/output_files.h"
+#include "browser/screen_layers.h"
 #include "browser/settings.h"
 #include "lines/scanning.h"
 #include "lines/undo_stack.h"
@@ -32,6 +33,7 @@ struct Run {
   TickBlock tick;
   BrowserView view;
   FindState find;
+  ScreenLayers layers;
   std::string sourceFileName;
   bool configError = false;
   // Set for a run on a tagline file itself (kestro --edit), null for a message.

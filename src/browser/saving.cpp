@@ -6,6 +6,7 @@
 #include "browser/similar_line_dialog.h"
 #include "platform/fatal.h"
 #include "browser/run.h"
+#include "browser/screen_layers.h"
 #include "lines/comparison_key.h"
 #include "lines/tagline_file.h"
 #include "browser/delete_undo.h"
@@ -173,7 +174,7 @@ void ShowSavedNotes(Run& run, bool cut, bool lost) {
 }
 
 void SaveLine(Run& run) {
-  BrowserView& view = run.view;
+  const BrowserView& view = run.view;
   LineNode* node = view.currentNode;
   if (!node || IsSeparator(node)) return;
   const bool lost = LostLetters(run, node);
@@ -206,7 +207,12 @@ void SaveLine(Run& run) {
     host::FileStamp seen;
     CheckFile(lock.Stamp(seen), FileOp::Open, path);
     lock.Release();
-    choice = SimilarLineDialog(run, similar, node->text());
+    {
+      // The bar stays off while the box asks, on a screen laid out again too.
+      const ScreenLayers::Layer unmarked =
+          run.layers.Push(run.machine, [&run] { PaintRow(run, run.view.barRow, PlainAttr); });
+      choice = SimilarLineDialog(run, similar, node->text());
+    }
     if (choice == SimilarChoice::KeepSelected || choice == SimilarChoice::KeepBoth) {
       host::FileStamp now;
       if (!TakeFileLock(run, lock, path)) {
@@ -237,7 +243,7 @@ void SaveLine(Run& run) {
 }
 
 void SaveAllLines(Run& run) {
-  BrowserView& view = run.view;
+  const BrowserView& view = run.view;
   if (!view.currentNode) return;
   const LineKind kind = view.currentNode->kind;
   if (kind == LineKind::Tagline) {

@@ -1,10 +1,12 @@
 #include "browser/screen_saver.h"
 
+#include <algorithm>
 #include <random>
 #include <string>
 
 #include "browser/run.h"
 #include "browser/keyboard.h"
+#include "browser/screen_layers.h"
 #include "platform/version.h"
 #include "screen/frame.h"
 #include "screen/primitives.h"
@@ -30,7 +32,6 @@ void ScreenSaver(Run& run) {
   TickBlock& t = run.tick;
   std::mt19937 random(static_cast<std::mt19937::result_type>(m.RandomSeed()));
   std::uniform_int_distribution<int> column(0, ScreenColumns - BoxWidth);
-  std::uniform_int_distribution<int> row(0, ScreenRows - BoxHeight);
   t.idleTicks = 0;
   // Without the tick handler nothing would answer the hand-shake below or pace the box;
   // an idle count left at its limit after the handler was removed must not hang a key read.
@@ -49,24 +50,37 @@ void ScreenSaver(Run& run) {
   while (!t.saverTickSeen) m.WaitForTick();
   t.saverTickSeen = false;
 
-  const ScreenBuffer saved = m.video;
+  ScreenBuffer saved = m.video;
   WaitRetrace(m);
   m.video.fill(Blank);
 
   int x = -1, y = -1;
+  const auto drawBox = [&] {
+    for (int j = 0; j < BoxHeight; ++j)
+      for (int i = 0; i < BoxWidth; ++i)
+        m.At(y + j, x + i) = Cell{static_cast<uint8_t>(box[j][static_cast<size_t>(i)]), BoxAttr};
+    SetAttributes(m, y + 1, x + 2, x + 14, TitleAttr);
+  };
+  // Laid out again under it, the screen is kept anew and the box stays in the picture.
+  const ScreenLayers::Layer layer = run.layers.Push(m, [&] {
+    saved = m.video;
+    m.video.fill(Blank);
+    y = std::min(y, m.PictureRows() - BoxHeight);
+    if (x >= 0) drawBox();
+  });
   for (;;) {
     t.saverTicks = 0;
     WaitRetrace(m);
     if (x >= 0) BlankBox(m, x, y);
     x = column(random);
-    y = row(random);
-    for (int j = 0; j < BoxHeight; ++j)
-      for (int i = 0; i < BoxWidth; ++i)
-        m.At(y + j, x + i) = Cell{static_cast<uint8_t>(box[j][static_cast<size_t>(i)]), BoxAttr};
-    SetAttributes(m, y + 1, x + 2, x + 14, TitleAttr);
+    y = std::uniform_int_distribution<int>(0, m.PictureRows() - BoxHeight)(random);
+    drawBox();
     m.Present();
     bool key = false;
-    while (t.saverTicks < SaverMoveTicks && !(key = m.KeyQueued())) m.Wait();
+    while (t.saverTicks < SaverMoveTicks && !(key = m.KeyQueued())) {
+      m.Wait();
+      if (FollowPicture(run)) m.Present();
+    }
     if (key) break;
   }
 
@@ -74,7 +88,8 @@ void ScreenSaver(Run& run) {
   if (ReadKey(run) == 0) ReadKey(run);
   t.saverActive = false;
   WaitRetrace(m);
-  m.video = saved;
+  // A picture of another height since: the screen is drawn for it instead.
+  if (saved.rows() == m.PictureRows()) m.video = saved;
 }
 
 }  // namespace kestro

@@ -5,7 +5,10 @@
 
 #include "browser/run.h"
 #include "browser/keyboard.h"
+#include "browser/screen_layers.h"
 #include "screen/frame.h"
+#include "screen/key_hints.h"
+#include "screen/layout.h"
 #include "screen/primitives.h"
 #include "platform/keys.h"
 
@@ -16,7 +19,7 @@ namespace {
 constexpr int NarrowestText = 56;
 // A box of W + 4 columns must fit the 80-column screen: a longer text is shown cut.
 constexpr int WidestText = ScreenColumns - 4;
-constexpr int TopRow = 8;
+constexpr int PcTopRow = 8;  // its top row at 25 rows
 constexpr int StretchWidth = 18;
 
 constexpr uint8_t BoxAttr = 0x1F;
@@ -35,12 +38,16 @@ std::string Padded(std::string_view text, int width) {
   return s;
 }
 
+constexpr KeyHint Keys[] = {{"\x1B\x1A", "Choose"}, {"Enter", "Keep"}, {"Esc", "Cancel"}};
+
 struct Box {
-  int left;   // screen column of box column 1
+  int left;   // screen column of the box's first column
   int inner;  // L: blanks in front of the choices
-  // Screen column of box column c (1-based).
+  int top;    // screen row of its first row
+  // Screen column of box column c and row of box row r, counted from 1 as the box's
+  // lines are.
   int Column(int c) const { return left + c - 1; }
-  int Row(int r) const { return TopRow + r - 1; }
+  int Row(int r) const { return top + r - 1; }
 };
 
 void PaintChoice(Machine& m, const Box& box, int k, uint8_t attribute) {
@@ -59,11 +66,10 @@ SimilarChoice SimilarLineDialog(Run& run, std::string_view fileLine, std::string
                                                static_cast<int>(CharCount(selectedSet, selectedLine))}));
   const int l = (w - NarrowestText) / 2;
   const int r = w - NarrowestText - l;
-  const Box box{(78 - w) / 2 - 1, l};
+  Box box{(Layout::WindowRight - w) / 2 - 1, l, PcTopRow};
 
   ScreenBuffer saved;
-  SaveScreenBody(m, saved);
-  WaitRetrace(m);
+  int k = 1;
 
   const std::string v(1, static_cast<char>(glyph::Vertical));
   const std::string tl(1, static_cast<char>(glyph::TopLeft)), tr(1, static_cast<char>(glyph::TopRight));
@@ -81,17 +87,23 @@ SimilarChoice SimilarLineDialog(Run& run, std::string_view fileLine, std::string
           std::string(static_cast<size_t>(r), ' ') + v + " ",
       " " + FrameRow(glyph::BottomLeft, glyph::Horizontal, glyph::BottomRight, w) + " ",
   };
-  for (int i = 0; i < 7; ++i) PutText(m, box.Row(i + 1), box.left, rows[i], BoxAttr);
-  if (!ownSelected) PutSetText(m, box.Row(2), box.Column(3), selectedLine, selectedSet, BoxAttr, w);
-  if (!ownFile) PutSetText(m, box.Row(4), box.Column(3), fileLine, fileSet, BoxAttr, w);
+  const auto draw = [&] {
+    box.top = LayoutOf(m).Centred(PcTopRow);
+    SaveScreenBody(m, saved);
+    for (int i = 0; i < 7; ++i) PutText(m, box.Row(i + 1), box.left, rows[i], BoxAttr);
+    if (!ownSelected) PutSetText(m, box.Row(2), box.Column(3), selectedLine, selectedSet, BoxAttr, w);
+    if (!ownFile) PutSetText(m, box.Row(4), box.Column(3), fileLine, fileSet, BoxAttr, w);
+    PutFrameKeys(m, box.Row(7), box.Column(4), Keys, BoxAttr, TextAttr);
 
-  SetAttributes(m, box.Row(1), box.Column(4), box.Column(18), LabelAttr);
-  SetAttributes(m, box.Row(3), box.Column(4), box.Column(38), LabelAttr);
-  SetAttributes(m, box.Row(2), box.Column(3), box.Column(w + 2), TextAttr);
-  SetAttributes(m, box.Row(4), box.Column(3), box.Column(w + 2), TextAttr);
-
-  int k = 1;
-  PaintChoice(m, box, k, ChoiceAttr);
+    SetAttributes(m, box.Row(1), box.Column(4), box.Column(18), LabelAttr);
+    SetAttributes(m, box.Row(3), box.Column(4), box.Column(38), LabelAttr);
+    SetAttributes(m, box.Row(2), box.Column(3), box.Column(w + 2), TextAttr);
+    SetAttributes(m, box.Row(4), box.Column(3), box.Column(w + 2), TextAttr);
+    PaintChoice(m, box, k, ChoiceAttr);
+  };
+  WaitRetrace(m);
+  draw();
+  const ScreenLayers::Layer layer = run.layers.Push(m, draw);
 
   SimilarChoice result = SimilarChoice::Cancelled;
   for (;;) {

@@ -40,7 +40,7 @@ std::string Padded(uint32_t n, size_t width) {
 void ShowAreaBox(Machine& m, uint32_t done, uint32_t total) {
   const size_t width = std::to_string(total).size();
   const std::string inner = "  Reading messages: " + Padded(done, width) + " of " + std::to_string(total) + "  ";
-  DrawBox(m, (80 - static_cast<int>(inner.size()) - 2) / 2 + 1, inner, ReadingBoxAttr);
+  DrawBox(m, (ScreenColumns - static_cast<int>(inner.size()) - 2) / 2, inner, ReadingBoxAttr);
   WaitRetrace(m);
 }
 

@@ -26,6 +26,8 @@
 #include "platform/version.h"
 #include "browser/keyboard.h"
 #include "screen/frame.h"
+#include "screen/key_hints.h"
+#include "screen/layout.h"
 #include "screen/primitives.h"
 #include "screen/title_frame.h"
 #include "timer/tick_handler.h"
@@ -38,6 +40,7 @@ constexpr size_t MessageLineLength = 255;
 constexpr uint8_t PlainAttr = 0x07;
 constexpr uint8_t ReadingBoxAttr = 0x1F;
 constexpr uint8_t NoTagsBoxAttr = 0x4F;
+constexpr uint8_t NoTagsKeyAttr = 0x4E;  // yellow on red
 constexpr uint8_t HiddenCursor = 0;
 constexpr uint8_t UnderlineCursor = 1;
 
@@ -101,7 +104,6 @@ void StartValues(Run& run) {
   run.tick = TickBlock{};
   BuildMarquee(run.tick);
   run.view = BrowserView{};
-  run.view.bottomIndex = 0;
   run.sourceFileName.clear();
   run.configError = false;
   run.edit.reset();
@@ -115,20 +117,25 @@ constexpr std::string_view ReadingText = "  Reading source file...  ";
 void DrawReadingBox(Machine& m) {
   SetTextMode(m);
   FillScreen(m, PlainAttr, ' ');
-  DrawBox(m, 27, ReadingText, ReadingBoxAttr);
+  DrawBox(m, 26, ReadingText, ReadingBoxAttr);
   SetCursorShape(m, HiddenCursor);
 }
 
 void ShowNoTagsBox(Run& run) {
   Machine& m = run.machine;
+  const auto draw = [&run, &m] {
+    FillScreen(m, PlainAttr, ' ');
+    constexpr KeyHint keys[] = {{"Any key", "Close"}};
+    const int column = run.area.on ? 22 : 21;
+    const int top = DrawBox(m, column, run.area.on ? "  No TAGs were found in this area  "
+                                                    : "  No TAGs were found in this message  ",
+                            NoTagsBoxAttr);
+    PutFrameKeys(m, top + 2, column + 2, keys, NoTagsBoxAttr, NoTagsKeyAttr);
+  };
   WaitRetrace(m);
-  FillScreen(m, PlainAttr, ' ');
   SetCursorShape(m, HiddenCursor);
-  if (run.area.on) {
-    DrawBox(m, 23, "  No TAGs were found in this area  ", NoTagsBoxAttr);
-  } else {
-    DrawBox(m, 22, "  No TAGs were found in this message  ", NoTagsBoxAttr);
-  }
+  draw();
+  const ScreenLayers::Layer layer = run.layers.Push(m, draw);
   ReadKey(run);
   SetCursorShape(m, UnderlineCursor);
 }
@@ -154,7 +161,7 @@ class LongSteps {
       if (percent >= 0) {
         std::string text = "  Sorting lines...  " + std::to_string(percent) + "%";
         text.resize(ReadingText.size(), ' ');
-        DrawBox(m_, 27, text, ReadingBoxAttr);
+        DrawBox(m_, 26, text, ReadingBoxAttr);
       }
       m_.Present();
     }
@@ -205,7 +212,7 @@ void ClearAtEnd(Run& run) {
 
   SetCursorShape(run.machine, UnderlineCursor);
   FillScreen(run.machine, PlainAttr, ' ');
-  MoveCursor(run.machine, 1, 1);
+  MoveCursor(run.machine, {0, 0});
 }
 
 // Every output file must take what saving will do to it: a read-only file, or a folder

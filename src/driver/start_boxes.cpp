@@ -5,22 +5,27 @@
 #include "platform/keys.h"
 #include "platform/machine.h"
 #include "screen/frame.h"
+#include "screen/layout.h"
 #include "screen/primitives.h"
 
 namespace kestro {
 
-void DrawBox(Machine& m, int column, std::string_view inner, uint8_t attribute) {
+// The boxes' top row at 25 rows.
+constexpr int PcBoxRow = 10;
+
+int DrawBox(Machine& m, int column, std::string_view inner, uint8_t attribute) {
+  const int top = LayoutOf(m).Centred(PcBoxRow);
   const int width = static_cast<int>(inner.size());
   std::string middle = FrameRow(glyph::Vertical, ' ', glyph::Vertical, 0);
   middle.insert(1, inner);
   const std::string lines[3] = {FrameRow(glyph::TopLeft, glyph::Horizontal, glyph::TopRight, width), middle,
                                 FrameRow(glyph::BottomLeft, glyph::Horizontal, glyph::BottomRight, width)};
   for (int i = 0; i < 3; ++i) {
-    MoveCursor(m, column, 11 + i);
+    MoveCursor(m, {top + i, column});
     WriteText(m, lines[i]);
   }
-  const int last = column + static_cast<int>(inner.size()) + 2;  // the cell right of the frame
-  for (int row = 11; row <= 13; ++row) SetAttributes(m, row - 1, column - 2, last - 1, attribute);
+  for (int row = top; row < top + 3; ++row) SetAttributes(m, row, column - 1, column + width + 2, attribute);
+  return top;
 }
 
 bool StopPressed(Machine& m) {

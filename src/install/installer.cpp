@@ -97,7 +97,7 @@ struct Session {
   void Leave() {
     if (!drawn) return;
     FillScreen(m, ClearedAttr, ' ');
-    MoveCursor(m, 1, 1);
+    MoveCursor(m, {0, 0});
     SetCursorShape(m, 1);
     m.Present();
     m.RestoreTerminal();
@@ -114,7 +114,7 @@ struct Session {
       if (lines.size() > NotesMaxRows) lines = NotesLines(paragraphs, false);
       DrawNotesBox(m, lines);
       PutText(m, 24, 0, FinishHint, ClearedAttr);
-      MoveCursor(m, 1, 24);
+      MoveCursor(m, {23, 0});
       SetCursorShape(m, 1);
       WaitAnyKey(m);
       Leave();

@@ -1,9 +1,11 @@
-// The emulated colour text screen: 80x25 cells of character and DOS attribute.
+// The emulated colour text screen: 80 columns of cells of character and DOS attribute,
+// 25 rows as on the PC, or as many as the terminal has (24 at the least).
 #pragma once
 
-#include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "platform/cp437.h"
 
@@ -39,10 +41,36 @@ inline char32_t CellGlyph(const Cell& cell) {
 }
 
 constexpr int ScreenColumns = 80;
+// The PC's rows: the picture's height where nothing else decides it.
 constexpr int ScreenRows = 25;
 constexpr int ScreenCells = ScreenColumns * ScreenRows;
+// The fewest rows the picture is drawn on.
+constexpr int MinScreenRows = 24;
 
-// Laid out like the video buffer: cell index = row * 80 + column.
-using ScreenBuffer = std::array<Cell, ScreenCells>;
+// Laid out like the video buffer: cell index = row * 80 + column, for as many rows as
+// the picture has.
+class ScreenBuffer {
+ public:
+  explicit ScreenBuffer(int rows = ScreenRows) : rows_(rows), cells_(static_cast<size_t>(rows * ScreenColumns)) {}
+
+  int rows() const { return rows_; }
+  size_t size() const { return cells_.size(); }
+  Cell& operator[](size_t i) { return cells_[i]; }
+  const Cell& operator[](size_t i) const { return cells_[i]; }
+  Cell& At(int row, int column) { return cells_[static_cast<size_t>(row * ScreenColumns + column)]; }
+  const Cell& At(int row, int column) const { return cells_[static_cast<size_t>(row * ScreenColumns + column)]; }
+  Cell* data() { return cells_.data(); }
+  const Cell* data() const { return cells_.data(); }
+  auto begin() { return cells_.begin(); }
+  auto end() { return cells_.end(); }
+  auto begin() const { return cells_.begin(); }
+  auto end() const { return cells_.end(); }
+  void fill(const Cell& cell) { cells_.assign(cells_.size(), cell); }
+  friend bool operator==(const ScreenBuffer& a, const ScreenBuffer& b) = default;
+
+ private:
+  int rows_;
+  std::vector<Cell> cells_;
+};
 
 }  // namespace kestro

@@ -94,6 +94,12 @@ void HeadlessMachine::Advance() {
   RunDueTicks();
 }
 
+void HeadlessMachine::Resize(int columns, int rows) {
+  terminalColumns = columns;
+  terminalRows = rows;
+  FitPicture(rows);
+}
+
 void HeadlessMachine::SetTextMode() {
   ++setTextModeCalls;
   fullScreen = true;
@@ -139,9 +145,9 @@ std::string HeadlessMachine::Row(int row) const {
 
 std::string HeadlessMachine::Screen() const {
   std::string s;
-  for (int r = 0; r < ScreenRows; ++r) {
+  for (int r = 0; r < PictureRows(); ++r) {
     s += Row(r);
-    if (r + 1 < ScreenRows) s += '\n';
+    if (r + 1 < PictureRows()) s += '\n';
   }
   return s;
 }

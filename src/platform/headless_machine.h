@@ -44,8 +44,13 @@ class HeadlessMachine : public Machine {
   std::string Row(int row) const;
   // Raw CP437 bytes; a message character that CP437 lacks as "?".
   std::string Text(int row, int column, int length) const;
-  std::string Screen() const;                               // 25 rows joined by '\n'
+  std::string Screen() const;                               // the picture's rows joined by '\n'
   std::vector<uint8_t> Attrs(int row, int column, int length) const;
+
+  // The terminal is now this size (80x25 at the start): the picture takes its rows.
+  void Resize(int columns, int rows);
+  int terminalColumns = ScreenColumns;
+  int terminalRows = ScreenRows;
 
   // --- configuration -----------------------------------------------------------
   TimeOfDay startTime{12, 0, 0};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 namespace kestro {
 
@@ -24,6 +25,17 @@ void Machine::WaitForTick() {
   const uint64_t before = ticksRun_;
   do Wait();
   while (ticksRun_ == before);
+}
+
+void Machine::FitPicture(int terminalRows) {
+  const int rows = std::max(terminalRows, MinScreenRows);
+  if (rows == video.rows()) return;
+  // The rows that still fit stay until the program draws the picture anew.
+  ScreenBuffer fitted(rows);
+  std::copy_n(video.begin(), static_cast<size_t>(std::min(rows, video.rows()) * ScreenColumns), fitted.begin());
+  video = std::move(fitted);
+  cursorRow = std::min(cursorRow, rows - 1);
+  ++pictureGeneration_;
 }
 
 void Machine::RunDueTicks() {

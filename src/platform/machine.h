@@ -30,7 +30,13 @@ class Machine {
 
   // Video buffer, written directly by the code above the platform, whole cells or one byte.
   ScreenBuffer video{};
-  Cell& At(int row, int column) { return video[static_cast<size_t>(row * ScreenColumns + column)]; }
+  Cell& At(int row, int column) { return video.At(row, column); }
+
+  // The picture is 80 columns wide and as tall as the terminal (24 rows at the least);
+  // the backend centres it across a wider one. A new height keeps the rows that fit and
+  // counts one more generation: what was drawn for another one is laid out again.
+  int PictureRows() const { return video.rows(); }
+  uint32_t PictureGeneration() const { return pictureGeneration_; }
 
   // Cursor, 0-based, and its shape (0 hidden, 1 underline, 2 half block, 3+ block).
   int cursorColumn = 0;
@@ -102,11 +108,17 @@ class Machine {
  protected:
   // Ticks elapsed since the machine started, on its own clock.
   virtual uint64_t TicksElapsed() = 0;
+  // For the backends: the terminal has this many rows now.
+  void FitPicture(int terminalRows);
 
  private:
+  uint32_t pictureGeneration_ = 0;
   std::function<void()> tickHandler_;
   uint64_t ticksRun_ = 0;
 };
+
+// The left edge of the 80-column picture on a terminal this wide.
+constexpr int PictureLeft(int terminalColumns) { return terminalColumns > ScreenColumns ? (terminalColumns - ScreenColumns) / 2 : 0; }
 
 // For a program's start: false, after a line on standard error naming `program`, when
 // the machine cannot show a full screen.

@@ -28,6 +28,7 @@ using NativeMachine = TerminalMachine;
 inline TerminalOptions NativeOptions(bool ownScreen) {
   TerminalOptions options;
   options.useAlternateScreen = ownScreen;
+  options.fitTerminal = ownScreen;
   return options;
 }
 #endif

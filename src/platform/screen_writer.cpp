@@ -62,6 +62,7 @@ std::string ForegroundParam(ColorDepth depth, int color) {
     }
     case ColorDepth::Sixteen:
       return std::to_string((color < 8 ? 30 : 90) + AnsiIndex[static_cast<size_t>(color & 7)]);
+    case ColorDepth::Mono:
     case ColorDepth::Eight:
       break;
   }
@@ -155,6 +156,12 @@ void AppendTerminalGlyph(Charset set, char32_t glyph, std::string& out) {
 
 uint32_t CgaRgb(int color) { return Cga[static_cast<size_t>(color & 15)]; }
 
+void ScreenWriter::SetLeft(int left) {
+  if (left == left_) return;
+  left_ = left;
+  Invalidate();
+}
+
 void ScreenWriter::Invalidate() {
   shownValid_ = false;
   row_ = column_ = -1;
@@ -174,7 +181,7 @@ std::string ScreenWriter::ResetSequence() const {
 bool ScreenWriter::Shows(const ScreenBuffer& frame, int cursorColumn, int cursorRow, uint8_t cursorShape) const {
   if (!shownValid_ || frame != shown_) return false;
   if (cursorShape == 0) return visible_ == 0;
-  const int row = std::clamp(cursorRow, 0, ScreenRows - 1);
+  const int row = std::clamp(cursorRow, 0, frame.rows() - 1);
   const int column = std::clamp(cursorColumn, 0, ScreenColumns - 1);
   if (row != row_ || column != column_ || visible_ != 1) return false;
   return caps_.cursorStyle == CursorStyle::None || shape_ == std::min<int>(cursorShape, 3);
@@ -198,7 +205,7 @@ void ScreenWriter::ScrollBand(const ScreenBuffer& frame, StaleRows& stale, std::
   Band best;
   bool bestUp = true;
   for (const bool up : {true, false}) {
-    const int from = up ? 0 : 1, to = up ? ScreenRows - 1 : ScreenRows;
+    const int from = up ? 0 : 1, to = up ? frame.rows() - 1 : frame.rows();
     Band run;
     for (int r = from; r < to; ++r) {
       const bool inPlace = SameRow(frame, r, shown_, r);
@@ -262,9 +269,13 @@ void ScreenWriter::ScrollBand(const ScreenBuffer& frame, StaleRows& stale, std::
 
 void ScreenWriter::Render(const ScreenBuffer& frame, int cursorColumn, int cursorRow, uint8_t cursorShape,
                           std::string& out) {
-  StaleRows stale{};
+  if (shown_.rows() != frame.rows()) {
+    shown_ = ScreenBuffer(frame.rows());
+    shownValid_ = false;
+  }
+  StaleRows stale(static_cast<size_t>(frame.rows()), 0);
   if (shownValid_ && caps_.scrollRegion) ScrollBand(frame, stale, out);
-  for (int r = 0; r < ScreenRows; ++r) {
+  for (int r = 0; r < frame.rows(); ++r) {
     for (int c = 0; c < ScreenColumns; ++c) {
       const auto i = static_cast<size_t>(r * ScreenColumns + c);
       if (shownValid_ && !stale[static_cast<size_t>(r)] && frame[i] == shown_[i]) continue;
@@ -284,7 +295,7 @@ void ScreenWriter::Render(const ScreenBuffer& frame, int cursorColumn, int curso
     HideCursor(out);
     return;
   }
-  const int row = std::clamp(cursorRow, 0, ScreenRows - 1);
+  const int row = std::clamp(cursorRow, 0, frame.rows() - 1);
   const int column = std::clamp(cursorColumn, 0, ScreenColumns - 1);
   if (row != row_ || column != column_) MoveTo(frame, row, column, out);
   if (visible_ != 1) {
@@ -316,16 +327,17 @@ void ScreenWriter::MoveTo(const ScreenBuffer& frame, int row, int column, std::s
       AppendNumber(out, gap);
       out += 'C';
     }
-  } else if (column == 0 && row_ >= 0 && row == row_ + 1) {
-    out += "\r\n";  // never on the terminal's last row: the surface ends above it
-  } else if (column == 0 && row == row_) {
+  } else if (left_ == 0 && column == 0 && row_ >= 0 && row == row_ + 1) {
+    out += "\r\n";  // never from the terminal's last row: there is none below it
+  } else if (left_ == 0 && column == 0 && row == row_) {
     out += '\r';
   } else {
+    const int at = left_ + column;
     out += "\x1b[";
-    if (row > 0 || column > 0) AppendNumber(out, row + 1);
-    if (column > 0) {
+    if (row > 0 || at > 0) AppendNumber(out, row + 1);
+    if (at > 0) {
       out += ';';
-      AppendNumber(out, column + 1);
+      AppendNumber(out, at + 1);
     }
     out += 'H';
   }
@@ -333,8 +345,34 @@ void ScreenWriter::MoveTo(const ScreenBuffer& frame, int row, int column, std::s
   column_ = column;
 }
 
+namespace {
+
+// Without colours: a coloured background is reverse video (the bar, the status line, the
+// boxes), a light grey one (the highlight inside a box) stands out of its reverse box as
+// bold and underlined, a bright foreground is bold.
+std::string MonoParams(uint8_t attr) {
+  const int fg = attr & 0x0F, bg = (attr >> 4) & 0x07;
+  std::string params = "0";
+  if (bg == 7) {
+    params += ";1;4";
+  } else {
+    if (bg != 0) params += ";7";
+    if (fg >= 8) params += ";1";
+  }
+  if (attr & 0x80) params += ";5";
+  return params;
+}
+
+}  // namespace
+
 void ScreenWriter::SetAttribute(uint8_t attr, std::string& out) {
   if (attr_ == attr) return;
+  if (caps_.depth == ColorDepth::Mono) {
+    const std::string params = MonoParams(attr);
+    if (attr_ < 0 || params != MonoParams(static_cast<uint8_t>(attr_))) out += "\x1b[" + params + 'm';
+    attr_ = attr;
+    return;
+  }
   const int fg = attr & 0x0F, bg = (attr >> 4) & 0x07;
   const bool blink = (attr & 0x80) != 0;
   const bool known = attr_ >= 0;

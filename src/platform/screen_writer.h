@@ -1,12 +1,12 @@
-// Renders the 80x25 cell surface as terminal output: only the cells that differ from
+// Renders the 80-column cell surface as terminal output, from column `left` of the terminal: only the cells that differ from
 // what the terminal already shows, only the colour parameters that change, short
 // cursor moves, and a band of rows that moved by one row scrolled by the terminal
 // itself. Pure: it appends bytes to a string and remembers what it sent.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/cell.h"
 #include "platform/charset.h"
@@ -14,6 +14,7 @@
 namespace kestro {
 
 enum class ColorDepth {
+  Mono,       // no colours (or NO_COLOR): coloured backgrounds as reverse video, bright as bold
   Eight,      // 8 ANSI colours, bright foregrounds as bold
   Sixteen,    // 16 ANSI colours (90-97, 100-107)
   TrueColor,  // the exact CGA colours by 24-bit SGR
@@ -65,6 +66,8 @@ class ScreenWriter {
   // The terminal's picture and modes are unknown (after a clear, a resize, a stop):
   // the next Render sends everything.
   void Invalidate();
+  // The terminal column the picture's column 0 stands on; a change redraws everything.
+  void SetLeft(int left);
 
   // The bytes that put cursor shape and colours back to the terminal's defaults.
   std::string ResetSequence() const;
@@ -72,7 +75,7 @@ class ScreenWriter {
   const TerminalCaps& caps() const { return caps_; }
 
  private:
-  using StaleRows = std::array<bool, ScreenRows>;
+  using StaleRows = std::vector<char>;
 
   // Where a band of rows moved by one row against the shown picture, lets the terminal
   // move it and marks the row that scrolled in as stale.
@@ -88,7 +91,8 @@ class ScreenWriter {
   TerminalCaps caps_;
   ScreenBuffer shown_{};
   bool shownValid_ = false;
-  int row_ = -1, column_ = -1;  // where the terminal's cursor is; -1 unknown
+  int left_ = 0;                // the terminal column of the picture's column 0
+  int row_ = -1, column_ = -1;  // where the terminal's cursor is, in picture cells; -1 unknown
   int attr_ = -1;               // the attribute the terminal draws with; -1 unknown, -2 the defaults
   int visible_ = -1;            // cursor shown (1), hidden (0), unknown (-1)
   int shape_ = -1;              // cursor shape last set; -1 unknown

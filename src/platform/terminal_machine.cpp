@@ -33,6 +33,9 @@ constexpr int64_t FrameNanos = 1'000'000'000 / 60;
 constexpr int64_t NanosPerMilli = 1'000'000;
 
 // What the keys do while the picture cannot be shown.
+// The smallest terminal that shows the whole picture.
+constexpr int MinColumns = ScreenColumns;
+
 const char* const TooSmallKeysNote = "Until it is larger, keys are ignored; Esc still works.";
 
 const char* const ClearScreen = "\x1b[0m\x1b[H\x1b[2J";
@@ -128,6 +131,7 @@ TerminalMachine::TerminalMachine(TerminalOptions options) : options_(std::move(o
   haveSaved_ = ::tcgetattr(tty_, &saved_) == 0;
   ReadCapabilities();
   QuerySize();
+  FollowSize();
   if (options_.handleSignals) signalPipe_ = terminal_signals::Install();
 }
 
@@ -176,7 +180,10 @@ void TerminalMachine::ReadCapabilities() {
     const int colors = ::tigetnum(const_cast<char*>("colors"));
     const bool rgb = ::tigetflag(const_cast<char*>("RGB")) > 0 || ::tigetnum(const_cast<char*>("RGB")) > 0 ||
                      !StringCap("RGB").empty() || ::tigetflag(const_cast<char*>("Tc")) > 0;
-    caps.depth = rgb ? ColorDepth::TrueColor : colors >= 16 ? ColorDepth::Sixteen : ColorDepth::Eight;
+    caps.depth = rgb            ? ColorDepth::TrueColor
+                 : colors >= 16 ? ColorDepth::Sixteen
+                 : colors >= 8  ? ColorDepth::Eight
+                                : ColorDepth::Mono;
 
     struct Named {
       const char* cap;
@@ -201,8 +208,14 @@ void TerminalMachine::ReadCapabilities() {
                         StringCap("ind") == "\n" && StringCap("ri").starts_with("\x1bM");
     ::del_curterm(cur_term);
   }
-  if (colorterm != nullptr && (std::string_view(colorterm) == "truecolor" || std::string_view(colorterm) == "24bit"))
+  // COLORTERM raises the colours of a terminal that has them; one whose terminfo entry
+  // has none (vt100, xterm-mono) keeps none.
+  if (caps.depth != ColorDepth::Mono && colorterm != nullptr &&
+      (std::string_view(colorterm) == "truecolor" || std::string_view(colorterm) == "24bit"))
     caps.depth = ColorDepth::TrueColor;
+  // NO_COLOR (no-color.org): any value but the empty one, whatever the terminal can.
+  if (const char* noColor = std::getenv("NO_COLOR"); noColor != nullptr && *noColor != '\0')
+    caps.depth = ColorDepth::Mono;
   if (linux_) {
     caps.cursorStyle = CursorStyle::Linux;
   } else if (StartsWith(term, "vt") || StartsWith(term, "dumb")) {
@@ -221,8 +234,15 @@ void TerminalMachine::QuerySize() {
   }
 }
 
+void TerminalMachine::FollowSize() {
+  if (!options_.fitTerminal) return;
+  FitPicture(height_ > 0 ? height_ : ScreenRows);
+  writer_.SetLeft(width_ > 0 ? PictureLeft(width_) : 0);
+}
+
 bool TerminalMachine::TooSmall() const {
-  return width_ > 0 && height_ > 0 && (width_ < ScreenColumns || height_ < ScreenRows);
+  const int rows = options_.fitTerminal ? MinScreenRows : ScreenRows;
+  return width_ > 0 && height_ > 0 && (width_ < MinColumns || height_ < rows);
 }
 
 bool TerminalMachine::OnAlternateScreen() const { return options_.useAlternateScreen && !smcup_.empty(); }
@@ -246,7 +266,7 @@ std::string TerminalMachine::LeaveSequence(bool atMachineCursor) const {
     // The last picture stays; the shell goes on where the program left its cursor.
     s += CursorTo(cursorRow, cursorColumn);
   } else {
-    s += CursorTo(ScreenRows - 1, 0) + "\r\n";
+    s += CursorTo(PictureRows() - 1, 0) + "\r\n";
   }
   return s;
 }
@@ -476,6 +496,7 @@ void TerminalMachine::HandleSignals() {
   }
   if (events & terminal_signals::Resized) {
     QuerySize();
+    FollowSize();
     clearNeeded_ = true;
     tooSmallShown_ = false;
   }
@@ -524,7 +545,8 @@ void TerminalMachine::PresentNow() {
   if (TooSmall()) {
     if (!tooSmallShown_) {
       frameBytes_ = ClearScreen;
-      const std::string first = "Kestro needs a terminal of at least 80x25";
+      const std::string first = "Kestro needs a terminal of at least " + std::to_string(MinColumns) + "x" +
+                                std::to_string(options_.fitTerminal ? MinScreenRows : ScreenRows);
       const std::string second = "(this one is " + std::to_string(width_) + "x" + std::to_string(height_) + ")";
       frameBytes_ += first;
       frameBytes_ += static_cast<int>(first.size() + 1 + second.size()) <= width_ ? " " : "\r\n";

@@ -18,6 +18,9 @@ struct TerminalOptions {
   // The full-screen phase on the alternate screen (Kestro). Off for INSTALL, whose
   // last picture stays on the normal screen after it ends.
   bool useAlternateScreen = true;
+  // The picture as tall as the terminal and centred across it (Kestro); otherwise
+  // 80x25 at its top-left (INSTALL).
+  bool fitTerminal = true;
   // The terminal to draw on and read from; tests may name a pseudo-terminal.
   std::string ttyPath = "/dev/tty";
   // Restore the terminal on termination and crash signals, follow resizes and stops.
@@ -77,6 +80,8 @@ class TerminalMachine : public Machine {
   void ReadInput(int timeoutMillis);
   void HandleSignals();
   void QuerySize();
+  // The picture's height and place from the terminal's size.
+  void FollowSize();
   bool TooSmall() const;
   bool OnAlternateScreen() const;
   // Something differs from what the terminal shows.

@@ -2,16 +2,15 @@
 
 #include <algorithm>
 
+#include "screen/layout.h"
+
 namespace kestro {
 
-void GetCursor(Machine& m, int& column, int& row) {
-  column = m.cursorColumn;
-  row = m.cursorRow;
-}
+ScreenPos GetCursor(const Machine& m) { return {m.cursorRow, m.cursorColumn}; }
 
-void MoveCursor(Machine& m, int column, int row) {
-  m.cursorColumn = std::clamp(column - 1, 0, ScreenColumns - 1);
-  m.cursorRow = std::clamp(row - 1, 0, ScreenRows - 1);
+void MoveCursor(Machine& m, ScreenPos at) {
+  m.cursorRow = std::clamp(at.row, 0, m.PictureRows() - 1);
+  m.cursorColumn = std::clamp(at.column, 0, ScreenColumns - 1);
 }
 
 void SetCursorShape(Machine& m, uint8_t shape) { m.cursorShape = shape >= 3 ? 3 : shape; }
@@ -26,13 +25,19 @@ void SetTextMode(Machine& m) { m.SetTextMode(); }
 void FillScreen(Machine& m, uint8_t attribute, uint8_t ch) { m.video.fill(Cell{ch, attribute}); }
 
 void SaveScreenBody(Machine& m, ScreenBuffer& buffer) {
-  std::copy(m.video.begin() + 2 * ScreenColumns, m.video.begin() + 23 * ScreenColumns,
-            buffer.begin() + 2 * ScreenColumns);
+  const Layout layout = LayoutOf(m);
+  if (buffer.rows() != m.PictureRows()) buffer = ScreenBuffer(m.PictureRows());
+  std::copy(m.video.begin() + Layout::BodyTop * ScreenColumns, m.video.begin() + (layout.BodyBottom() + 1) * ScreenColumns,
+            buffer.begin() + Layout::BodyTop * ScreenColumns);
 }
 
 void RestoreScreenBody(Machine& m, const ScreenBuffer& buffer) {
-  std::copy(buffer.begin() + 2 * ScreenColumns, buffer.begin() + 23 * ScreenColumns,
-            m.video.begin() + 2 * ScreenColumns);
+  // A copy taken at another height is no picture of this one: whoever saved it lays
+  // itself out again.
+  if (buffer.rows() != m.PictureRows()) return;
+  const Layout layout = LayoutOf(m);
+  std::copy(buffer.begin() + Layout::BodyTop * ScreenColumns, buffer.begin() + (layout.BodyBottom() + 1) * ScreenColumns,
+            m.video.begin() + Layout::BodyTop * ScreenColumns);
 }
 
 std::string RepeatChar(int count, uint8_t ch) {
@@ -47,7 +52,7 @@ void ScrollUp(Machine& m) {
 }
 
 void NewLine(Machine& m) {
-  if (m.cursorRow == ScreenRows - 1) ScrollUp(m); else ++m.cursorRow;
+  if (m.cursorRow == m.PictureRows() - 1) ScrollUp(m); else ++m.cursorRow;
 }
 
 void WriteOnCells(Machine& m, std::string_view text) {

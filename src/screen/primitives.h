@@ -10,13 +10,19 @@
 
 namespace kestro {
 
-void GetCursor(Machine& m, int& column, int& row);       // 0-based
-void MoveCursor(Machine& m, int column, int row);        // 1-based
+// A screen position: (row, column), both from 0, here as everywhere (screen/layout.h).
+struct ScreenPos {
+  int row = 0;
+  int column = 0;
+};
+ScreenPos GetCursor(const Machine& m);
+void MoveCursor(Machine& m, ScreenPos at);
 void SetCursorShape(Machine& m, uint8_t shape);          // 0 hidden, 1 underline, 2 half, 3+ block
 void WaitRetrace(Machine& m);                            // presents the frame, runs due ticks
 void SetTextMode(Machine& m);
 void FillScreen(Machine& m, uint8_t attribute, uint8_t ch);
-void SaveScreenBody(Machine& m, ScreenBuffer& buffer);   // rows 2 to 22
+// The body: the rows from the rule to the list window's frame (2 to 22 at 25 rows).
+void SaveScreenBody(Machine& m, ScreenBuffer& buffer);
 void RestoreScreenBody(Machine& m, const ScreenBuffer& buffer);
 std::string RepeatChar(int count, uint8_t ch);
 // Console output at the cursor: on the cells (keeping their attributes) in the

@@ -5,6 +5,7 @@
 
 #include "platform/version.h"
 #include "screen/frame.h"
+#include "screen/layout.h"
 #include "screen/primitives.h"
 
 namespace kestro {
@@ -13,6 +14,9 @@ namespace {
 
 // Right half of the title row: columns 51 to 79, at most 29 characters.
 constexpr std::string_view ByLine = "by the Kestro developers";
+constexpr int ByLineColumn = 51;
+constexpr int GaugeBar = 62;               // the bar left of the gauge
+constexpr int MarqueeEnd = GaugeBar - 2;  // the marquee's last column, a blank before the bar
 
 constexpr uint8_t HLine = glyph::Horizontal;
 constexpr uint8_t VLine = glyph::Vertical;
@@ -23,31 +27,38 @@ constexpr uint8_t ColonAttr = 0x17;
 
 }  // namespace
 
-void DrawTitleFrame(Machine& m) {
-  MoveCursor(m, 1, 1);
+MarqueeSpan DrawTitleFrame(Machine& m, std::span<const KeyHint> hints) {
+  const Layout layout = LayoutOf(m);
+  const int status = layout.StatusRow();
+  MoveCursor(m, {Layout::TitleRow, 0});
   WriteText(m, ProgramTitle);
-  MoveCursor(m, 52, 1);
+  MoveCursor(m, {Layout::TitleRow, ByLineColumn});
   WriteText(m, ByLine);
-  SetAttributes(m, 0, 0, 39, 0x0E);
-  SetAttributes(m, 0, 40, 79, 0x0B);
+  SetAttributes(m, Layout::TitleRow, 0, 39, 0x0E);
+  SetAttributes(m, Layout::TitleRow, 40, 79, 0x0B);
 
-  for (int c = 0; c < ScreenColumns; ++c) PutCell(m, 1, c, HLine, 0x09);
+  for (int c = 0; c < ScreenColumns; ++c) PutCell(m, Layout::RuleRow, c, HLine, 0x09);
 
-  SetAttributes(m, 24, 0, 69, 0x1B);
-  SetAttributes(m, 24, 70, 79, 0x1F);
-  PutText(m, 24, 1, "F1", KeyAttr);
-  PutText(m, 24, 4, "Help", WordAttr);
-  PutCell(m, 24, 9, VLine, WordAttr);
-  PutText(m, 24, 11, "F2", KeyAttr);
-  PutText(m, 24, 14, "Options", WordAttr);
-  PutCell(m, 24, 22, VLine, WordAttr);
-  PutCell(m, 24, 62, VLine, WordAttr);
-  PutCell(m, 24, 67, '%', KeyAttr);
-  PutCell(m, 24, 69, VLine, WordAttr);
-  PutCell(m, 24, 73, ':', ColonAttr);
-  PutCell(m, 24, 76, ':', ColonAttr);
+  SetAttributes(m, status, 0, 69, 0x1B);
+  SetAttributes(m, status, 70, 79, 0x1F);
+  // Each hint: the key, a blank, the word, a blank, a bar, a blank.
+  int column = 1;
+  for (const KeyHint& hint : hints) {
+    const int width = static_cast<int>(hint.key.size() + 1 + hint.word.size() + 3);
+    if (column + width + MinMarqueeWidth > MarqueeEnd + 1) break;
+    PutText(m, status, column, hint.key, KeyAttr);
+    PutText(m, status, column + static_cast<int>(hint.key.size()) + 1, hint.word, WordAttr);
+    PutCell(m, status, column + width - 2, VLine, WordAttr);
+    column += width;
+  }
+  PutCell(m, status, GaugeBar, VLine, WordAttr);
+  PutCell(m, status, 67, '%', KeyAttr);
+  PutCell(m, status, 69, VLine, WordAttr);
+  PutCell(m, status, 73, ':', ColonAttr);
+  PutCell(m, status, 76, ':', ColonAttr);
 
-  DrawFrame(m, 3, 0, 22, 79, FrameAttr);
+  DrawFrame(m, Layout::FrameTop, Layout::FrameLeft, layout.FrameBottom(), Layout::FrameRight, FrameAttr);
+  return {column, MarqueeEnd - column + 1};
 }
 
 }  // namespace kestro

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/cell.h"
+
 namespace kestro {
 
 constexpr int MarqueeCapacity = 242;
@@ -26,6 +28,12 @@ struct TickBlock {
   uint8_t marqueePhase = 0;
   // The window shows the text's start and stands still (a note rather than a band).
   bool marqueeStill = false;
+  // Where the marquee scrolls on the status line (the hints before it decide).
+  int marqueeFirst = 24;
+  int marqueeWidth = 37;
+  // The alert that runs, and the status cells it covers, given back when it ends.
+  std::array<uint8_t, 39> alertText{};
+  std::array<Cell, 39> underAlert{};
 };
 
 }  // namespace kestro

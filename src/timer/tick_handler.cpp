@@ -6,15 +6,13 @@
 #include <string_view>
 
 #include "platform/machine.h"
+#include "screen/layout.h"
 #include "screen/primitives.h"
 
 namespace kestro {
 
 namespace {
 
-constexpr int StatusRow = 24;
-constexpr int MarqueeFirstColumn = 24;
-constexpr int MarqueeWidth = 37;
 constexpr int AlertFirstColumn = 23;
 constexpr int AlertWidth = 39;
 constexpr uint8_t StatusAttr = 0x1B;
@@ -60,30 +58,70 @@ std::string_view AlertMessage(uint8_t kind) {
   }
 }
 
+int StatusRow(const Machine& m) { return LayoutOf(m).StatusRow(); }
+
 void PutTwoDigits(Machine& m, int column, uint8_t value) {
-  m.At(StatusRow, column).ch = static_cast<uint8_t>('0' + value / 10 % 10);
-  m.At(StatusRow, column + 1).ch = static_cast<uint8_t>('0' + value % 10);
+  m.At(StatusRow(m), column).ch = static_cast<uint8_t>('0' + value / 10 % 10);
+  m.At(StatusRow(m), column + 1).ch = static_cast<uint8_t>('0' + value % 10);
 }
 
-// One step of the marquee: the window shows the first 37 characters of the endless
-// band text[pos..length], text[19..length], text[19..length], ...
-void MarqueeStep(Machine& m, TickBlock& t) {
+void PutClock(Machine& m) {
+  uint8_t hours = 0, minutes = 0, seconds = 0;
+  ReadClock(m, hours, minutes, seconds);
+  PutTwoDigits(m, 71, hours);
+  PutTwoDigits(m, 74, minutes);
+  PutTwoDigits(m, 77, seconds);
+}
+
+// The marquee window shows the first characters of the endless band text[pos..length],
+// text[19..length], text[19..length], ...
+void PutMarquee(Machine& m, TickBlock& t) {
   const uint16_t length = std::min<uint16_t>(t.marqueeLength, MarqueeCapacity);
   if (t.marqueeStill) t.marqueePos = 1;
   if (t.marqueePos > length) t.marqueePos = RestartIndex;
 
-  std::array<uint8_t, MarqueeWidth> band;
+  const auto width = static_cast<size_t>(std::clamp(t.marqueeWidth, 0, ScreenColumns));
+  std::array<uint8_t, ScreenColumns> band;
   size_t n = 0;
-  for (uint16_t i = t.marqueePos; i <= length && n < band.size(); ++i) band[n++] = t.marqueeText[i];
+  for (uint16_t i = t.marqueePos; i <= length && n < width; ++i) band[n++] = t.marqueeText[i];
   if (length >= BandContinueIndex) {
-    while (n < band.size())
-      for (uint16_t i = BandContinueIndex; i <= length && n < band.size(); ++i) band[n++] = t.marqueeText[i];
+    while (n < width)
+      for (uint16_t i = BandContinueIndex; i <= length && n < width; ++i) band[n++] = t.marqueeText[i];
   }
   // A text too short to reach the continuation leaves the rest of the window blank.
-  while (n < band.size()) band[n++] = ' ';
+  while (n < width) band[n++] = ' ';
 
-  for (int k = 0; k < MarqueeWidth; ++k) m.At(StatusRow, MarqueeFirstColumn + k).ch = band[static_cast<size_t>(k)];
+  const int row = StatusRow(m);
+  for (size_t k = 0; k < width; ++k) m.At(row, t.marqueeFirst + static_cast<int>(k)).ch = band[k];
+}
+
+// One step of the marquee.
+void MarqueeStep(Machine& m, TickBlock& t) {
+  PutMarquee(m, t);
   ++t.marqueePos;
+}
+
+void SetAlertText(TickBlock& t, std::string_view message) {
+  t.alertText.fill(' ');
+  std::copy_n(message.begin(), std::min(message.size(), t.alertText.size()), t.alertText.begin());
+}
+
+// `cover`: the cells under it are the status line's own, to be given back at its end
+// (not those of an alert that was still running).
+void PutAlert(Machine& m, TickBlock& t, bool cover) {
+  const int row = StatusRow(m);
+  if (cover)
+    for (int k = 0; k < AlertWidth; ++k) t.underAlert[static_cast<size_t>(k)] = m.At(row, AlertFirstColumn + k);
+  PutText(m, row, AlertFirstColumn, std::string_view(reinterpret_cast<const char*>(t.alertText.data()), AlertWidth),
+          AlertAttr);
+}
+
+// Blank again, but for the key hints it covered in front of the marquee.
+void ClearAlert(Machine& m, const TickBlock& t) {
+  const int row = StatusRow(m);
+  for (int c = AlertFirstColumn; c < AlertFirstColumn + AlertWidth; ++c) PutCell(m, row, c, ' ', StatusAttr);
+  for (int c = AlertFirstColumn + 1; c < t.marqueeFirst - 1; ++c)
+    m.At(row, c) = t.underAlert[static_cast<size_t>(c - AlertFirstColumn)];
 }
 
 // The alert's share of one tick; also run directly by ShowAlert when no handler is hooked.
@@ -96,7 +134,7 @@ void AlertTick(const TickLink& link) {
   if (t.alertTicks == 2) SetSpeaker(link.machine, false);
   if (t.alertTicks == t.alertLength) {
     t.alertActive = false;
-    for (int c = AlertFirstColumn; c < AlertFirstColumn + AlertWidth; ++c) PutCell(link.machine, StatusRow, c, ' ', StatusAttr);
+    ClearAlert(link.machine, t);
   }
 }
 
@@ -106,11 +144,7 @@ void TickHandler(const TickLink& link) {
   Machine& m = link.machine;
   TickBlock& t = link.tick;
 
-  uint8_t hours = 0, minutes = 0, seconds = 0;
-  ReadClock(m, hours, minutes, seconds);
-  PutTwoDigits(m, 71, hours);
-  PutTwoDigits(m, 74, minutes);
-  PutTwoDigits(m, 77, seconds);
+  PutClock(m);
 
   const uint16_t delay = link.screenSaverTicks;
   ++t.idleTicks;
@@ -126,6 +160,17 @@ void TickHandler(const TickLink& link) {
   if (!t.alertActive && t.saverActive) {
     t.saverTickSeen = true;
     ++t.saverTicks;
+  }
+}
+
+void DrawStatusParts(Machine& m, TickBlock& t) {
+  PutClock(m);
+  if (t.alertActive && !t.saverActive) {
+    PutAlert(m, t, true);
+  } else if (t.marqueePos > 1) {
+    // The window as the last step left it.
+    --t.marqueePos;
+    MarqueeStep(m, t);
   }
 }
 
@@ -156,10 +201,11 @@ void SetSpeaker(Machine& m, bool on) {
 void ShowAlert(const TickLink& link, uint8_t kind, uint8_t ticks) {
   Machine& m = link.machine;
   TickBlock& t = link.tick;
+  const bool cover = !t.alertActive;
   t.alertTicks = 0;
   t.alertLength = ticks;
   t.alertHeld = false;
-  const std::string_view message = AlertMessage(kind);
+  SetAlertText(t, AlertMessage(kind));
 
   t.alertTickSeen = false;
   t.alertActive = true;
@@ -174,17 +220,19 @@ void ShowAlert(const TickLink& link, uint8_t kind, uint8_t ticks) {
   t.alertTickSeen = false;
 
   WaitRetrace(m);
-  PutText(m, StatusRow, AlertFirstColumn, message, AlertAttr);
+  PutAlert(m, t, cover);
   t.marqueePos = 1;
   t.marqueePhase = 0;
 }
 
 void HoldAlert(const TickLink& link, uint8_t kind) {
   TickBlock& t = link.tick;
+  const bool cover = !t.alertActive;
   t.alertActive = true;
   t.alertHeld = true;
+  SetAlertText(t, AlertMessage(kind));
   WaitRetrace(link.machine);
-  PutText(link.machine, StatusRow, AlertFirstColumn, AlertMessage(kind), AlertAttr);
+  PutAlert(link.machine, t, cover);
 }
 
 void HoldAlertText(const TickLink& link, std::string_view text) {
@@ -197,10 +245,12 @@ void HoldAlertText(const TickLink& link, std::string_view text) {
   message.append(Inside - text.size() - left, ' ');
   message += "\xFE ";
   TickBlock& t = link.tick;
+  const bool cover = !t.alertActive;
   t.alertActive = true;
   t.alertHeld = true;
+  SetAlertText(t, message);
   WaitRetrace(link.machine);
-  PutText(link.machine, StatusRow, AlertFirstColumn, message, AlertAttr);
+  PutAlert(link.machine, t, cover);
 }
 
 void EndHeldAlert(const TickLink& link) {
@@ -208,7 +258,7 @@ void EndHeldAlert(const TickLink& link) {
   if (!t.alertHeld) return;
   t.alertHeld = false;
   t.alertActive = false;
-  for (int c = AlertFirstColumn; c < AlertFirstColumn + AlertWidth; ++c) PutCell(link.machine, StatusRow, c, ' ', StatusAttr);
+  ClearAlert(link.machine, t);
   t.marqueePos = 1;
   t.marqueePhase = 0;
 }

@@ -42,5 +42,8 @@ void HoldAlert(const TickLink& link, uint8_t kind);
 // The same with a text of its own, centred between the two bullets (at most 35 cells).
 void HoldAlertText(const TickLink& link, std::string_view text);
 void EndHeldAlert(const TickLink& link);
+// The status line's moving parts drawn again as they stand (the clock, the marquee
+// window, a running alert), over a status line drawn anew.
+void DrawStatusParts(Machine& m, TickBlock& t);
 
 }  // namespace kestro

@@ -10,6 +10,7 @@
 #include "browser/browser.h"
 #include "browser/delete_undo.h"
 #include "lines/scanning.h"
+#include "screen/layout.h"
 #include "support/run_fixture.h"
 
 namespace kestro::test {
@@ -38,7 +39,8 @@ class BrowseTest : public RunTest {
     BuildList(run->lines, run->settings);
   }
 
-  // The text on window row w (1 to 18), trailing blanks cut; the separator reads "--".
+  int WindowHeight() const { return LayoutOf(machine).WindowRows(); }
+  // The text on window row w (1 to WindowHeight()), trailing blanks cut; the separator reads "--".
   std::string WindowRow(int w) const {
     if (machine.Text(w + 3, 1, 1) == "\xC4") return "--";
     std::string s = machine.Text(w + 3, 2, 77);
@@ -47,14 +49,14 @@ class BrowseTest : public RunTest {
   }
   std::vector<std::string> Window() const {
     std::vector<std::string> rows;
-    for (int w = 1; w <= WindowRows; ++w) rows.push_back(WindowRow(w));
+    for (int w = 1; w <= WindowHeight(); ++w) rows.push_back(WindowRow(w));
     while (!rows.empty() && rows.back().empty()) rows.pop_back();
     return rows;
   }
   // The window row painted as the bar (all of columns 1 to 78 in 1Fh); 0 for none.
   int BarOnScreen() const {
     int found = 0;
-    for (int w = 1; w <= WindowRows; ++w) {
+    for (int w = 1; w <= WindowHeight(); ++w) {
       const auto attrs = machine.Attrs(w + 3, 1, 78);
       int bar = 0;
       for (uint8_t a : attrs) bar += a == 0x1F;
@@ -67,9 +69,9 @@ class BrowseTest : public RunTest {
     }
     return found;
   }
-  std::string Gauge() const { return machine.Text(24, 64, 3); }
-  bool MoreUp() const { return machine.Text(3, 70, 8) == " \x18 More "; }
-  bool MoreDown() const { return machine.Text(22, 70, 8) == " \x19 More "; }
+  std::string Gauge() const { return machine.Text(LayoutOf(machine).StatusRow(), 64, 3); }
+  bool MoreUp() const { return machine.Text(Layout::FrameTop, 70, 8) == " \x18 More "; }
+  bool MoreDown() const { return machine.Text(LayoutOf(machine).FrameBottom(), 70, 8) == " \x19 More "; }
   std::string Current() const { return run->view.currentNode ? std::string(run->view.currentNode->text()) : "(null)"; }
 
   // What must hold whenever the browser waits for a key, on the view and on the screen.
@@ -91,9 +93,9 @@ class BrowseTest : public RunTest {
     }
     EXPECT_TRUE(currentSeen);
     EXPECT_EQ(rows, v.rowsShown);
-    for (int w = rows + 1; w <= WindowRows; ++w) EXPECT_EQ(WindowRow(w), "") << "row " << w;
+    for (int w = rows + 1; w <= WindowHeight(); ++w) EXPECT_EQ(WindowRow(w), "") << "row " << w;
     if (v.bottomNode->next) {
-      EXPECT_EQ(v.rowsShown, WindowRows);
+      EXPECT_EQ(v.rowsShown, WindowHeight());
     }
     EXPECT_NE(v.currentNode->kind, LineKind::Separator);
     EXPECT_EQ(run->view.bottomIndex, LinePosition(v.bottomNode));

@@ -26,7 +26,7 @@ struct Session {
     for (int i = 0; i < origins; ++i) run.lines.lineList.Append("origin " + std::to_string(i), LineKind::Origin);
     FillScreen(machine, 0x07, ' ');
     LineNode* head = run.lines.lineList.head();
-    ShowWindow(run, head, 1, 1, head);
+    ShowWindow(run, head, 1, 1);
     // The bar somewhere else first, so that the window does not start at the group.
     for (int i = 0; i < downFirst; ++i) MoveDown(run);
     if (onOrigins) {

@@ -198,7 +198,7 @@ TEST_F(FindLineTest, EscGoesBackToTheWindowAsItWas) {
   Collect(40, 40);
   Keys("{PD}{PD}{DN}");
   std::vector<std::string> window;
-  uint8_t bar = 0;
+  int bar = 0;
   machine.Then([&] {
     window = Window();
     bar = run->view.barRow;
@@ -229,7 +229,7 @@ TEST_F(FindLineTest, EscGoesBackToTheWindowAsItWas) {
   Keys("/origin 40{ENTER}");
   machine.Then([this] {
     ExpectConsistent();
-    EXPECT_EQ(run->view.barRow, WindowRows);
+    EXPECT_EQ(run->view.barRow, WindowHeight());
   });
   Browse(*run);
   EXPECT_TRUE(machine.ScriptDone());

@@ -81,7 +81,7 @@ class OptionsDialogTest : public test::RunTest {
   // The window as the browser shows it when it starts.
   void ShowList() {
     LineNode* head = run->lines.lineList.head();
-    ShowWindow(*run, head, 1, 1, head);
+    ShowWindow(*run, head, 1, 1);
   }
 
   void Open(std::string_view keys) {
@@ -139,7 +139,7 @@ TEST_F(OptionsDialogTest, OpensWithTheBoxMarksAndPaneAndEscChangesNothing) {
         " │" + std::string(9, ' ') + "TAGS.TXT" + std::string(25, ' ') + "│ ",
         " │                                          │ ",
         " │                                          │ ",
-        " └" + Dashes() + "┘ ",
+        " └─ Tab Pane ─ Enter Pick ─ Esc Close ──────┘ ",
     };
     const std::vector<std::string> attrs = {
         Runs("B46"),
@@ -151,7 +151,7 @@ TEST_F(OptionsDialogTest, OpensWithTheBoxMarksAndPaneAndEscChangesNothing) {
         Runs("B6H14B23x1B2"),
         Runs("B46"),
         Runs("B43x1B2"),
-        Runs("B46"),
+        Runs("B4g3B8g5B8g3B15"),
     };
     for (int k = 0; k < 10; ++k) {
       EXPECT_EQ(BoxText(7 + k), text[static_cast<size_t>(k)]) << "row " << 7 + k;

@@ -42,9 +42,7 @@ class SavingTest : public test::RunTest {
   // The window as the browser starts it, with the bar on window row `barRow`.
   void Show(int barRow) {
     FillScreen(machine, 0x07, ' ');
-    LineNode* current = run->lines.lineList.head();
-    for (int r = 1; r < barRow; ++r) current = current->next;
-    ShowWindow(*run, run->lines.lineList.head(), 1, static_cast<uint8_t>(barRow), current);
+    ShowWindow(*run, run->lines.lineList.head(), 1, barRow);
   }
 
   Strings Texts() const {

@@ -53,7 +53,7 @@ TEST_F(SimilarLineDialogTest, NarrowestBoxCellsAndColours) {
         dots + " │" + a + std::string(56 - a.size(), ' ') + "│ " + dots,
         dots + " ├" + Rep("─", 56) + "┤ " + dots,
         dots + " │   Keep the 1st       Keep the 2nd        Keep both     │ " + dots,
-        dots + " └" + Rep("─", 56) + "┘ " + dots,
+        dots + " └─ ←→ Choose ─ Enter Keep ─ Esc Cancel " + Rep("─", 18) + "┘ " + dots,
     };
     for (int i = 0; i < 7; ++i) EXPECT_EQ(machine.Row(8 + i), expected[static_cast<size_t>(i)]) << "row " << 8 + i;
 
@@ -69,7 +69,9 @@ TEST_F(SimilarLineDialogTest, NarrowestBoxCellsAndColours) {
     EXPECT_EQ(attrs(11), r9);
     EXPECT_EQ(attrs(12), std::vector<uint8_t>(60, 0x1F));
     EXPECT_EQ(attrs(13), r13);
-    EXPECT_EQ(attrs(14), std::vector<uint8_t>(60, 0x1F));
+    std::vector<uint8_t> r14(60, 0x1F);
+    for (int c : {14, 15, 26, 27, 28, 29, 30, 39, 40, 41}) r14[static_cast<size_t>(c - 10)] = 0x1A;  // the keys
+    EXPECT_EQ(attrs(14), r14);
     EXPECT_EQ(machine.Text(13, 12, 18), "   Keep the 1st   ");
     EXPECT_EQ(machine.Text(13, 31, 18), "   Keep the 2nd   ");
     EXPECT_EQ(machine.Text(13, 50, 18), "    Keep both     ");
@@ -116,7 +118,7 @@ TEST_F(SimilarLineDialogTest, FileLineOfSeventySevenIsShownCutToTheScreen) {
   machine.Then([&] {
     EXPECT_EQ(machine.Row(11), " │" + std::string(76, 'a') + "│ ");
     EXPECT_EQ(machine.Text(8, 0, 3), " \xDA\xC4");
-    EXPECT_EQ(machine.Row(14), " └" + Rep("─", 76) + "┘ ");
+    EXPECT_EQ(machine.Row(14), " └─ ←→ Choose ─ Enter Keep ─ Esc Cancel " + Rep("─", 38) + "┘ ");
   });
   machine.Key(13);
   EXPECT_EQ(Open(a, "a"), SimilarChoice::KeepSelected);

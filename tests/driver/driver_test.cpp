@@ -277,12 +277,14 @@ TEST_F(DriverTest, NoTagsBox) {
   machine.Then([&] {
     const std::string rows[3] = {"┌──────────────────────────────────────┐",
                                  "│  No TAGs were found in this message  │",
-                                 "└──────────────────────────────────────┘"};
+                                 "└─ Any key Close ──────────────────────┘"};
     for (int r = 0; r < ScreenRows; ++r) {
       if (r >= 10 && r <= 12) {
         EXPECT_EQ(machine.Row(r), std::string(21, ' ') + rows[r - 10] + std::string(19, ' '));
-        for (int c = 0; c < ScreenColumns; ++c)
-          EXPECT_EQ(machine.At(r, c).attr, c >= 20 && c <= 61 ? 0x4F : 0x07) << r << "," << c;
+        for (int c = 0; c < ScreenColumns; ++c) {
+          const bool key = r == 12 && c >= 24 && c <= 30;  // "Any key" in yellow
+          EXPECT_EQ(machine.At(r, c).attr, key ? 0x4E : c >= 20 && c <= 61 ? 0x4F : 0x07) << r << "," << c;
+        }
       } else {
         EXPECT_EQ(machine.Text(r, 0, 80), std::string(80, ' ')) << r;
       }

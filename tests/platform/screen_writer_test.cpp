@@ -216,6 +216,8 @@ MiniTerminal::Shown Expected(const Cell& cell, ColorDepth depth) {
       s.bg = AnsiBg[static_cast<size_t>(bg)];
       s.bold = fg >= 8;
       break;
+    case ColorDepth::Mono:  // no colours to compare: ScreenWriterMono looks at its own
+      break;
   }
   return s;
 }

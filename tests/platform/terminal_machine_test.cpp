@@ -38,6 +38,7 @@ class Pty : public ::testing::Test {
     if (const char* c = std::getenv("COLORTERM")) savedColorterm_ = c;
     ::setenv("TERM", "xterm-256color", 1);
     ::unsetenv("COLORTERM");
+    ::unsetenv("NO_COLOR");
   }
   void TearDown() override {
     if (savedTerm_.empty()) ::unsetenv("TERM"); else ::setenv("TERM", savedTerm_.c_str(), 1);
@@ -235,7 +236,7 @@ TEST_F(Pty, TooSmallDropsEveryKeyButEsc) {
   m.SetTextMode();
   m.Present();
   const std::string shown = Output();
-  EXPECT_TRUE(Has(shown, "Kestro needs a terminal of at least 80x25 (this one is 70x20)")) << shown;
+  EXPECT_TRUE(Has(shown, "Kestro needs a terminal of at least 80x24 (this one is 70x20)")) << shown;
   EXPECT_TRUE(Has(shown, "Until it is larger, keys are ignored; Esc still works.")) << shown;
 
   // Enter, Ctrl-J, Del, x, Ctrl-Z, Ctrl-Enter, Down, then Esc
@@ -243,6 +244,60 @@ TEST_F(Pty, TooSmallDropsEveryKeyButEsc) {
   EXPECT_EQ(Keys(m, 1), (std::vector<uint8_t>{27}));
   EXPECT_FALSE(m.KeyQueued());
   m.RestoreTerminal();
+}
+
+// The picture takes the terminal's rows (24 at the least) and stands in the middle of
+// its columns; a resize follows at once.
+TEST_F(Pty, PictureFitsTheTerminal) {
+  struct Size {
+    int columns, rows, pictureRows, left;
+  };
+  const Size sizes[] = {{80, 24, 24, 0}, {80, 25, 25, 0}, {80, 40, 40, 0}, {132, 50, 50, 26}, {81, 30, 30, 0}};
+  for (const Size& size : sizes) {
+    winsize ws{};
+    ws.ws_col = static_cast<unsigned short>(size.columns);
+    ws.ws_row = static_cast<unsigned short>(size.rows);
+    ::ioctl(master_, TIOCSWINSZ, &ws);
+    TerminalMachine m(Options());
+    EXPECT_EQ(m.PictureRows(), size.pictureRows) << size.columns << "x" << size.rows;
+    m.SetTextMode();
+    m.At(size.pictureRows - 1, 0) = Cell{'Q', 0x07};
+    m.Present();
+    const std::string shown = Output();
+    EXPECT_FALSE(Has(shown, "needs a terminal")) << shown;
+    // The last row's first cell, at the picture's left edge.
+    const std::string at = "\x1b[" + std::to_string(size.rows) + (size.left ? ";" + std::to_string(size.left + 1) : "") + "HQ";
+    EXPECT_TRUE(Has(shown, at)) << size.columns << "x" << size.rows << ": " << shown;
+    m.RestoreTerminal();
+  }
+}
+
+// Without colours the bar and the boxes are reverse video, a highlight inside a box bold
+// and underlined: told apart from the box and from the plain rows.
+TEST_F(Pty, NoColorDrawsInReverseAndBold) {
+  const std::pair<const char*, const char*> cases[] = {{"xterm-256color", "1"}, {"vt100", nullptr}, {"xterm-mono", nullptr}};
+  for (const auto& [term, noColor] : cases) {
+    ::setenv("TERM", term, 1);
+    if (noColor) ::setenv("NO_COLOR", noColor, 1); else ::unsetenv("NO_COLOR");
+    ::setenv("COLORTERM", "truecolor", 1);
+    TerminalMachine m(Options());
+    EXPECT_EQ(m.caps().depth, ColorDepth::Mono) << term;
+    m.SetTextMode();
+    m.Present();
+    Output();
+    m.At(4, 1) = Cell{'B', 0x1F};   // the bar
+    m.At(5, 1) = Cell{'P', 0x07};   // a plain row
+    m.At(7, 20) = Cell{'H', 0x71};  // the highlight in a box
+    m.Present();
+    const std::string shown = Output();
+    EXPECT_TRUE(Has(shown, "\x1b[0;7;1mB")) << term << ": " << shown;
+    EXPECT_TRUE(Has(shown, "\x1b[0mP")) << term << ": " << shown;
+    EXPECT_TRUE(Has(shown, "\x1b[0;1;4mH")) << term << ": " << shown;
+    EXPECT_FALSE(Has(shown, "38;2;")) << term;
+    m.RestoreTerminal();
+  }
+  ::unsetenv("NO_COLOR");
+  ::unsetenv("COLORTERM");
 }
 
 TEST_F(Pty, CursorAddressingIsNeededForThePicture) {

@@ -116,7 +116,7 @@ TEST_F(TerminalSmoke, NormalScreenKeepsTheLastPicture) {
 TEST_F(TerminalSmoke, SmallTerminalGetsAMessageUntilItGrows) {
   TmuxSession t(Script(), 60, 20);
   ASSERT_TRUE(t.started());
-  ASSERT_TRUE(t.WaitForText("needs a terminal of at least 80x25")) << t.Capture();
+  ASSERT_TRUE(t.WaitForText("needs a terminal of at least 80x24")) << t.Capture();
   EXPECT_NE(t.Capture().find("60x20"), std::string::npos);
   EXPECT_NE(t.Capture().find("Esc still works"), std::string::npos);
   t.SendKeys({"Enter", "Up", "x"});  // unseen: dropped
