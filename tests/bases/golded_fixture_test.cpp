@@ -16,7 +16,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path Fixtures = fs::path(KESTRO_SOURCE_DIR) / "tests" / "fixtures" / "areas";
+// Under wine the checkout's POSIX path is on drive Z:.
+fs::path FixtureFolder() {
+  fs::path p = fs::path(KESTRO_SOURCE_DIR) / "tests" / "fixtures" / "areas";
+#ifdef _WIN32
+  if (!fs::exists(p) && KESTRO_SOURCE_DIR[0] == '/') p = fs::path("Z:" KESTRO_SOURCE_DIR) / "tests" / "fixtures" / "areas";
+#endif
+  return p;
+}
 
 std::string Snapshot(const fs::path& dir) {
   std::string all;
@@ -32,6 +39,8 @@ struct AreaCase {
 };
 
 TEST(GoldedFixtures, EveryKindReadWholeAndTheDamagedCopiesButForTheSpoiledMessages) {
+  const fs::path Fixtures = FixtureFolder();
+  if (!fs::exists(Fixtures)) GTEST_SKIP() << "the fixtures are not reachable from here: " << Fixtures;
   const AreaCase cases[] = {
       {"FTS1", (Fixtures / "fts1").string() + "/", "3 messages read"},
       {"OPUS", (Fixtures / "opus").string(), "3 messages read"},
