@@ -16,13 +16,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Under wine the checkout's POSIX path is on drive Z:.
+// Under wine a checkout's POSIX path is a Windows path on drive Z:.
 fs::path FixtureFolder() {
-  fs::path p = fs::path(KESTRO_SOURCE_DIR) / "tests" / "fixtures" / "areas";
 #ifdef _WIN32
-  if (!fs::exists(p) && KESTRO_SOURCE_DIR[0] == '/') p = fs::path("Z:" KESTRO_SOURCE_DIR) / "tests" / "fixtures" / "areas";
+  if (KESTRO_SOURCE_DIR[0] == '/') return fs::path("Z:" KESTRO_SOURCE_DIR) / "tests" / "fixtures" / "areas";
 #endif
-  return p;
+  return fs::path(KESTRO_SOURCE_DIR) / "tests" / "fixtures" / "areas";
 }
 
 std::string Snapshot(const fs::path& dir) {
@@ -57,7 +56,7 @@ TEST(GoldedFixtures, EveryKindReadWholeAndTheDamagedCopiesButForTheSpoiledMessag
     HeadlessMachine m;
     const bool whole = std::string(c.title).find("skipped") == std::string::npos;
     m.Then([&] {
-      EXPECT_NE(m.Row(0).find(c.title), std::string::npos) << m.Row(0);
+      EXPECT_NE(m.Row(0).find(c.title), std::string::npos) << m.Row(0) << m.stderrBytes;
       const std::string screen = m.Screen();
       EXPECT_NE(screen.find("│ First fixture tagline "), std::string::npos) << screen;
       if (whole) {
