@@ -48,7 +48,13 @@ TEST(AreaRuns, EachMessageInItsSetConvertedToTheTaglineFilesSet) {
   ScriptKeys(m, "{DN}");
   m.Ticks(3);
   m.Then([&] { EXPECT_TRUE(Shows(m, 24, "Seen in 2 messages")) << m.Row(24); });
-  ScriptKeys(m, "{ENTER}{ESC}");
+  ScriptKeys(m, "{ENTER}{^Z}");  // saved, then back in the list: its count comes with it
+  m.Ticks(3);
+  m.Then([&] {
+    EXPECT_TRUE(Shows(m, 4, "│ Common tag ")) << m.Screen();
+    EXPECT_TRUE(Shows(m, 24, "Seen in 2 messages")) << m.Row(24);
+  });
+  ScriptKeys(m, "{ESC}");
   EXPECT_EQ(RunKestro(m, {"tags.txt", "--area", "jam", "ru", "/CS:CP866"}), 0);
   EXPECT_TRUE(m.ScriptDone());
   EXPECT_EQ(ReadFile("tags.txt"), "Common tag\r\n");
