@@ -75,7 +75,7 @@ struct Session {
     run.lines.lineList.Append("", LineKind::Separator);
     run.lines.lineList.Append("An origin line", LineKind::Origin);
     LineNode* head = run.lines.lineList.head();
-    ShowWindow(run, head, 1, 1, head);
+    ShowWindow(run, head, 1, 1);
   }
 };
 

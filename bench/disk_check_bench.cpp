@@ -60,7 +60,7 @@ struct Session {
     for (int i = 0; i < count; ++i) run.lines.lineList.Append(count == 1 ? text : text + std::to_string(i), LineKind::Tagline);
     run.lines.lineList.Append("", LineKind::Separator);
     LineNode* head = run.lines.lineList.head();
-    ShowWindow(run, head, 1, 1, head);
+    ShowWindow(run, head, 1, 1);
   }
 };
 

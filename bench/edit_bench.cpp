@@ -99,7 +99,7 @@ struct Session {
     run.edit->path = Big().file;
     int err = 0;
     if (!OpenTaglineFile(run, err)) std::abort();
-    ShowWindow(run, run.lines.lineList.head(), 1, 1, run.lines.lineList.head());
+    ShowWindow(run, run.lines.lineList.head(), 1, 1);
   }
 };
 
@@ -161,7 +161,7 @@ void BM_EditSort1M(benchmark::State& state) {
     state.ResumeTiming();
     const auto start = Clock::now();
     SortTaglineFile(s->run);
-    ShowWindow(s->run, s->run.lines.lineList.head(), 1, 1, s->run.lines.lineList.head());
+    ShowWindow(s->run, s->run.lines.lineList.head(), 1, 1);
     kestro.push_back(std::chrono::duration<double>(Clock::now() - start).count());
     sorts.push_back(sortSeconds);
   }

@@ -14,10 +14,10 @@
 namespace kestro {
 
 enum class ColorDepth {
-  Mono,       // no colours (or NO_COLOR): coloured backgrounds as reverse video, bright as bold
   Eight,      // 8 ANSI colours, bright foregrounds as bold
   Sixteen,    // 16 ANSI colours (90-97, 100-107)
   TrueColor,  // the exact CGA colours by 24-bit SGR
+  Mono,       // no colours (or NO_COLOR): coloured backgrounds as reverse video, bright as bold
 };
 
 enum class CursorStyle {
