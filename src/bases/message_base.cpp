@@ -1,5 +1,7 @@
 #include "bases/message_base.h"
 
+#include <initializer_list>
+
 #include "bases/jam_base.h"
 #include "bases/msg_folder_base.h"
 #include "bases/squish_base.h"
@@ -22,6 +24,20 @@ std::unique_ptr<MessageBase> OpenMessageBase(DosFiles& files, BaseType type, std
   // @areapath ends in a separator; a base name is the path without it.
   std::string p(path);
   while (p.size() > 1 && (p.back() == '/' || p.back() == '\\')) p.pop_back();
+  // A base named by one of its files, as a shell's completion gives it, is the same base.
+  const auto cutExtension = [&](std::initializer_list<std::string_view> extensions) {
+    for (const std::string_view ext : extensions) {
+      if (p.size() <= ext.size()) continue;
+      bool same = true;
+      for (size_t i = 0; i < ext.size() && same; ++i) same = (p[p.size() - ext.size() + i] | 0x20) == ext[i];
+      if (same) {
+        p.resize(p.size() - ext.size());
+        return;
+      }
+    }
+  };
+  if (type == BaseType::Jam) cutExtension({".jhr", ".jdt", ".jdx"});
+  if (type == BaseType::Squish) cutExtension({".sqd", ".sqi"});
   switch (type) {
     case BaseType::Jam: return OpenJamBase(files, p, err, failedPath);
     case BaseType::Squish: return OpenSquishBase(files, p, err, failedPath);

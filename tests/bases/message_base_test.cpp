@@ -57,7 +57,8 @@ TEST(MessageBases, EachTypeReadsItsMessagesInOrderAndPassesDeletedOnes) {
   WriteMsgFolder("net", Three);
   fs::remove("net/2.msg");  // *.MSG has no deleted mark: the file goes
   struct Case { BaseType type; std::string path; int deleted; } cases[] = {
-      {BaseType::Jam, "echo", 1}, {BaseType::Squish, "sq", 0}, {BaseType::Fts1, "net/", 0}, {BaseType::Opus, "net", 0}};
+      {BaseType::Jam, "echo", 1},     {BaseType::Jam, "echo.JDX", 1},   {BaseType::Squish, "sq", 0},
+      {BaseType::Squish, "sq.sqd", 0}, {BaseType::Fts1, "net/", 0},     {BaseType::Opus, "net", 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     Read r = ReadAll(c.type, c.path);
