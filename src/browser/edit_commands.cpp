@@ -13,6 +13,7 @@
 #include "browser/marking.h"
 #include "browser/locked_writes.h"
 #include "browser/run.h"
+#include "browser/screen_layers.h"
 #include "screen/layout.h"
 #include "browser/saving.h"
 #include "lines/rebuilds.h"
@@ -87,8 +88,15 @@ void Notice(Run& run, const std::vector<std::string>& rows, std::string_view nam
   int width = 0;
   for (const std::string& r : rows) width = std::max(width, static_cast<int>(r.size()) + 2);
   if (!name.empty()) width = std::max(width, static_cast<int>(CharCount(m.localeCharset, name)) + 4);
-  const Box box = DrawBox(m, 9, width, rows);
-  if (nameRow >= 0) PutName(m, box.top + 1 + nameRow, box.left + 3, name, box.width - 3);
+  const auto draw = [&] {
+    const Box box = DrawBox(m, 9, width, rows);
+    if (nameRow >= 0) PutName(m, box.top + 1 + nameRow, box.left + 3, name, box.width - 3);
+  };
+  draw();
+  const ScreenLayers::Layer layer = run.layers.Push(m, [&] {
+    SaveScreenBody(m, saved);
+    draw();
+  });
   ReadCommand(run);
   WaitRetrace(m);
   RestoreScreenBody(m, saved);
@@ -116,16 +124,24 @@ int ChoiceBox(Run& run, const std::vector<std::string>& text, std::string_view n
   const int choiceRow = static_cast<int>(rows.size());
   const int pad = (width - static_cast<int>(row.size())) / 2;
   rows.push_back(std::string(static_cast<size_t>(pad), ' ') + row);
-  const Box box = DrawBox(m, 8, width, rows, choiceRow - 1);
-  if (nameRow >= 0) PutName(m, box.top + 1 + nameRow, box.left + 3, name, box.width - 3);
-  if (choiceRow > 0) SetAttributes(m, box.top + 1, box.left + 1, box.left + box.width, LabelAttr);
-  const int screenRow = box.top + 2 + choiceRow;  // below the rule
-  const auto paint = [&](int k, uint8_t attr) {
-    const int from = box.left + 1 + pad + starts[static_cast<size_t>(k)];
-    SetAttributes(m, screenRow, from, from + static_cast<int>(choices[static_cast<size_t>(k)].size()) + 1, attr);
-  };
+  Box box{};
   int k = 0;
-  paint(k, ChoiceAttr);
+  const auto paint = [&](int choice, uint8_t attr) {
+    const int from = box.left + 1 + pad + starts[static_cast<size_t>(choice)];
+    const int screenRow = box.top + 2 + choiceRow;  // below the rule
+    SetAttributes(m, screenRow, from, from + static_cast<int>(choices[static_cast<size_t>(choice)].size()) + 1, attr);
+  };
+  const auto draw = [&] {
+    box = DrawBox(m, 8, width, rows, choiceRow - 1);
+    if (nameRow >= 0) PutName(m, box.top + 1 + nameRow, box.left + 3, name, box.width - 3);
+    if (choiceRow > 0) SetAttributes(m, box.top + 1, box.left + 1, box.left + box.width, LabelAttr);
+    paint(k, ChoiceAttr);
+  };
+  draw();
+  const ScreenLayers::Layer layer = run.layers.Push(m, [&] {
+    SaveScreenBody(m, saved);
+    draw();
+  });
   int result = -1;
   for (;;) {
     const int key = ReadCommand(run);
@@ -166,8 +182,7 @@ int FileMenu(Run& run, bool move) {
   int chosen = std::clamp(run.output.selectedOutputFile - 1, 1, count);
   int first = std::max(1, chosen - Shown + 1);
   int result = -1;
-  for (;;) {
-    WaitRetrace(m);
+  const auto draw = [&] {
     std::vector<std::string> rows(static_cast<size_t>(std::min(count, Shown)), "");
     const Box box = DrawBox(m, 6, width, rows);
     PutText(m, box.top, box.left + 2, title, LabelAttr);
@@ -176,6 +191,14 @@ int FileMenu(Run& run, bool move) {
       PutName(m, box.top + 1 + r, box.left + 2, files[static_cast<size_t>(entry)].FullName(), box.width - 2);
       SetAttributes(m, box.top + 1 + r, box.left + 1, box.left + box.width, entry == chosen ? ChoiceAttr : NameAttr);
     }
+  };
+  const ScreenLayers::Layer layer = run.layers.Push(m, [&] {
+    SaveScreenBody(m, saved);
+    draw();
+  });
+  for (;;) {
+    WaitRetrace(m);
+    draw();
     const int key = ReadCommand(run);
     if (key == KeyEnter) {
       result = chosen;
@@ -405,7 +428,12 @@ bool LeaveEditing(Run& run) {
   ScreenBuffer saved;
   SaveScreenBody(m, saved);
   WaitRetrace(m);
-  DrawBox(m, 10, 38, {"", "  Save changes? (Y)es (N)o (C)ancel", ""});
+  const auto draw = [&m] { DrawBox(m, 10, 38, {"", "  Save changes? (Y)es (N)o (C)ancel", ""}); };
+  draw();
+  const ScreenLayers::Layer layer = run.layers.Push(m, [&] {
+    SaveScreenBody(m, saved);
+    draw();
+  });
   int answer = 0;
   while (!answer) {
     const int key = ReadCommand(run);
