@@ -292,7 +292,7 @@ void DrawBrowserScreen(Run& run) {
   Machine& m = run.machine;
   BrowserView& v = run.view;
   FillScreen(m, PlainAttr, ' ');
-  const MarqueeSpan marquee = DrawTitleFrame(m);
+  const MarqueeSpan marquee = run.edit ? DrawTitleFrame(m, EditHints) : DrawTitleFrame(m);
   run.tick.marqueeFirst = marquee.first;
   run.tick.marqueeWidth = marquee.width;
   ShowAreaNote(run);
@@ -489,7 +489,7 @@ void Browse(Run& run) {
 
   SetCursorShape(m, 0);
   FillScreen(m, PlainAttr, ' ');
-  const MarqueeSpan marquee = DrawTitleFrame(m);
+  const MarqueeSpan marquee = run.edit ? DrawTitleFrame(m, EditHints) : DrawTitleFrame(m);
   run.tick.marqueeFirst = marquee.first;
   run.tick.marqueeWidth = marquee.width;
   ShowAreaNote(run);

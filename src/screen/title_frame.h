@@ -21,6 +21,14 @@ inline constexpr std::array<KeyHint, 3> BrowserHints = {{
     {"Esc", "Quit"},
 }};
 
+// The same for a tagline file opened itself (kestro --edit): its save key in view.
+inline constexpr std::array<KeyHint, 4> EditHints = {{
+    {"F1", "Help"},
+    {"F2", "Options"},
+    {"^S", "Save"},
+    {"Esc", "Quit"},
+}};
+
 inline constexpr int MinMarqueeWidth = 12;
 
 // Where the marquee scrolls on the status line.
