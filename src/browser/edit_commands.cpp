@@ -406,7 +406,12 @@ bool SaveWholeList(Run& run) {
   lock.Release();
   if (!err) WroteTaglineFile(run, name);
   if (err) {
-    Notice(run, {"", " Can't save the file:", "", " " + Reason(err), " The file on disk is as it was.", ""}, name, 2);
+    // A file of more names is written in place: a failure then leaves the new text whole beside it.
+    const bool copyKept = !gone && host::PathExists(id.hostPath + ".kestro-copy");
+    Notice(run,
+           {"", " Can't save the file:", "", " " + Reason(err),
+            copyKept ? " The new text is kept whole beside it, as .kestro-copy." : " The file on disk is as it was.", ""},
+           name, 2);
     return false;
   }
   {
