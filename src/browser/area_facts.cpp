@@ -47,6 +47,9 @@ void ShowSeenCount(Run& run) {
   }
   // The marquee's window holds the count, still; the tick handler draws it from there.
   const auto width = static_cast<size_t>(t.marqueeWidth);
+  // Where the hints leave too little room, the number alone, rather than half a word.
+  if (const LineNode* n = run.view.currentNode; text.size() > width && n)
+    text = "Seen in " + std::to_string(run.area.seen.Count(n->text()));
   text.resize(std::min(text.size(), width));
   const size_t left = (width - text.size()) / 2;
   text = std::string(left, ' ') + text;

@@ -15,9 +15,10 @@ class Machine;
 // The browser's hints, left to right. A key of a new command gets its hint here (and its
 // lines in the help window); the marquee scrolls in what the hints leave, and a hint
 // that would leave it fewer than MinMarqueeWidth columns is not shown.
-inline constexpr std::array<KeyHint, 3> BrowserHints = {{
+inline constexpr std::array<KeyHint, 4> BrowserHints = {{
     {"F1", "Help"},
     {"F2", "Options"},
+    {"/", "Find"},
     {"Esc", "Quit"},
 }};
 

@@ -235,6 +235,33 @@ TEST_F(FindLineTest, EscGoesBackToTheWindowAsItWas) {
   EXPECT_TRUE(machine.ScriptDone());
 }
 
+// On a tall terminal the find line is the last row and a line found far below lands in
+// the middle of the taller window; a resize with the find line open lays it out again on
+// the new status row (80x24: the last row is 23).
+TEST_F(FindLineTest, TallTerminalsAndAResizeWhileOpen) {
+  machine.Resize(80, 40);
+  Collect(100, 0);
+  Keys("/tag 80");
+  machine.Then([this] {
+    EXPECT_EQ(Current(), "Tag 80");
+    EXPECT_EQ(run->view.barRow, (WindowHeight() - 1) / 2 + 1);
+    EXPECT_EQ(machine.Text(39, 1, 12), "Find: tag 80");
+  });
+  machine.Then([this] { machine.Resize(80, 24); });
+  Keys("{BS}1");
+  machine.Then([this] {
+    EXPECT_EQ(Current(), "Tag 81");
+    EXPECT_EQ(machine.Text(23, 1, 12), "Find: tag 81");
+  });
+  Keys("{ENTER}");
+  machine.Then([this] {
+    ExpectConsistent();
+    EXPECT_EQ(machine.Text(23, 1, 2), "F1");
+  });
+  Browse(*run);
+  EXPECT_TRUE(machine.ScriptDone());
+}
+
 TEST_F(FindLineTest, TheMarqueeWaitsWhileTheFindLineIsOpen) {
   Collect(Tags, Origins);
   InstallTickHandler(*run);

@@ -40,7 +40,7 @@ TEST_F(TitleFrame, WholeScreenAtTheStartOfTheBrowser) {
     for (int r = 8; r <= 21; ++r) rows.push_back(Framed(""));
     rows.push_back("└" + Repeat("─", 78) + "┘");
     rows.push_back(std::string(80, ' '));
-    rows.push_back(" F1 Help │ F2 Options │ Esc Quit │" + std::string(28, ' ') + "│ 100% │   :  :   ");
+    rows.push_back(" F1 Help │ F2 Options │ / Find │ Esc Quit │" + std::string(19, ' ') + "│ 100% │   :  :   ");
     std::string expected;
     for (size_t i = 0; i < rows.size(); ++i) expected += rows[i] + (i + 1 < rows.size() ? "\n" : "");
     EXPECT_EQ(machine.Screen(), expected);
@@ -64,8 +64,9 @@ TEST_F(TitleFrame, WholeScreenAtTheStartOfTheBrowser) {
     EXPECT_EQ(machine.Attrs(23, 0, 80), A(80, 0x07));
     EXPECT_EQ(machine.Attrs(24, 0, 80),
               run_of({{1, 0x1B}, {2, 0x1A}, {1, 0x1B}, {4, 0x1F}, {1, 0x1B}, {1, 0x1F}, {1, 0x1B}, {2, 0x1A},
-                      {1, 0x1B}, {7, 0x1F}, {1, 0x1B}, {1, 0x1F}, {1, 0x1B}, {3, 0x1A}, {1, 0x1B}, {4, 0x1F},
-                      {1, 0x1B}, {1, 0x1F}, {28, 0x1B}, {1, 0x1F}, {1, 0x1B}, {4, 0x1A},
+                      {1, 0x1B}, {7, 0x1F}, {1, 0x1B}, {1, 0x1F}, {1, 0x1B}, {1, 0x1A}, {1, 0x1B}, {4, 0x1F},
+                      {1, 0x1B}, {1, 0x1F}, {1, 0x1B}, {3, 0x1A}, {1, 0x1B}, {4, 0x1F},
+                      {1, 0x1B}, {1, 0x1F}, {19, 0x1B}, {1, 0x1F}, {1, 0x1B}, {4, 0x1A},
                       {1, 0x1B}, {1, 0x1F}, {3, 0x1F}, {1, 0x17}, {2, 0x1F}, {1, 0x17}, {3, 0x1F}}));
     EXPECT_EQ(machine.cursorShape, 0);
   });

@@ -47,12 +47,12 @@ TEST(AreaRuns, EachMessageInItsSetConvertedToTheTaglineFilesSet) {
   });
   ScriptKeys(m, "{DN}");
   m.Ticks(3);
-  m.Then([&] { EXPECT_TRUE(Shows(m, 24, "Seen in 2 messages")) << m.Row(24); });
+  m.Then([&] { EXPECT_TRUE(Shows(m, 24, "Seen in 2 ")) << m.Row(24); });
   ScriptKeys(m, "{ENTER}{^Z}");  // saved, then back in the list: its count comes with it
   m.Ticks(3);
   m.Then([&] {
     EXPECT_TRUE(Shows(m, 4, "│ Common tag ")) << m.Screen();
-    EXPECT_TRUE(Shows(m, 24, "Seen in 2 messages")) << m.Row(24);
+    EXPECT_TRUE(Shows(m, 24, "Seen in 2 ")) << m.Row(24);
   });
   ScriptKeys(m, "{ESC}");
   EXPECT_EQ(RunKestro(m, {"tags.txt", "--area", "jam", "ru", "/CS:CP866"}), 0);

@@ -19,7 +19,7 @@ TEST(AreaSmoke, TheJamAreaGoldedWroteIsListedAndASavedLineReachesTheFile) {
   ASSERT_TRUE(t.WaitForText("3 messages read")) << t.Capture();
   EXPECT_NE(t.Capture().find("Café crème, Привет"), std::string::npos) << t.Capture();
   t.SendKeys({"Down"});
-  ASSERT_TRUE(t.WaitForText("Seen in 2 messages")) << t.Capture();
+  ASSERT_TRUE(t.WaitForText("Seen in 2 ")) << t.Capture();
   t.SendKeys({"Enter"});
   ASSERT_TRUE(TmuxSession::WaitFor([&] { return ReadFile(dir.path() / "tags.txt") == "Shared tagline\r\n"; }))
       << ReadFile(dir.path() / "tags.txt");
