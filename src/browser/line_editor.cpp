@@ -21,6 +21,7 @@ namespace {
 
 constexpr int EditWidth = static_cast<int>(MaxCollectedText);  // 76: the last cursor position too
 constexpr uint8_t EditAttr = 0x2F;  // the row being edited: white on green
+constexpr uint8_t NoSuchLetterTicks = 27;  // about a second and a half
 
 // EditorKeys: the extended-key lead byte, Backspace, Enter, Esc and everything printable.
 bool IsEditorKey(uint8_t key) { return key == 0 || key == KeyBackspace || key == KeyEnter || key == KeyEsc || key >= 0x20; }
@@ -217,6 +218,7 @@ void LineEditor(Run& run, int row, std::string& text) {
       case scan::Del: if (p <= n) w.erase(w.begin() + (p - 1)); break;
       case scan::CtrlLeft: WordLeft(w, p, set); break;
       case scan::CtrlRight: WordRight(w, p, set); break;
+      case scan::NoSuchLetter: ShowAlert(run, AlertNoSuchLetter, NoSuchLetterTicks); break;
       default: break;
     }
   }

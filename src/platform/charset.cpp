@@ -460,6 +460,8 @@ bool TypedBytes(Charset set, char32_t ch, std::string& out) {
   return EncodeChar(set, ch, out);
 }
 
+bool IsTypedLetter(char32_t ch) { return ch >= 0xA0 && ch <= 0x10FFFF && !IsEscape(ch) && (ch < 0xD800 || ch > 0xDFFF); }
+
 std::u32string Decode(Charset set, std::string_view text) {
   std::u32string out;
   out.reserve(text.size());

@@ -32,6 +32,8 @@ inline bool IsMultiByte(Charset set) { return set == Charset::Utf8; }
 // bytes for the printable glyphs 20h-FFh; false when the set cannot hold it (or it is a
 // control), which makes it no key at all.
 bool TypedBytes(Charset set, char32_t ch, std::string& out);
+// A printable character beyond ASCII: when TypedBytes refuses one, the set lacks it.
+bool IsTypedLetter(char32_t ch);
 
 // A byte a set leaves undefined, or a byte of broken UTF-8, is read as a character of its
 // own in this block (the lone low surrogates, which no valid text holds) and written back

@@ -109,8 +109,11 @@ void ConsoleKeys::Character(char32_t ch, bool shift, bool ctrl, bool alt, std::d
     return;
   }
   std::string bytes;
-  if (TypedBytes(set_, ch, bytes))
+  if (TypedBytes(set_, ch, bytes)) {
     for (char b : bytes) keys.push_back(static_cast<uint8_t>(b));
+  } else if (IsTypedLetter(ch)) {
+    Extended(scan::NoSuchLetter, keys);
+  }
 }
 
 }  // namespace kestro

@@ -437,7 +437,10 @@ void KeyDecoder::Character(char32_t ch, unsigned modifiers) {
     return;
   }
   std::string bytes;
-  if (!TypedBytes(keySet_, ch, bytes)) return;
+  if (!TypedBytes(keySet_, ch, bytes)) {
+    if (IsTypedLetter(ch)) Extended(scan::NoSuchLetter);
+    return;
+  }
   for (const char c : bytes) Plain(static_cast<uint8_t>(c));
 }
 

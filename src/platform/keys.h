@@ -16,6 +16,8 @@ constexpr uint8_t F1 = 0x3B, F2 = 0x3C, F3 = 0x3D, F6 = 0x40, F7 = 0x41, F10 = 0
                   Right = 0x4D, End = 0x4F, Down = 0x50, PgDn = 0x51, Ins = 0x52, Del = 0x53,
                   CtrlLeft = 0x73, CtrlRight = 0x74;
 constexpr uint8_t CtrlAt = 0x03, ShiftTab = 0x0F;
+// A letter was typed that the set of the text typed into lacks (no DOS key gives it).
+constexpr uint8_t NoSuchLetter = 0xFE;
 }  // namespace scan
 
 // The editing and cursor keys' scan codes: plain, with Ctrl, with Alt.

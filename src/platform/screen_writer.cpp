@@ -438,7 +438,9 @@ void ScreenWriter::PutGlyph(const Cell& cell, std::string& out) {
   // Whatever a message holds, it never reaches the terminal as a control.
   if (g < 0x20 || (g >= 0x7F && g < 0xA0)) g = ' ';
   // A character the terminal draws wider or narrower than one cell would shift the frame.
-  if (IsUnicodeCell(cell) && g >= 0x80 && caps_.charWidth && caps_.charWidth(g) != 1)
+  // An 8-bit terminal draws a byte a cell: what its set lacks goes through its line set
+  // or a stand-in, whichever set the character came from.
+  if (caps_.charset == Charset::Utf8 && IsUnicodeCell(cell) && g >= 0x80 && caps_.charWidth && caps_.charWidth(g) != 1)
     g = caps_.charset == Charset::Utf8 && caps_.charWidth(0xFFFD) == 1 ? 0xFFFD : '?';
   if (caps_.charset == Charset::Utf8) {
     AppendUtf8(out, g);

@@ -86,8 +86,9 @@ Charset LocaleCharset() {
     if (name) found = CharsetOfLocaleName(name);
   }
   if (!widthLocale) {
-    // wcwidth needs a locale of the set that is drawn: the user's, or C.UTF-8 for UTF-8.
-    if (found) {
+    // wcwidth needs a locale of the set that is drawn: the user's, or C.UTF-8 for UTF-8
+    // (an 8-bit terminal draws a byte a cell whatever wcwidth says).
+    if (found && user) {
       widthLocale = user;
       user = nullptr;
     } else {

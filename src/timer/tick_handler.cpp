@@ -34,12 +34,14 @@ constexpr std::string_view FileInUse = " \xFE File in use: waiting (Esc quits)  
 constexpr std::string_view WillBeCut = " \xFE  Saved, but GoldED+ will cut it   \xFE ";
 constexpr std::string_view FileSaved = " \xFE            File saved             \xFE ";
 constexpr std::string_view Copied = " \xFE           Lines copied            \xFE ";
+constexpr std::string_view NoSuchLetter = " \xFE  The line's set lacks that letter \xFE ";
 constexpr std::string_view NoMessage = "                                       ";
 static_assert(NothingToUndo.size() == AlertWidth && OperationAborted.size() == AlertWidth &&
               UndoEliminated.size() == AlertWidth && NoMessage.size() == AlertWidth && NotFound.size() == AlertWidth &&
               WrappedToTop.size() == AlertWidth && WrappedToBottom.size() == AlertWidth &&
               LettersLost.size() == AlertWidth && FileInUse.size() == AlertWidth && WillBeCut.size() == AlertWidth &&
-              FileSaved.size() == AlertWidth && Copied.size() == AlertWidth);
+              FileSaved.size() == AlertWidth && Copied.size() == AlertWidth &&
+              NoSuchLetter.size() == AlertWidth);
 
 std::string_view AlertMessage(uint8_t kind) {
   switch (kind) {
@@ -54,6 +56,7 @@ std::string_view AlertMessage(uint8_t kind) {
     case AlertWillBeCut: return WillBeCut;
     case AlertFileSaved: return FileSaved;
     case AlertCopied: return Copied;
+    case AlertNoSuchLetter: return NoSuchLetter;
     default: return NoMessage;
   }
 }

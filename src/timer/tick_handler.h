@@ -20,6 +20,7 @@ enum AlertKind : uint8_t {
   AlertWillBeCut = 9,  // a saved line is longer than GoldED+ keeps
   AlertFileSaved = 10,  // kestro --edit wrote its file
   AlertCopied = 11,     // kestro --edit copied lines to another tagline file
+  AlertNoSuchLetter = 12,  // a letter typed that the line's set lacks
 };
 
 // What the handler works on. The two options are read live: the options dialog may

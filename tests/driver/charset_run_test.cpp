@@ -289,3 +289,24 @@ TEST(CharsetRuns, AByteOrderMarkIsNoText) {
 
 }  // namespace
 }  // namespace kestro::test
+
+namespace kestro::test {
+namespace {
+
+TEST(CharsetRuns, ALetterTheLinesSetLacksIsToldOnTheStatusLine) {
+  TempDir dir;
+  WriteFile("msg.txt", "... " + In(Charset::Cp866, "Привет") + "\n");
+  HeadlessMachine m;
+  ScriptKeys(m, "{I}{E}");
+  m.TypeText("ü");
+  bool told = false;
+  m.Ticks(1).Then([&] { told = m.Row(24).find("set lacks that letter") != std::string::npos; });
+  m.TypeText("ж");
+  ScriptKeys(m, "{ENTER}{ENTER}{ESC}");
+  EXPECT_EQ(RunKestro(m, {"out.txt", "msg.txt", "/CS:CP866"}), 0);
+  EXPECT_TRUE(told);
+  EXPECT_EQ(ReadFile("out.txt"), In(Charset::Cp866, "Приветж") + "\r\n");
+}
+
+}  // namespace
+}  // namespace kestro::test

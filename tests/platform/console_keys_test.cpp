@@ -33,7 +33,7 @@ TEST(ConsoleKeys, EventsBecomeDosKeyBytes) {
       {"key up and modifiers alone type nothing", {{false, 1, 'A', u'a', 0}, Down(0x10, 0, Shift), Down(0x11)}, {}},
       {"held key repeats", {{true, 3, 'X', u'x', 0}}, {'x', 'x', 'x'}},
       {"CP437 letter", {Down(0xDE, u'é')}, {0x82}},
-      {"no CP437 glyph", {Down(0, u'€')}, {}},
+      {"no CP437 glyph: told", {Down(0, u'€')}, {0, scan::NoSuchLetter}},
       {"Enter, Ctrl-Enter", {Down(0x0D, u'\r'), Down(0x0D, u'\n', LeftCtrl)}, {KeyEnter, KeyCtrlEnter}},
       {"Tab, Shift-Tab", {Down(0x09, u'\t'), Down(0x09, u'\t', Shift)}, {KeyTab, 0, scan::ShiftTab}},
       {"Backspace, Ctrl-Backspace", {Down(0x08, 8), Down(0x08, 0x7F, LeftCtrl)}, {KeyBackspace, KeyBackspace}},
@@ -50,7 +50,7 @@ TEST(ConsoleKeys, EventsBecomeDosKeyBytes) {
        {0, 0x2D, 0, 0x78}},
       {"AltGr types its character", {Down('Q', u'@', RightAlt | LeftCtrl)}, {'@'}},
       {"Alt with the keypad: the character on release", {Down(0x62, 0, LeftAlt), {false, 1, 0x12, u'é', 0}}, {0x82}},
-      {"surrogate pair without a glyph", {Down(0, 0xD83D), Down(0, 0xDE00)}, {}},
+      {"surrogate pair without a glyph", {Down(0, 0xD83D), Down(0, 0xDE00)}, {0, scan::NoSuchLetter}},
   };
   for (const Case& c : cases) EXPECT_EQ(Keys(c.events), c.bytes) << c.what;
 }

@@ -64,8 +64,8 @@ TEST(TerminalCharset, TypedBytesAreReadInTheTerminalsSetAndGivenInTheMessages) {
       {Charset::Koi8R, Charset::Cp866, "\xF6\xE1", "\x86\x80"},       // Жа
       {Charset::Koi8R, Charset::Utf8, "\xF6", "\xD0\x96"},           // Ж
       {Charset::Iso8859_1, Charset::Cp437, "\xE9\xFC", "\x82\x81"},  // éü
-      {Charset::Iso8859_1, Charset::Cp866, "\xE9x", "x"},            // no é in CP866
-      {Charset::Utf8, Charset::Koi8R, "\xD0\x96\xE2\x82\xAC", "\xF6"},  // Ж, and no €
+      {Charset::Iso8859_1, Charset::Cp866, "\xE9x", std::string("\0\xFEx", 3)},  // no é in CP866: that is told
+      {Charset::Utf8, Charset::Koi8R, "\xD0\x96\xE2\x82\xAC", std::string("\xF6\0\xFE", 3)},  // Ж, and no €
       {Charset::Utf8, Charset::Cp437, "\xC3\xA9", "\x82"},           // as always
       {Charset::Cp1251, Charset::Cp1251, "\x1b\xC6", ""},            // Alt with a letter: no key
   };
@@ -79,6 +79,33 @@ TEST(TerminalCharset, TypedBytesAreReadInTheTerminalsSetAndGivenInTheMessages) {
     while (d.TakeKey(key)) got += static_cast<char>(key);
     EXPECT_EQ(got, c.bytes) << c.typed;
   }
+}
+
+}  // namespace
+}  // namespace kestro::test
+
+namespace kestro::test {
+namespace {
+
+// Line and block characters of a message in another set get the line set as CP437's do,
+// even where the locale's width function knows nothing of them.
+TEST(TerminalCharset, EveryLineCharacterGetsItsLineSetGlyph) {
+  TerminalCaps caps = EightBit(Charset::Iso8859_1, true);
+  caps.charWidth = [](char32_t ch) { return ch < 0x100 ? 1 : -1; };  // as wcwidth in a Latin-1 locale
+  // ╔═╗ and │ from a CP850 line, ─ from a CP866 one, ▒ from either.
+  EXPECT_EQ(Drawn(caps, {Char(0x2554), Char(0x2550), Char(0x2557), Char(0x2502), Char(0x2500), Char(0x2592), Byte(0xC4)}),
+            "\x1b(0lqkxqaq\x1b(B" + std::string(73, ' '));
+}
+
+TEST(TerminalCharset, ALetterTheSetLacksIsAKeyOfItsOwn) {
+  KeyDecoder d;
+  d.SetCharsets(Charset::Utf8, Charset::Cp866);
+  d.Feed("\xC3\xBC" "a", 0);  // ü, then a
+  d.TimePassed(1'000'000'000);
+  std::string got;
+  uint8_t key = 0;
+  while (d.TakeKey(key)) got += static_cast<char>(key);
+  EXPECT_EQ(got, std::string("\0\xFE" "a", 3));
 }
 
 }  // namespace

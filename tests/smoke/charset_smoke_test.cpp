@@ -56,5 +56,27 @@ TEST(CharsetSmoke, ALatin1TerminalGetsItsOwnBytesAndLineDrawing) {
   ASSERT_TRUE(t.WaitForText("EXIT-0")) << t.Capture();
 }
 
+// A locale that is not installed still names the terminal's set at its end.
+TEST(CharsetSmoke, AnUninstalledLocaleStillNamesTheTerminalsSet) {
+  if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
+  TempDir dir;
+  // Привет in KOI8-R, and a line of CP866 box drawing in the same message read as KOI8-R's.
+  WriteFile(dir.path() / "golded.msg", "Hello\n... \xF0\xD2\xC9\xD7\xC5\xD4\n");
+  const std::string raw = (dir.path() / "raw.bin").string();
+  const std::string command = "cd " + TmuxSession::Quote(dir.path().string()) +
+                              " && while [ ! -e piped ]; do sleep 0.05; done && env -u LC_ALL -u LC_CTYPE "
+                              "LANG=ru_RU.KOI8-R " + Bin + "/kestro tags.txt golded.msg /CS:KOI8-R; echo EXIT-$?; sleep 30";
+  TmuxSession t(command);
+  ASSERT_TRUE(t.started());
+  ASSERT_TRUE(t.PipeTo(raw));
+  WriteFile(dir.path() / "piped", "");
+  ASSERT_TRUE(TmuxSession::WaitFor([&] { return ReadFile(raw).find("TagLines") != std::string::npos; })) << ReadFile(raw);
+  ASSERT_TRUE(TmuxSession::WaitFor([&] { return ReadFile(raw).find("\xF0\xD2\xC9\xD7\xC5\xD4") != std::string::npos; }))
+      << "the message's own KOI8-R bytes";
+  EXPECT_EQ(ReadFile(raw).find("\xD0\x9F"), std::string::npos) << "no UTF-8";
+  t.SendKeys({"Escape"});
+  ASSERT_TRUE(t.WaitForText("EXIT-0")) << t.Capture();
+}
+
 }  // namespace
 }  // namespace kestro::test
