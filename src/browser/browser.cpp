@@ -11,6 +11,7 @@
 #include "browser/delete_undo.h"
 #include "browser/find_line.h"
 #include "platform/keys.h"
+#include "platform/text_walk.h"
 #include "browser/help_window.h"
 #include "browser/keyboard.h"
 #include "browser/line_editor.h"
@@ -230,11 +231,10 @@ void DrawLine(Run& run, const LineNode* node) {
   }
   const std::string_view text = node->text();
   const Charset set = run.settings.SetOf(text);
-  for (size_t i = 0; i < text.size();) {
-    // CP437 goes byte for byte; another set a character at a time, in its own letters.
-    const CharAt at = set == Charset::Cp437 ? CharAt{static_cast<unsigned char>(text[i]), 1} : DecodeChar(set, text, i);
-    i += at.length;
-    const char32_t ch = at.ch;
+  // CP437 goes byte for byte; another set a character at a time, in its own letters.
+  TextWalk walk(text, set);
+  for (WalkChar c; walk.Next(c);) {
+    const char32_t ch = c.ch;
     const int column = m.cursorColumn;
     if (ch == '\t') {
       if ((column / 8 + 1) * 8 > Layout::WindowRight) break;
@@ -242,14 +242,14 @@ void DrawLine(Run& run, const LineNode* node) {
       if (column <= Layout::WindowLeft) continue;
     } else if (ch == '\r' || ch == '\n' || ch == '\a') {
       continue;
-    } else if (column > Layout::WindowRight) {
-      break;
+    } else if (column + c.width - 1 > Layout::WindowRight) {
+      break;  // a wide character that does not fit is left off
     }
     if (set == Charset::Cp437) {
       const char byte = static_cast<char>(ch);
       WriteText(m, std::string_view(&byte, 1));
     } else {
-      WriteChar(m, ch);
+      WriteChar(m, ch, c.width);
     }
   }
 }

@@ -12,6 +12,7 @@
 #include "lines/line_search.h"
 #include "platform/keys.h"
 #include "screen/layout.h"
+#include "platform/text_walk.h"
 #include "screen/primitives.h"
 #include "timer/tick_handler.h"
 
@@ -93,10 +94,9 @@ void ShowMatch(Run& run, const ByteSpan& span) {
   const Charset set = run.settings.SetOf(text);
   const int row = Layout::WindowRow(v.barRow);
   int column = Layout::TextColumn;
-  for (size_t i = 0; i < text.size();) {
-    const CharAt at = set == Charset::Cp437 ? CharAt{static_cast<unsigned char>(text[i]), 1} : DecodeChar(set, text, i);
-    const bool inside = i >= span.begin && i < span.end;
-    i += at.length;
+  TextWalk walk(text, set);
+  for (WalkChar at; walk.Next(at);) {
+    const bool inside = at.pos >= span.begin && at.pos < span.end;
     if (at.ch == '\t') {
       const int next = (column / 8 + 1) * 8;
       if (next > 78) break;
@@ -106,9 +106,9 @@ void ShowMatch(Run& run, const ByteSpan& span) {
     } else if (at.ch == '\r' || at.ch == '\n' || at.ch == '\a') {
       continue;
     } else {
-      if (column > 78) break;
-      if (inside) m.At(row, column).attr = MatchAttr;
-      ++column;
+      if (column + at.width - 1 > 78) break;
+      for (int k = 0; k < at.width; ++k, ++column)
+        if (inside) m.At(row, column).attr = MatchAttr;
     }
   }
 }

@@ -8,6 +8,7 @@
 #include "browser/run.h"
 #include "browser/delete_undo.h"
 #include "platform/keys.h"
+#include "platform/text_walk.h"
 #include "browser/keyboard.h"
 #include "lines/comparison_key.h"
 #include "lines/same_line.h"
@@ -31,17 +32,23 @@ bool IsEditorKey(uint8_t key) { return key == 0 || key == KeyBackspace || key ==
 struct EditChar {
   std::string bytes;
   char32_t ch;
+  uint8_t width = 1;  // cells
 };
 using EditText = std::vector<EditChar>;
 
+// A letter and the marks joined to it are one character.
 EditText Split(std::string_view text, Charset set) {
   EditText w;
-  for (size_t i = 0; i < text.size();) {
-    const CharAt at = set == Charset::Cp437 ? CharAt{static_cast<unsigned char>(text[i]), 1} : DecodeChar(set, text, i);
-    w.push_back({std::string(text.substr(i, at.length)), at.ch});
-    i += at.length;
-  }
+  TextWalk walk(text, set);
+  for (WalkChar c; walk.Next(c);) w.push_back({std::string(text.substr(c.pos, c.length)), c.ch, c.width});
   return w;
+}
+
+// Cells the first `chars` characters take on the row.
+int CellsBefore(const EditText& w, int chars) {
+  int cells = 0;
+  for (int k = 0; k < chars && k < static_cast<int>(w.size()); ++k) cells += w[static_cast<size_t>(k)].width;
+  return cells;
 }
 
 std::string Join(const EditText& w) {
@@ -123,6 +130,7 @@ bool TypedChar(Run& run, Charset set, uint8_t key, EditChar& c) {
   }
   const CharAt at = DecodeChar(set, c.bytes, 0);
   c.ch = at.ch;
+  c.width = CellWidth(at.ch);
   return at.length == c.bytes.size();
 }
 
@@ -144,16 +152,16 @@ void DrawEditRow(Machine& m, std::string_view text, int row, Charset set) {
     DrawEditRow(m, text, row);
     return;
   }
-  size_t i = 0;
-  for (int column = Layout::TextColumn; column < Layout::TextColumn + EditWidth; ++column) {
-    if (i >= text.size()) {
-      m.At(row, column).ch = ' ';
-      continue;
-    }
-    const CharAt at = DecodeChar(set, text, i);
-    i += at.length;
-    SetCellChar(m.At(row, column), TextCellChar(at.ch));
+  // As many characters as fit in the row's cells; a wide one that does not fit is left off.
+  int column = Layout::TextColumn;
+  TextWalk walk(text, set);
+  for (WalkChar c; walk.Next(c);) {
+    if (column + c.width > Layout::TextColumn + EditWidth) break;
+    if (c.width == 2) PutWideChar(m, row, column, c.ch);
+    else SetCellChar(m.At(row, column), TextCellChar(c.ch));
+    column += c.width;
   }
+  for (; column < Layout::TextColumn + EditWidth; ++column) m.At(row, column).ch = ' ';
 }
 
 void LineEditor(Run& run, int row, std::string& text) {
@@ -166,7 +174,7 @@ void LineEditor(Run& run, int row, std::string& text) {
   bool insert = true;
   const auto draw = [&] {
     DrawEditRow(m, Join(w), row, set);
-    MoveCursor(m, {row, Layout::TextColumn + p - 1});
+    MoveCursor(m, {row, Layout::TextColumn + std::min(CellsBefore(w, p - 1), EditWidth - 1)});
     SetCursorShape(m, insert ? 1 : 3);
   };
   PaintRow(run, row - Layout::FrameTop, EditAttr);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "lines/same_line.h"
+#include "platform/text_walk.h"
 
 namespace kestro {
 
@@ -154,6 +155,11 @@ std::string KeyOf(std::string_view text, Charset set) {
       continue;
     }
     const CharAt at = DecodeChar(set, text, i);
+    if (JoinsBefore(at.ch)) {
+      // A decomposed letter keys as its composed form: й as й, not и.
+      const std::string composed = ComposedUtf8(text);
+      if (!composed.empty() && composed != text) return KeyOf(composed, set);
+    }
     AppendKeyChar(key, at.ch);
     i += at.length;
   }

@@ -15,6 +15,10 @@ namespace kestro {
 // written, or a Unicode character of a message's text (21 bits), marked with UnicodeCell.
 // Four bytes a cell, as small as a frame can be kept.
 constexpr uint32_t UnicodeCell = 0x800000u;
+// A wide character takes two cells: its own, marked WideCell, and the right half after it.
+constexpr uint32_t WideCell = 0x400000u;
+constexpr uint32_t UnicodeChars = 0x1FFFFF;
+constexpr uint32_t RightHalfCell = UnicodeCell | WideCell | UnicodeChars;
 
 struct Cell {
   uint32_t ch : 24 = ' ';
@@ -25,7 +29,7 @@ struct Cell {
 static_assert(sizeof(Cell) == 4);
 constexpr uint32_t CellChars = 0xFFFFFF;  // the bits of Cell::ch
 
-inline uint32_t UnicodeCellChar(char32_t ch) { return UnicodeCell | (static_cast<uint32_t>(ch) & 0x1FFFFF); }
+inline uint32_t UnicodeCellChar(char32_t ch) { return UnicodeCell | (static_cast<uint32_t>(ch) & UnicodeChars); }
 inline void SetCellChar(Cell& cell, uint32_t ch) { cell.ch = ch & CellChars; }
 inline Cell MakeCell(uint32_t ch, uint8_t attr) {
   Cell cell;
@@ -34,10 +38,14 @@ inline Cell MakeCell(uint32_t ch, uint8_t attr) {
   return cell;
 }
 inline bool IsUnicodeCell(const Cell& cell) { return (cell.ch & UnicodeCell) != 0; }
+inline bool IsRightHalf(const Cell& cell) { return cell.ch == RightHalfCell; }
+inline bool IsWideCell(const Cell& cell) { return (cell.ch & (UnicodeCell | WideCell)) == (UnicodeCell | WideCell) && !IsRightHalf(cell); }
 
-// The Unicode character a cell shows, whichever way it was written.
+// The Unicode character a cell shows, whichever way it was written; the right half of a
+// wide character shows as a blank where cells are taken one by one.
 inline char32_t CellGlyph(const Cell& cell) {
-  return IsUnicodeCell(cell) ? static_cast<char32_t>(cell.ch & ~UnicodeCell) : Cp437Glyph(static_cast<uint8_t>(cell.ch));
+  if (!IsUnicodeCell(cell)) return Cp437Glyph(static_cast<uint8_t>(cell.ch));
+  return IsRightHalf(cell) ? U' ' : static_cast<char32_t>(cell.ch & UnicodeChars);
 }
 
 constexpr int ScreenColumns = 80;

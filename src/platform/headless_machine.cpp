@@ -140,7 +140,12 @@ std::string HeadlessMachine::Text(int row, int column, int length) const {
 
 std::string HeadlessMachine::Row(int row) const {
   std::string s;
-  for (int c = 0; c < ScreenColumns; ++c) AppendUtf8(s, CellGlyph(video[static_cast<size_t>(row * ScreenColumns + c)]));
+  // As a terminal shows it: a wide character once, over its two cells.
+  for (int c = 0; c < ScreenColumns; ++c) {
+    const Cell& cell = video[static_cast<size_t>(row * ScreenColumns + c)];
+    if (IsRightHalf(cell) && c > 0 && IsWideCell(video[static_cast<size_t>(row * ScreenColumns + c - 1)])) continue;
+    AppendUtf8(s, CellGlyph(cell));
+  }
   return s;
 }
 

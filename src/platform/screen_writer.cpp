@@ -280,11 +280,25 @@ void ScreenWriter::Render(const ScreenBuffer& frame, int cursorColumn, int curso
       const auto i = static_cast<size_t>(r * ScreenColumns + c);
       if (shownValid_ && !stale[static_cast<size_t>(r)] && frame[i] == shown_[i]) continue;
       // A cursor jumping across the screen while cells are drawn would flicker.
+      // The right half of a wide character goes out with its left one.
+      if (IsRightHalf(frame[i]) && WideShown(frame, r, c - 1)) {
+        shown_[i] = frame[i];
+        continue;
+      }
       HideCursor(out);
       MoveTo(frame, r, c, out);
       SetAttribute(frame[i].attr, out);
-      PutGlyph(frame[i], out);
+      const bool wide = WideShown(frame, r, c);
+      PutGlyph(frame[i], out, wide);
       shown_[i] = frame[i];
+      if (wide) {
+        shown_[i + 1] = frame[i + 1];
+        ++c;
+        // Where the terminal measures the character otherwise, the next cell is reached
+        // by an absolute move, and the frame's right edge stays put.
+        row_ = column_ = -1;
+        continue;
+      }
       if (++column_ >= ScreenColumns) row_ = column_ = -1;  // a pending wrap: position unknown
     }
   }
@@ -315,6 +329,7 @@ void ScreenWriter::MoveTo(const ScreenBuffer& frame, int row, int column, std::s
     for (int c = column_; redraw && c < column; ++c) {
       const Cell& cell = frame[static_cast<size_t>(row * ScreenColumns + c)];
       if (cell.attr != attr_ || !(cell == shown_[static_cast<size_t>(row * ScreenColumns + c)])) redraw = false;
+      if (IsWideCell(cell) || IsRightHalf(cell)) redraw = false;
       bytes += GlyphBytes(caps_, cell);
     }
     const size_t jump = gap == 1 ? 3 : 3 + std::to_string(gap).size();
@@ -427,7 +442,13 @@ const std::array<Utf8Glyph, 256>& Cp437Utf8() {
 
 }  // namespace
 
-void ScreenWriter::PutGlyph(const Cell& cell, std::string& out) {
+bool ScreenWriter::WideShown(const ScreenBuffer& frame, int row, int column) const {
+  if (caps_.charset != Charset::Utf8 || column < 0 || column + 1 >= ScreenColumns) return false;
+  const auto i = static_cast<size_t>(row * ScreenColumns + column);
+  return IsWideCell(frame[i]) && IsRightHalf(frame[i + 1]);
+}
+
+void ScreenWriter::PutGlyph(const Cell& cell, std::string& out, bool wide) {
   if (!IsUnicodeCell(cell) && caps_.charset == Charset::Utf8) {
     // Kestro's own CP437 cells on a UTF-8 terminal, the common case.
     const Utf8Glyph& g = Cp437Utf8()[cell.ch & 0xFF];
@@ -440,7 +461,10 @@ void ScreenWriter::PutGlyph(const Cell& cell, std::string& out) {
   // A character the terminal draws wider or narrower than one cell would shift the frame.
   // An 8-bit terminal draws a byte a cell: what its set lacks goes through its line set
   // or a stand-in, whichever set the character came from.
-  if (caps_.charset == Charset::Utf8 && IsUnicodeCell(cell) && g >= 0x80 && caps_.charWidth && caps_.charWidth(g) != 1)
+  // A wide one over its two cells is drawn whatever the width function says: the move
+  // after it keeps the frame in place.
+  if (!wide && caps_.charset == Charset::Utf8 && IsUnicodeCell(cell) && g >= 0x80 && caps_.charWidth &&
+      caps_.charWidth(g) != 1)
     g = caps_.charset == Charset::Utf8 && caps_.charWidth(0xFFFD) == 1 ? 0xFFFD : '?';
   if (caps_.charset == Charset::Utf8) {
     AppendUtf8(out, g);

@@ -83,7 +83,10 @@ class ScreenWriter {
   void HideCursor(std::string& out);
   void MoveTo(const ScreenBuffer& frame, int row, int column, std::string& out);
   void SetAttribute(uint8_t attr, std::string& out);
-  void PutGlyph(const Cell& cell, std::string& out);
+  void PutGlyph(const Cell& cell, std::string& out, bool wide = false);
+  // A wide character at (row, column) drawn over both its cells: only on a UTF-8 terminal,
+  // and only with its right half after it.
+  bool WideShown(const ScreenBuffer& frame, int row, int column) const;
   // Leaves the alternate character set when it is on.
   void EndAcs(std::string& out);
   void SetShape(uint8_t shape, std::string& out);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "screen/layout.h"
+#include "platform/text_walk.h"
 
 namespace kestro {
 
@@ -108,7 +109,21 @@ void PutText(Machine& m, int row, int column, std::string_view text, uint8_t att
 
 uint32_t TextCellChar(char32_t ch) { return ch < 0x80 ? static_cast<uint32_t>(ch) : UnicodeCellChar(ShownGlyph(ch)); }
 
-void WriteChar(Machine& m, char32_t ch) {
+void PutWideChar(Machine& m, int row, int column, char32_t ch) {
+  SetCellChar(m.At(row, column), UnicodeCellChar(ShownGlyph(ch)) | WideCell);
+  SetCellChar(m.At(row, column + 1), RightHalfCell);
+}
+
+void WriteChar(Machine& m, char32_t ch, int width) {
+  if (width == 2 && m.fullScreen && m.cursorColumn + 1 < ScreenColumns) {
+    PutWideChar(m, m.cursorRow, m.cursorColumn, ch);
+    m.cursorColumn += 2;
+    if (m.cursorColumn == ScreenColumns) {
+      m.cursorColumn = 0;
+      NewLine(m);
+    }
+    return;
+  }
   if (ch < 0x80 || !m.fullScreen) {
     // Standard output takes CP437.
     const int byte = ch < 0x80 ? static_cast<int>(ch) : UnicodeToCp437(ch);
@@ -150,16 +165,22 @@ void WriteErrorName(Machine& m, std::string_view name) { WriteNameTo(m, name, tr
 int PutSetText(Machine& m, int row, int column, std::string_view text, Charset set, uint8_t attribute,
                int maxColumns) {
   int written = 0;
-  for (size_t i = 0; i < text.size() && column < ScreenColumns && written < maxColumns; ++written) {
+  TextWalk walk(text, set);
+  for (WalkChar c; walk.Next(c);) {
+    // A wide character that does not fit is left off.
+    if (column + c.width > ScreenColumns || written + c.width > maxColumns) break;
     if (set == Charset::Cp437) {
-      m.At(row, column++) = Cell{static_cast<unsigned char>(text[i++]), attribute};
-      continue;
+      m.At(row, column++) = Cell{static_cast<unsigned char>(c.ch), attribute};
+    } else if (c.width == 2) {
+      PutWideChar(m, row, column, c.ch);
+      m.At(row, column).attr = m.At(row, column + 1).attr = attribute;
+      column += 2;
+    } else {
+      Cell& cell = m.At(row, column++);
+      SetCellChar(cell, TextCellChar(c.ch));
+      cell.attr = attribute;
     }
-    const CharAt c = DecodeChar(set, text, i);
-    i += c.length;
-    Cell& cell = m.At(row, column++);
-    SetCellChar(cell, TextCellChar(c.ch));
-    cell.attr = attribute;
+    written += c.width;
   }
   return written;
 }

@@ -47,8 +47,11 @@ void SetAttributes(Machine& m, int row, int fromColumn, int toColumn, uint8_t at
 // The cell character of a character of such a text: ASCII as its byte, anything else as
 // the character it shows.
 uint32_t TextCellChar(char32_t ch);
-// Console output of one such character at the cursor, as WriteText writes a byte.
-void WriteChar(Machine& m, char32_t ch);
+// Console output of one such character at the cursor, as WriteText writes a byte; a
+// wide one (width 2) takes its cell and the right half after it.
+void WriteChar(Machine& m, char32_t ch, int width = 1);
+// The cells of a wide character at (row, column) and (row, column + 1).
+void PutWideChar(Machine& m, int row, int column, char32_t ch);
 // A file name as the user's locale spells it (Machine::localeCharset), at the cursor in
 // the full-screen phase, on standard output before it.
 void WriteName(Machine& m, std::string_view name);

@@ -310,3 +310,52 @@ TEST(CharsetRuns, ALetterTheLinesSetLacksIsToldOnTheStatusLine) {
 
 }  // namespace
 }  // namespace kestro::test
+
+namespace kestro::test {
+namespace {
+
+// Wide characters take two cells, a combining mark joins its letter, and the frame's
+// right edge stays where it is; the bytes are kept as they came.
+TEST(CharsetRuns, WideAndCombiningCharactersKeepTheFrame) {
+  TempDir dir;
+  std::string wide;
+  for (int i = 0; i < 40; ++i) wide += "日";
+  const std::string decomposed = "Cafe\xCC\x81 cre\xCC\x80me";  // é and è as e and a mark
+  WriteFile("msg.txt", "... " + wide + "\n... " + decomposed + "\n... x\xF0\x9F\x98\x80y\n");
+  HeadlessMachine m;
+  m.Then([&] {
+    const std::string row4 = m.Row(4), row5 = m.Row(5), row6 = m.Row(6);
+    // 38 of them fit in the row's cells; the 39th would cross the frame.
+    std::string shown;
+    for (int i = 0; i < 38; ++i) shown += "日";
+    EXPECT_EQ(row4, "│ " + shown + " │") << row4;
+    EXPECT_EQ(row5.substr(0, 17), "│ Café crème ") << row5;  // composed for the screen
+    EXPECT_TRUE(row5.ends_with(" │")) << row5;
+    EXPECT_TRUE(row6.starts_with("│ x😀y ")) << row6;
+    EXPECT_TRUE(row6.ends_with(" │")) << row6;
+  });
+  ScriptKeys(m, "{ENTER}{ENTER}{ENTER}{ESC}");
+  EXPECT_EQ(RunKestro(m, {"out.txt", "msg.txt"}), 0);
+  EXPECT_EQ(ReadFile("out.txt"), wide.substr(0, 76 * 3) + "\r\n" + decomposed + "\r\nx\xF0\x9F\x98\x80y\r\n");
+}
+
+// Decomposed and composed forms of a letter are the same line.
+TEST(CharsetRuns, DecomposedLettersAreTheSameLine) {
+  TempDir dir;
+  WriteFile("msg.txt", "... \xD0\x99\xD0\xBE\xD0\xB4\n... \xD0\x98\xCC\x86\xD0\xBE\xD0\xB4\n... \xD0\x98\xD0\xBE\xD0\xB4\n");
+  HeadlessMachine m;
+  std::vector<std::string> rows;
+  m.Then([&] {
+    for (int r = 4; r <= 6; ++r) rows.push_back(m.Row(r));
+  });
+  ScriptKeys(m, "{ESC}");
+  EXPECT_EQ(RunKestro(m, {"out.txt", "msg.txt", "/DM"}), 0);
+  // The decomposed Йод goes as a duplicate; Иод is another word.
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_TRUE(rows[0].starts_with("│ Йод ")) << rows[0];
+  EXPECT_TRUE(rows[1].starts_with("│ Иод ")) << rows[1];
+  EXPECT_TRUE(rows[2].starts_with("│───")) << rows[2];  // then the separator
+}
+
+}  // namespace
+}  // namespace kestro::test

@@ -110,3 +110,18 @@ TEST(TerminalCharset, ALetterTheSetLacksIsAKeyOfItsOwn) {
 
 }  // namespace
 }  // namespace kestro::test
+
+namespace kestro::test {
+namespace {
+
+// A wide character goes out once over its two cells, and the cursor is placed again
+// after it: a terminal that measures it otherwise keeps the frame where it was.
+TEST(TerminalCharset, AWideCharacterIsDrawnOnceAndTheCursorPlacedAgain) {
+  const Cell wide = MakeCell(UnicodeCellChar(U'日') | WideCell, 0x07), half = MakeCell(RightHalfCell, 0x07);
+  EXPECT_EQ(Drawn(TerminalCaps{}, {wide, half, Byte('x')}), "日\x1b[1;3Hx" + std::string(77, ' '));
+  // An 8-bit terminal has no such letter: a stand-in, and a blank for the other half.
+  EXPECT_EQ(Drawn(EightBit(Charset::Koi8R, true), {wide, half, Byte('x')}), "? x" + std::string(77, ' '));
+}
+
+}  // namespace
+}  // namespace kestro::test
