@@ -54,7 +54,7 @@ void ShowSeenCount(Run& run) {
   const size_t left = (width - text.size()) / 2;
   text = std::string(left, ' ') + text;
   text.resize(width, ' ');
-  for (size_t i = 0; i < width; ++i) t.marqueeText[i + 1] = static_cast<uint8_t>(text[i]);
+  for (size_t i = 0; i < width; ++i) t.marqueeText[i] = static_cast<uint8_t>(text[i]);
   t.marqueeLength = static_cast<uint16_t>(width);
   t.marqueeStill = true;
   if (!t.alertActive && !t.saverActive && !t.statusHeld)

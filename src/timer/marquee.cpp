@@ -23,7 +23,7 @@ constexpr std::string_view ThanksFragment =
 
 void BuildMarquee(TickBlock& tick) {
   tick.marqueeLength = 0;
-  tick.marqueePos = 1;
+  tick.marqueePos = 0;
   tick.marqueePhase = 0;
   AppendMarquee(tick, RepeatChar(35, ' ') + std::string(ProgramTitle));
   AppendMarquee(tick, CreditFragment);
@@ -36,7 +36,7 @@ void AppendMarquee(TickBlock& tick, std::string_view fragment) {
   // Whatever would run past the text's capacity is dropped rather than written beyond it.
   const size_t room = static_cast<size_t>(MarqueeCapacity) - std::min<size_t>(tick.marqueeLength, MarqueeCapacity);
   const size_t n = std::min(fragment.size(), room);
-  std::copy_n(fragment.begin(), n, tick.marqueeText.begin() + tick.marqueeLength + 1);
+  std::copy_n(fragment.begin(), n, tick.marqueeText.begin() + tick.marqueeLength);
   tick.marqueeLength = static_cast<uint16_t>(tick.marqueeLength + n);
 }
 

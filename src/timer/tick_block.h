@@ -22,9 +22,9 @@ struct TickBlock {
   uint8_t saverTicks = 0;
   bool statusHeld = false;  // the status row is taken (the find line): the marquee waits
   bool installed = false;  // the handler is hooked to the machine's tick
-  std::array<uint8_t, MarqueeCapacity + 1> marqueeText{};  // indexed 1 to 242
+  std::array<uint8_t, MarqueeCapacity> marqueeText{};
   uint16_t marqueeLength = 0;
-  uint16_t marqueePos = 1;
+  uint16_t marqueePos = 0;  // the text's character at the window's left edge
   uint8_t marqueePhase = 0;
   // The window shows the text's start and stands still (a note rather than a band).
   bool marqueeStill = false;

@@ -19,8 +19,8 @@ constexpr uint8_t StatusAttr = 0x1B;
 constexpr uint8_t AlertAttr = 0x1C;
 // After the end of the text the band goes on from here, and a position that has run
 // past the end starts again here: both inside the leading blanks of the marquee text.
-constexpr uint16_t BandContinueIndex = 19;
-constexpr uint16_t RestartIndex = 21;
+constexpr uint16_t BandContinueIndex = 18;
+constexpr uint16_t RestartIndex = 20;
 
 // The messages, 39 cells each; FEh is the CP437 square bullet.
 constexpr std::string_view NothingToUndo = " \xFE        Nothing to Undo !!!        \xFE ";
@@ -76,20 +76,20 @@ void PutClock(Machine& m) {
   PutTwoDigits(m, 77, seconds);
 }
 
-// The marquee window shows the first characters of the endless band text[pos..length],
-// text[19..length], text[19..length], ...
+// The marquee window shows the first characters of the endless band text[pos..length),
+// text[18..length), text[18..length), ...
 void PutMarquee(Machine& m, TickBlock& t) {
   const uint16_t length = std::min<uint16_t>(t.marqueeLength, MarqueeCapacity);
-  if (t.marqueeStill) t.marqueePos = 1;
-  if (t.marqueePos > length) t.marqueePos = RestartIndex;
+  if (t.marqueeStill) t.marqueePos = 0;
+  if (t.marqueePos >= length) t.marqueePos = RestartIndex;
 
   const auto width = static_cast<size_t>(std::clamp(t.marqueeWidth, 0, ScreenColumns));
   std::array<uint8_t, ScreenColumns> band;
   size_t n = 0;
-  for (uint16_t i = t.marqueePos; i <= length && n < width; ++i) band[n++] = t.marqueeText[i];
-  if (length >= BandContinueIndex) {
+  for (uint16_t i = t.marqueePos; i < length && n < width; ++i) band[n++] = t.marqueeText[i];
+  if (length > BandContinueIndex) {
     while (n < width)
-      for (uint16_t i = BandContinueIndex; i <= length && n < width; ++i) band[n++] = t.marqueeText[i];
+      for (uint16_t i = BandContinueIndex; i < length && n < width; ++i) band[n++] = t.marqueeText[i];
   }
   // A text too short to reach the continuation leaves the rest of the window blank.
   while (n < width) band[n++] = ' ';
@@ -170,7 +170,7 @@ void DrawStatusParts(Machine& m, TickBlock& t) {
   PutClock(m);
   if (t.alertActive && !t.saverActive) {
     PutAlert(m, t, true);
-  } else if (t.marqueePos > 1) {
+  } else if (t.marqueePos > 0) {
     // The window as the last step left it.
     --t.marqueePos;
     MarqueeStep(m, t);
@@ -224,7 +224,7 @@ void ShowAlert(const TickLink& link, uint8_t kind, uint8_t ticks) {
 
   WaitRetrace(m);
   PutAlert(m, t, cover);
-  t.marqueePos = 1;
+  t.marqueePos = 0;
   t.marqueePhase = 0;
 }
 
@@ -262,7 +262,7 @@ void EndHeldAlert(const TickLink& link) {
   t.alertHeld = false;
   t.alertActive = false;
   ClearAlert(link.machine, t);
-  t.marqueePos = 1;
+  t.marqueePos = 0;
   t.marqueePhase = 0;
 }
 

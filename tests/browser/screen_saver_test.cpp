@@ -72,7 +72,7 @@ class ScreenSaverTest : public test::RunTest {
     for (int i = 0; i < ScreenCells; ++i)
       machine.video[static_cast<size_t>(i)] = Cell{static_cast<uint8_t>('a' + i % 26), static_cast<uint8_t>(1 + i % 254)};
     const std::string text = std::string(35, ' ') + "Kestro v2.2 and a little more to scroll along the band";
-    for (size_t i = 0; i < text.size(); ++i) run->tick.marqueeText[i + 1] = static_cast<uint8_t>(text[i]);
+    for (size_t i = 0; i < text.size(); ++i) run->tick.marqueeText[i] = static_cast<uint8_t>(text[i]);
     run->tick.marqueeLength = static_cast<uint16_t>(text.size());
     run->settings.screenSaverTicks = 10;
     InstallTickHandler(*run);

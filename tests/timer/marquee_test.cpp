@@ -14,9 +14,9 @@ TEST(Marquee, FragmentsFillTheTextAsLaidOut) {
   tick.marqueePhase = 1;
   BuildMarquee(tick);
   EXPECT_EQ(tick.marqueeLength, 241);
-  EXPECT_EQ(tick.marqueePos, 1);
+  EXPECT_EQ(tick.marqueePos, 0);
   EXPECT_EQ(tick.marqueePhase, 0);
-  const std::string text(tick.marqueeText.begin() + 1, tick.marqueeText.begin() + 1 + tick.marqueeLength);
+  const std::string text(tick.marqueeText.begin(), tick.marqueeText.begin() + tick.marqueeLength);
   // Fragment by fragment: where each starts and what it ends with.
   EXPECT_EQ(text.substr(0, 46), std::string(35, ' ') + "Kestro v2.2");
   const std::string credit = text.substr(46, 50);
@@ -30,7 +30,7 @@ TEST(Marquee, FragmentsFillTheTextAsLaidOut) {
   EXPECT_NE(greeting[26], ' ');
   EXPECT_EQ(thanks.substr(69), "   ;)");
   EXPECT_NE(thanks[68], ' ');
-  EXPECT_EQ(tick.marqueeText[242], 0);  // the 242nd cell stays unused
+  EXPECT_EQ(tick.marqueeText[241], 0);  // the 242nd cell stays unused
 }
 
 TEST(Marquee, AppendStopsAtTheTextsCapacity) {
@@ -39,8 +39,8 @@ TEST(Marquee, AppendStopsAtTheTextsCapacity) {
   AppendMarquee(tick, std::string(240, 'x'));
   AppendMarquee(tick, "abcd");
   EXPECT_EQ(tick.marqueeLength, 242);
-  EXPECT_EQ(tick.marqueeText[241], 'a');
-  EXPECT_EQ(tick.marqueeText[242], 'b');
+  EXPECT_EQ(tick.marqueeText[240], 'a');
+  EXPECT_EQ(tick.marqueeText[241], 'b');
 }
 
 }  // namespace

@@ -16,22 +16,22 @@ const std::string OperationAborted = " \xFE         Operation Aborted         \x
 const std::string UndoEliminated = " \xFE      Stack \"Undo\" Eliminated      \xFE ";
 
 void SetMarquee(TickBlock& t, const std::string& text) {
-  for (size_t i = 0; i < text.size(); ++i) t.marqueeText[i + 1] = static_cast<uint8_t>(text[i]);
+  for (size_t i = 0; i < text.size(); ++i) t.marqueeText[i] = static_cast<uint8_t>(text[i]);
   t.marqueeLength = static_cast<uint16_t>(text.size());
-  t.marqueePos = 1;
+  t.marqueePos = 0;
   t.marqueePhase = 0;
 }
 
 // Every index has its own character, so a window shows which indices it came from.
 std::string IndexedText(int length) {
   std::string s;
-  for (int i = 1; i <= length; ++i) s += static_cast<char>(0x21 + i);
+  for (int i = 0; i < length; ++i) s += static_cast<char>(0x22 + i);
   return s;
 }
 
 std::string Indices(int from, int to) {
   std::string s;
-  for (int i = from; i <= to; ++i) s += static_cast<char>(0x21 + i);
+  for (int i = from; i <= to; ++i) s += static_cast<char>(0x22 + i);
   return s;
 }
 
@@ -76,7 +76,7 @@ TEST_F(TickHandlerTest, MarqueeStepsEverySecondTickCharactersOnly) {
   EXPECT_EQ(Window(), std::string(37, '.'));
   Tick(1);
   EXPECT_EQ(Window(), std::string(35, ' ') + "Ke");
-  EXPECT_EQ(run->tick.marqueePos, 2);
+  EXPECT_EQ(run->tick.marqueePos, 1);
   Tick(2);
   EXPECT_EQ(Window(), std::string(34, ' ') + "Kes");
   EXPECT_EQ(machine.Attrs(24, 24, 37), std::vector<uint8_t>(37, 0x5A));
@@ -92,18 +92,18 @@ TEST_F(TickHandlerTest, MarqueeBandAfterTheEndAndRestart) {
     uint16_t nextPos;
   };
   const std::vector<Case> cases = {
-      {60, 1, Indices(1, 37), 2},
-      {60, 24, Indices(24, 60), 25},
-      {60, 25, Indices(25, 60) + Indices(19, 19), 26},
-      {60, 50, Indices(50, 60) + Indices(19, 44), 51},
-      {60, 60, Indices(60, 60) + Indices(19, 54), 61},
-      {60, 61, Indices(21, 57), 22},
-      {60, 500, Indices(21, 57), 22},
-      // A band shorter than the window comes round again from 19.
-      {30, 25, Indices(25, 30) + Indices(19, 30) + Indices(19, 30) + Indices(19, 25), 26},
-      // Too short to reach 19: the rest of the window is blank.
-      {10, 1, Indices(1, 10) + std::string(27, ' '), 2},
-      {0, 1, std::string(37, ' '), 22},
+      {60, 0, Indices(0, 36), 1},
+      {60, 23, Indices(23, 59), 24},
+      {60, 24, Indices(24, 59) + Indices(18, 18), 25},
+      {60, 49, Indices(49, 59) + Indices(18, 43), 50},
+      {60, 59, Indices(59, 59) + Indices(18, 53), 60},
+      {60, 60, Indices(20, 56), 21},
+      {60, 500, Indices(20, 56), 21},
+      // A band shorter than the window comes round again from 18.
+      {30, 24, Indices(24, 29) + Indices(18, 29) + Indices(18, 29) + Indices(18, 24), 25},
+      // Too short to reach 18: the rest of the window is blank.
+      {10, 0, Indices(0, 9) + std::string(27, ' '), 1},
+      {0, 0, std::string(37, ' '), 21},
   };
   InstallTickHandler(*run);
   for (const Case& c : cases) {
@@ -155,7 +155,7 @@ TEST_F(TickHandlerTest, AlertRunsItsTicksAndRestartsTheMarquee) {
     EXPECT_EQ(m.bells, sound ? std::vector<uint64_t>{1} : std::vector<uint64_t>{});
     EXPECT_EQ(m.Text(24, 23, 39), NothingToUndo);
     EXPECT_EQ(m.Attrs(24, 23, 39), std::vector<uint8_t>(39, 0x1C));
-    EXPECT_EQ(r.tick.marqueePos, 1);
+    EXPECT_EQ(r.tick.marqueePos, 0);
     EXPECT_EQ(r.tick.marqueePhase, 0);
     EXPECT_EQ(r.tick.alertTicks, 1);
     EXPECT_FALSE(r.tick.alertTickSeen);
@@ -243,7 +243,7 @@ TEST_F(TickHandlerTest, SaverFreezesMarqueeAndAlert) {
   Tick(3);
   EXPECT_TRUE(t.saverTickSeen);
   EXPECT_EQ(t.saverTicks, 3);
-  EXPECT_EQ(t.marqueePos, 1);
+  EXPECT_EQ(t.marqueePos, 0);
   EXPECT_EQ(t.marqueePhase, 0);
   EXPECT_EQ(Window(), std::string(37, '.'));
 
@@ -261,7 +261,7 @@ TEST_F(TickHandlerTest, SaverFreezesMarqueeAndAlert) {
   t.saverActive = false;
   Tick(1);
   EXPECT_EQ(t.alertTicks, 6);
-  EXPECT_EQ(t.marqueePos, 1);
+  EXPECT_EQ(t.marqueePos, 0);
 }
 
 TEST_F(TickHandlerTest, InstallAndRestore) {
