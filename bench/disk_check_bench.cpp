@@ -54,7 +54,7 @@ struct Session {
   Run run{machine};
   Session(const std::filesystem::path& output, int count, const std::string& text) {
     run.output.outputFiles.push_back({"", output.string(), output.string()});
-    run.output.Select(1);
+    run.output.SelectIndex(0);
     run.settings.screenSaverTicks = 0;
     machine.fullScreen = true;
     for (int i = 0; i < count; ++i) run.lines.lineList.Append(count == 1 ? text : text + std::to_string(i), LineKind::Tagline);

@@ -92,7 +92,7 @@ struct Session {
   Run run{machine};
   Session() {
     run.output.outputFiles.push_back(NewOutputFileEntry(Big().file));
-    run.output.Select(1);
+    run.output.SelectIndex(0);
     run.settings.screenSaverTicks = 0;
     machine.fullScreen = true;
     run.edit = std::make_unique<EditSession>();

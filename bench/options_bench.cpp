@@ -94,7 +94,7 @@ void DialogAction(benchmark::State& state, uint8_t move) {
     auto run = std::make_unique<Run>(*machine);
     machine->SetTextMode();
     run->output.outputFiles.push_back({".\\", "TAGS.TXT", "tags.txt"});
-    run->output.Select(1);
+    run->output.SelectIndex(0);
     Fill(run->lines.lineList, state.range(0));
     machine->Key(9).Extended(move).Key(13).Key(27);
     state.ResumeTiming();

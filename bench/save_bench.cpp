@@ -54,7 +54,7 @@ struct Session {
   Run run{machine};
   explicit Session(const std::filesystem::path& output) {
     run.output.outputFiles.push_back({"", output.string(), output.string()});
-    run.output.Select(1);
+    run.output.SelectIndex(0);
     run.settings.screenSaverTicks = 0;
     machine.fullScreen = true;
   }

@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int i = 0; i < 64; ++i) m.Key(27);  // every report waits for a key
   Run run(m);
   run.output.outputFiles.push_back(NewOutputFileEntry("out.txt"));
-  run.output.Select(1);
+  run.output.SelectIndex(0);
   std::istringstream args(parts[0]);
   int handled = 0;
   for (std::string arg; std::getline(args, arg) && handled < 32; ++handled) {

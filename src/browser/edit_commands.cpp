@@ -179,7 +179,7 @@ int FileMenu(Run& run, bool move) {
   ScreenBuffer saved;
   SaveScreenBody(m, saved);
   // The pane's choice is where the menu opens.
-  int chosen = std::clamp(run.output.selectedOutputFile - 1, 1, count);
+  int chosen = std::clamp(static_cast<int>(run.output.selected), 1, count);
   int first = std::max(1, chosen - Shown + 1);
   int result = -1;
   const auto draw = [&] {

@@ -218,7 +218,8 @@ class Dialog {
   void DrawBoxAndPane() {
     DrawBox();
 
-    const int s = run_.output.selectedOutputFile;
+    // The pane numbers its entries from 1, odd ones in the left column.
+    const int s = static_cast<int>(run_.output.selected) + 1;
     if (s <= PaneCells) {
       first_ = 1;
       cell_ = s;
@@ -296,7 +297,7 @@ class Dialog {
         break;
       case KeyEsc: leave_ = true; break;
       case KeyEnter:
-        run_.output.Select(pending_);
+        run_.output.SelectIndex(static_cast<size_t>(pending_ - 1));
         leave_ = true;
         break;
       case Extended | scan::Left:

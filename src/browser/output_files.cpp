@@ -56,14 +56,12 @@ int AddOutputFile(OutputFiles& out, DosFiles& files, std::string_view path) {
   return CheckOutputFile(files, out.outputFiles.back().path);
 }
 
-void OutputFiles::Select(int position) {
-  if (position < 1 || position > static_cast<int>(outputFiles.size())) return;
-  selectedOutputFile = position;
+void OutputFiles::SelectIndex(size_t index) {
+  if (index < outputFiles.size()) selected = index;
 }
 
 const OutputFileEntry* OutputFiles::Current() const {
-  if (selectedOutputFile < 1 || selectedOutputFile > static_cast<int>(outputFiles.size())) return nullptr;
-  return &outputFiles[static_cast<size_t>(selectedOutputFile - 1)];
+  return selected < outputFiles.size() ? &outputFiles[selected] : nullptr;
 }
 
 std::string OutputFiles::outputFileName() const {

@@ -25,9 +25,9 @@ struct OutputFileEntry {
 
 struct OutputFiles {
   std::vector<OutputFileEntry> outputFiles;  // prev/next are the neighbours in this vector
-  int selectedOutputFile = 1;                // 1-based position of the current file
+  size_t selected = 0;                       // index of the current file in outputFiles
 
-  void Select(int position);  // makes entry `position` (1-based) the current one
+  void SelectIndex(size_t index);  // makes that entry the current one; no such entry: nothing changes
   // The current file: its full shown name, and its path for opening. Empty while the
   // list is.
   std::string outputFileName() const;

@@ -245,7 +245,7 @@ int RunEditSequence(Run& run, const std::vector<std::string>& args) {
   if (!CheckFullScreen(m, "kestro")) return StartupErrorExit;
 
   run.output.outputFiles.push_back(NewOutputFileEntry(args[1]));
-  run.output.Select(1);
+  run.output.SelectIndex(0);
   const std::string path = run.output.outputPath();
   for (size_t i = 2; i < args.size(); ++i) {
     std::string s = args[i];
@@ -364,7 +364,7 @@ int RunSequence(Run& run, const std::vector<std::string>& args) {
   if (!CheckFullScreen(m, "kestro")) return StartupErrorExit;
 
   run.output.outputFiles.push_back(NewOutputFileEntry(args[0]));
-  run.output.Select(1);
+  run.output.SelectIndex(0);
 
   // kestro OUTPUT --area TYPE PATH [switches]
   std::optional<BaseType> areaType;

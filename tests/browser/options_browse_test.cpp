@@ -21,7 +21,7 @@ class BrowseOptionsTest : public test::RunTest {
   void SetUp() override {
     machine.SetTextMode();
     run->output.outputFiles.push_back({".\\", "TAGS.TXT", "tags.txt"});
-    run->output.Select(1);
+    run->output.SelectIndex(0);
   }
 
   void Lines(const std::vector<std::string>& tags, const std::vector<std::string>& origins) {

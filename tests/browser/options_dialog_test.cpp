@@ -62,7 +62,7 @@ class OptionsDialogTest : public test::RunTest {
   void Files(std::vector<std::string> names) {
     run->output.outputFiles.clear();
     for (const std::string& n : names) run->output.outputFiles.push_back({"DIR\\", n, "dir/" + n});
-    run->output.Select(1);
+    run->output.SelectIndex(0);
   }
 
   void NumberedFiles(int count) {
@@ -170,7 +170,7 @@ TEST_F(OptionsDialogTest, OpensWithTheBoxMarksAndPaneAndEscChangesNothing) {
   EXPECT_EQ(run->settings.sound, settingsBefore.sound);
   EXPECT_FALSE(run->settings.dedupeDisk || run->settings.dedupeMem || run->settings.sortOrigin ||
                run->settings.onlyTag || run->settings.onlyOrigin || run->settings.deleteSource);
-  EXPECT_EQ(run->output.selectedOutputFile, 1);
+  EXPECT_EQ(run->output.selected, 0u);
 }
 
 TEST_F(OptionsDialogTest, CheckBoxFocusMovesInReadingOrder) {
@@ -248,14 +248,14 @@ TEST_F(OptionsDialogTest, OneOutputFileShowsOnlyCellOne) {
   ScriptKeys(machine, "{R}{DN}{U}{L}");
   At([&] { EXPECT_EQ(BoxAttrs(13), Runs("B6H14B23x1B2")); });
   Open("{ENTER}");
-  EXPECT_EQ(run->output.selectedOutputFile, 1);
+  EXPECT_EQ(run->output.selected, 0u);
   EXPECT_EQ(run->output.outputFileName(), "DIR\\TAGS.TXT");
 }
 
 TEST_F(OptionsDialogTest, NineFilesScrollByRows) {
   Lines({"one"}, {});
   NumberedFiles(9);
-  run->output.Select(8);
+  run->output.SelectIndex(7);
   const auto pane = [&] {
     std::vector<std::string> out;
     for (int row = 13; row <= 15; ++row) out.push_back(Field(row, true) + "|" + Field(row, false));
@@ -287,7 +287,7 @@ TEST_F(OptionsDialogTest, NineFilesScrollByRows) {
   });
   ScriptKeys(machine, "{R}");
   Open("{ENTER}");
-  EXPECT_EQ(run->output.selectedOutputFile, 4);
+  EXPECT_EQ(run->output.selected, 3u);
   EXPECT_EQ(run->output.outputFileName(), "DIR\\F4.TXT");
   EXPECT_EQ(run->output.outputPath(), "dir/F4.TXT");
 }
@@ -297,20 +297,20 @@ TEST_F(OptionsDialogTest, PaneMovesStayInsideTheList) {
   Files({"A.TXT", "B.TXT", "C.TXT"});
   // Cell 2: no entry two on; cell 1 down to 3; no entry right of 3; left does nothing.
   Open("{R}{DN}{L}{DN}{R}{L}{ENTER}");
-  EXPECT_EQ(run->output.selectedOutputFile, 3);
+  EXPECT_EQ(run->output.selected, 2u);
   EXPECT_EQ(run->output.outputFileName(), "DIR\\C.TXT");
   // Unconfirmed moves are lost.
   Open("{U}{R}{TAB}{TAB}{ESC}");
-  EXPECT_EQ(run->output.selectedOutputFile, 3);
+  EXPECT_EQ(run->output.selected, 2u);
   Open("{U}{R}{TAB}{TAB}{ENTER}");
-  EXPECT_EQ(run->output.selectedOutputFile, 2);
+  EXPECT_EQ(run->output.selected, 1u);
   EXPECT_EQ(run->output.outputFileName(), "DIR\\B.TXT");
 }
 
 TEST_F(OptionsDialogTest, ManyOutputFiles) {
   Lines({"one"}, {});
   NumberedFiles(300);
-  run->output.Select(299);
+  run->output.SelectIndex(298);
   At([&] {
     EXPECT_EQ(Field(13, true), "    F295.TXT");
     EXPECT_EQ(Field(15, true), "    F299.TXT");
@@ -318,7 +318,7 @@ TEST_F(OptionsDialogTest, ManyOutputFiles) {
     EXPECT_EQ(machine.At(15, 61), (Cell{' ', 0x9F}));
   });
   Open("{R}{U}{U}{U}{ENTER}");  // 300, 298, 296, then a scroll to 294
-  EXPECT_EQ(run->output.selectedOutputFile, 294);
+  EXPECT_EQ(run->output.selected, 293u);
 }
 
 TEST_F(OptionsDialogTest, LongNamesStayInsideTheField) {

@@ -88,22 +88,22 @@ TEST(AddOutputFile, AppendsInOrderAndKeepsTheSelection) {
   DosFiles files;
   OutputFiles out;
   out.outputFiles.push_back(NewOutputFileEntry("first.txt"));
-  out.Select(1);
+  out.SelectIndex(0);
   EXPECT_EQ(0, AddOutputFile(out, files, "Second.txt"));
   EXPECT_EQ(0, AddOutputFile(out, files, "third.txt"));
   EXPECT_NE(0, AddOutputFile(out, files, "nowhere/fourth.txt"));
   ASSERT_EQ(out.outputFiles.size(), 4u);
   EXPECT_EQ(out.outputFiles[3].FullName(), "nowhere/fourth.txt");
   EXPECT_TRUE(fs::exists("Second.txt"));  // created under the name as given
-  EXPECT_EQ(out.selectedOutputFile, 1);
+  EXPECT_EQ(out.selected, 0u);
   EXPECT_EQ(out.outputFileName(), "first.txt");
 
-  out.Select(2);
-  EXPECT_EQ(out.selectedOutputFile, 2);
+  out.SelectIndex(1);
+  EXPECT_EQ(out.selected, 1u);
   EXPECT_EQ(out.outputFileName(), "Second.txt");
   EXPECT_EQ(out.outputPath(), "Second.txt");
-  out.Select(9);  // no such entry: nothing changes
-  EXPECT_EQ(out.selectedOutputFile, 2);
+  out.SelectIndex(8);  // no such entry: nothing changes
+  EXPECT_EQ(out.selected, 1u);
 }
 
 }  // namespace

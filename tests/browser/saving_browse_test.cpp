@@ -16,7 +16,7 @@ class SavingBrowse : public BrowseTest {
  protected:
   SavingBrowse() {
     run->output.outputFiles.push_back({".\\", "TAGS.TXT", "tags.txt"});
-    run->output.Select(1);
+    run->output.SelectIndex(0);
     run->settings.screenSaverTicks = 0;
     WriteFile(Tags(), "");
   }
@@ -138,7 +138,7 @@ TEST_F(SavingBrowse, CtrlEnterOnTheOnlyGroupEndsTheBrowser) {
     m.SetTextMode();
     kestro::Run r(m);
     r.output.outputFiles.push_back({".\\", "TAGS.TXT", "tags.txt"});
-    r.output.Select(1);
+    r.output.SelectIndex(0);
     r.settings.screenSaverTicks = 0;
     WriteFile(Tags(), "");
     const char* stem = taglines ? "Tag" : "Origin";

@@ -60,7 +60,7 @@ class TwoRunsTest : public SavingTest {
     };
     run = std::make_unique<kestro::Run>(machine);
     run->output.outputFiles.push_back({".\\", "TAGS.TXT", "tags.txt"});
-    run->output.Select(1);
+    run->output.SelectIndex(0);
     run->settings.screenSaverTicks = 0;
     run->settings.dedupeDisk = keepFirst;
     List({line}, {});

@@ -25,7 +25,7 @@ class TerminalSize : public BrowseTest {
  protected:
   TerminalSize() {
     run->output.outputFiles.push_back({".\\", "TAGS.TXT", "tags.txt"});
-    run->output.Select(1);
+    run->output.SelectIndex(0);
     run->settings.screenSaverTicks = 0;
     WriteFile(dir.path() / "tags.txt", "");
   }

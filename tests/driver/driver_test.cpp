@@ -211,7 +211,7 @@ TEST_F(DriverTest, ExactlyTwoArgumentsKeepTheDefaults) {
     ASSERT_EQ(run->lines.originPrefixes.size(), 1u);
     EXPECT_EQ(run->lines.originPrefixes[0].text, DefaultOriginPrefix);
     EXPECT_EQ(run->output.outputFiles.size(), 1u);
-    EXPECT_EQ(run->output.selectedOutputFile, 1);
+    EXPECT_EQ(run->output.selected, 0u);
     EXPECT_EQ(run->output.outputFileName(), "out.txt");
     EXPECT_EQ(run->undo.undoCount(), 0);
     checked = true;
