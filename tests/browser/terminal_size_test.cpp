@@ -250,6 +250,24 @@ TEST_F(TerminalSize, ResizeDuringTheOptionsAndHelpKeepsThem) {
   Browse(*run);
 }
 
+// The find line moves to the new status row with its text and the line it found.
+TEST_F(TerminalSize, ResizeDuringTheFindLineKeepsIt) {
+  Collect(30, 2);
+  machine.Key('/').Type("Tag 07");
+  ResizeTo(80, 40);
+  machine.Ticks(1).Then([&] {
+    EXPECT_EQ(machine.Text(39, 1, 12), "Find: Tag 07");
+    EXPECT_EQ(Current(), "Tag 07");
+    EXPECT_EQ(machine.Text(24, 1, 7), " Tag 21");  // the old status row is the list's now
+  });
+  machine.Key(KeyEnter).Then([&] {
+    ExpectConsistent();
+    EXPECT_EQ(machine.Text(39, 1, 7), "F1 Help");
+  });
+  machine.Key(KeyEsc);
+  Browse(*run);
+}
+
 TEST_F(TerminalSize, ResizeDuringTheSaverKeepsTheScreenUnderIt) {
   run->settings.screenSaverTicks = 5;
   Collect(30, 2);
