@@ -106,7 +106,8 @@ double Grep(const Corpus& c, const std::string& bytes) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-void FindNothing(benchmark::State& state, const Corpus& c, std::u32string_view typed) {
+// `guessed`: no set named, each line read in the set its bytes give (UTF-8 or CP437).
+void FindNothing(benchmark::State& state, const Corpus& c, std::u32string_view typed, bool guessed = false) {
   const std::string bytes = Encode(c.set, typed);
   const LineList& list = c.store->lineList;
   // Wall times, and the processor time each side took (cat and grep together), which a
@@ -119,7 +120,7 @@ void FindNothing(benchmark::State& state, const Corpus& c, std::u32string_view t
     const double cpu = ThreadSeconds();
     const auto start = Clock::now();
     const TextMatcher matcher(typed);
-    const SearchHit hit = SearchLines(list, list.head(), 1, true, true, matcher, LineSets{c.set});
+    const SearchHit hit = SearchLines(list, list.head(), 1, true, true, matcher, guessed ? LineSets{Charset::Cp437, true} : LineSets{c.set});
     kestro.push_back(std::chrono::duration<double>(Clock::now() - start).count());
     kestroCpu.push_back(ThreadSeconds() - cpu);
     if (hit.node) std::abort();
@@ -149,6 +150,10 @@ void BM_FindNothing_Cp437_Rare(benchmark::State& s) { FindNothing(s, Cp437(), U"
 void BM_FindNothing_Cp437_Near(benchmark::State& s) { FindNothing(s, Cp437(), U"Nodelists"); }
 void BM_FindNothing_Cp866(benchmark::State& s) { FindNothing(s, Cp866(), U"Модемы"); }
 void BM_FindNothing_Utf8(benchmark::State& s) { FindNothing(s, Utf8(), U"Модемы"); }
+void BM_FindNothing_Guessed_Cp437(benchmark::State& s) { FindNothing(s, Cp437(), U"Nodelists", true); }
+void BM_FindNothing_Guessed_Utf8(benchmark::State& s) { FindNothing(s, Utf8(), U"Модемы", true); }
+BENCHMARK(BM_FindNothing_Guessed_Cp437)->Iterations(9)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindNothing_Guessed_Utf8)->Iterations(9)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindNothing_Cp437_Rare)->Iterations(9)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindNothing_Cp437_Near)->Iterations(9)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindNothing_Cp866)->Iterations(9)->Unit(benchmark::kMillisecond);

@@ -13,9 +13,17 @@ namespace {
 
 // The comparison key's fold of one character, with what the key drops (blanks,
 // punctuation, symbols) kept as it is.
+// The combining marks the comparison key drops: a decomposed letter is found as its
+// composed form.
+bool IsCombiningMark(char32_t ch) {
+  return (ch >= 0x300 && ch <= 0x36F) || (ch >= 0x1AB0 && ch <= 0x1AFF) || (ch >= 0x1DC0 && ch <= 0x1DFF) ||
+         (ch >= 0x20D0 && ch <= 0x20FF) || (ch >= 0xFE20 && ch <= 0xFE2F);
+}
+
 FoldedChar FoldSlow(char32_t ch) {
   // The no-break space looks like a blank and is typed as one.
   if (ch == 0xA0) return {{U' ', 0}, 1};
+  if (IsCombiningMark(ch)) return {{0, 0}, 0};
   std::string key;
   AppendKeyChar(key, ch);
   if (key.empty()) return {{ch, 0}, 1};
@@ -110,6 +118,21 @@ bool AnyHighByteIn(std::string_view text, const std::array<bool, 256>& table) {
   for (; i < n; ++i)
     if (table[p[i]]) return true;
   return false;
+}
+
+// The first byte past ASCII, or npos.
+size_t FirstHighByte(std::string_view text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    if (w & HighBits) break;
+  }
+  for (; i < n; ++i)
+    if (p[i] & 0x80) return i;
+  return std::string_view::npos;
 }
 
 bool IsAscii(std::string_view text) {
@@ -402,10 +425,20 @@ std::optional<ByteSpan> TextMatcher::FindUtf8(std::string_view line, const Plan&
 // and the last character's last bytes.
 std::optional<ByteSpan> TextMatcher::FindFixedUtf8(std::string_view line, const Plan& plan) const {
   const size_t n = line.size(), m = plan.fixedBytes;
-  if (m > n) return std::nullopt;
   const auto* p = reinterpret_cast<const unsigned char*>(line.data());
+  // A combining mark takes bytes and adds no unit: a line that may hold one is looked at
+  // by its characters. Their lead bytes (and those of the blocks beyond U+0800 that hold
+  // a few) tell.
+  static const ByteSet markLeads = [] {
+    ByteSet b;
+    for (const int lead : {0xCC, 0xCD, 0xE1, 0xE2, 0xEF}) b.Add(static_cast<unsigned char>(lead));
+    return b;
+  }();
+  auto maybeMark = [](unsigned char b) { return b == 0xCC || b == 0xCD || b == 0xE1 || b == 0xE2 || b == 0xEF; };
+  if (m > n) return std::nullopt;
   const size_t lastStart = n - m;
   alignas(16) unsigned char tailCopy[2 * Lanes + MaxNodeBytes];
+  size_t seen = 0;  // the bytes looked at for marks
   for (size_t i = 0; i <= lastStart; i += Lanes) {
     const unsigned char* q = p + i;
     if (i + plan.lastFinalAt + Lanes > n) {
@@ -414,13 +447,22 @@ std::optional<ByteSpan> TextMatcher::FindFixedUtf8(std::string_view line, const 
       std::memset(tailCopy + rest, 0, Lanes);
       q = tailCopy;
     }
+    if (AnyLane(AnyOf(q, markLeads))) return FindUtf8(line, plan);
+    seen = i + Lanes;
     const Bytes16 both = AnyOf(q + plan.firstFinalAt, plan.firstFinals) & AnyOf(q + plan.lastFinalAt, plan.lastFinals);
     if (!AnyLane(both)) continue;
     for (size_t k = 0; k < Lanes && i + k <= lastStart; ++k)
       if (both[k]) {
-        if (const auto end = MatchAt(line, Charset::Utf8, i + k, 0)) return ByteSpan{i + k, *end};
+        if (const auto end = MatchAt(line, Charset::Utf8, i + k, 0)) {
+          // Marks after the blocks looked at could begin a match further left.
+          for (size_t b = seen; b < *end; ++b)
+            if (maybeMark(p[b])) return FindUtf8(line, plan);
+          return ByteSpan{i + k, *end};
+        }
       }
   }
+  for (size_t b = seen; b < n; ++b)
+    if (maybeMark(p[b])) return FindUtf8(line, plan);
   return std::nullopt;
 }
 
@@ -473,7 +515,21 @@ SearchHit SearchLines(const LineList& list, LineNode* from, int32_t fromPosition
   }
   bool wrapped = false;
   // Each line in its own set; a named set needs one plan only.
-  const TextMatcher::Plan* const named = sets.guessed ? nullptr : &matcher.PlanFor(sets.set);
+  const TextMatcher::Plan& plan = matcher.PlanFor(sets.set);
+  const TextMatcher::Plan* const utf8 = sets.guessed ? &matcher.PlanFor(Charset::Utf8) : nullptr;
+  // A guessed line: an ASCII one reads alike in both sets, and one whose first byte past
+  // ASCII begins no UTF-8 character is in the fallback set. Any other is looked at both
+  // ways before its set is asked for, as telling UTF-8 takes longer than finding nothing.
+  auto holds = [&](std::string_view text) {
+    if (!utf8) return matcher.Find(text, sets.set, plan).has_value();
+    const size_t high = FirstHighByte(text);
+    if (high == std::string_view::npos || IsEscape(DecodeChar(Charset::Utf8, text, high).ch))
+      return matcher.Find(text, sets.set, plan).has_value();
+    const bool asUtf8 = matcher.Find(text, Charset::Utf8, *utf8).has_value();
+    const bool asFallback = matcher.Find(text, sets.set, plan).has_value();
+    if (asUtf8 == asFallback) return asUtf8;
+    return sets.Of(text) == Charset::Utf8 ? asUtf8 : asFallback;
+  };
   // Every node once: from `from` (or the one after it) round to the one before it (or
   // `from` itself). The walk is bound by memory, not by the matching: a second pointer
   // runs a few nodes ahead and asks for their texts early.
@@ -488,10 +544,7 @@ SearchHit SearchLines(const LineList& list, LineNode* from, int32_t fromPosition
     }
     ahead = after(ahead);
     if (ahead) __builtin_prefetch(ahead->text().data());
-    if (!IsSeparator(n)) {
-      const Charset set = named ? sets.set : sets.Of(n->text());
-      if (matcher.Find(n->text(), set, named ? *named : matcher.PlanFor(set))) return {n, position, wrapped};
-    }
+    if (!IsSeparator(n) && holds(n->text())) return {n, position, wrapped};
     n = forward ? n->next : n->prev;
     position += step;
   }

@@ -49,6 +49,8 @@ TEST(LineSearch, FindsTheTypedTextByItsFoldedLetters) {
       {"UTF-8 ASCII only", Charset::Utf8, "plain text", U"TEXT", 6, 10},
       {"UTF-8 wide", Charset::Utf8, Utf8(U"日本語テキスト"), U"テキ", 9, 15},
       {"UTF-8 broken byte passed over", Charset::Utf8, "a\xC3 b", U"b", 3, 4},
+      {"UTF-8 decomposed letter found as composed", Charset::Utf8, Utf8(U"Cafe\u0301 au"), U"CAFÉ A", 0, 8},
+      {"UTF-8 decomposed Cyrillic", Charset::Utf8, Utf8(U"Мое\u0308ж"), U"МОЁЖ", 0, 10},
       {"empty text finds nothing", Charset::Cp437, "anything", U"", -1, -1},
   };
   for (const Case& c : cases) {
@@ -61,6 +63,32 @@ TEST(LineSearch, FindsTheTypedTextByItsFoldedLetters) {
     ASSERT_TRUE(hit.has_value()) << c.what;
     EXPECT_EQ(hit->begin, static_cast<size_t>(c.begin)) << c.what;
     EXPECT_EQ(hit->end, static_cast<size_t>(c.end)) << c.what;
+  }
+}
+
+// Without a named set each line is read as its own bytes say: valid UTF-8 with a
+// character of several bytes is UTF-8, anything else CP437.
+TEST(LineSearch, GuessedLinesAreReadInTheirOwnSet) {
+  LineList list;
+  list.Append("plain ascii", LineKind::Tagline);
+  list.Append("Caf\x82 cp437", LineKind::Tagline);
+  list.Append("Caf\xC3\xA9 utf8", LineKind::Tagline);
+  list.Append("x\xC3\xA9\xFF broken, so cp437", LineKind::Tagline);
+  const LineSets guessed{Charset::Cp437, true};
+  struct Walk {
+    const char32_t* typed;
+    int32_t from;
+    int32_t found;  // 0: none
+  };
+  const Walk cases[] = {
+      {U"cafe", 1, 2},  {U"cafe", 3, 3}, {U"├⌐", 1, 4},  // CP437's glyphs of C3h A9h: only where it is CP437
+      {U"xé", 1, 0},    {U"ASCII", 2, 1}, {U"é b", 1, 0},
+  };
+  for (const Walk& c : cases) {
+    LineNode* from = list.head();
+    for (int32_t i = 1; i < c.from; ++i) from = from->next;
+    const SearchHit hit = SearchLines(list, from, c.from, true, true, TextMatcher(c.typed), guessed);
+    EXPECT_EQ(hit.node ? hit.position : 0, c.found) << Encode(Charset::Utf8, c.typed) << " from " << c.from;
   }
 }
 
@@ -91,9 +119,9 @@ TEST(LineSearch, AgreesWithAPlainFoldAndSearchInEverySet) {
 // Random lines of letters that fold in every way (case, accents, ß, Ё, wide, Greek), in
 // UTF-8 and in the 8-bit sets that hold them, against the plain reference.
 TEST(LineSearch, AgreesWithThePlainSearchOnRandomLines) {
-  const std::u32string alphabet = U"aAeEéÉsSßæÆoO  .,-еЕёЁжЖмМОоыЫ日本αΑάΆ";
+  const std::u32string alphabet = U"aAeEéÉsSßæÆoO  .,-еЕёЁжЖмМОоыЫ日本αΑάΆ\u0301\u0308“";
   const std::u32string needles[] = {U"ее", U"мо", U"Ёж", U"ss", U"SSe", U"ae", U"e.", U"é", U"жм оы", U"ΑΑ", U"日",
-                                    U"s", U"oe", U"e e", U"МОыЫ"};
+                                    U"s", U"oe", U"e e", U"МОыЫ", U"мЕ", U"e\u0301s"};
   std::mt19937 random(5);
   std::uniform_int_distribution<size_t> pick(0, alphabet.size() - 1), length(0, 40);
   auto fold = [](std::u32string_view s) {
