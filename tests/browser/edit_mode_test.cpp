@@ -72,6 +72,8 @@ TEST(EditRun, EachKeysEffectOnTheFileOnceSaved) {
        "b\nd\n"},
       {"Ctrl-Z takes a marked group back whole", "a\nb\nc\nd\n", "{SP}{DN}{SP}{D}{^Z}{^S}{ESC}", "a\nb\nc\nd\n"},
       {"Space again unmarks", "a\nb\nc\n", "{SP}{U}{SP}{SP}{D}{^S}{ESC}", "a\nc\n"},
+      {"/ finds the line, Del takes it", "a\nbravo\ncharlie\n", "/CHAR{ENTER}{D}{^S}{ESC}", "a\nbravo\n"},
+      {"n finds the next, N the one before", "x1\ny\nx2\nx3\n", "/x{ENTER}nnN{D}{^S}{ESC}", "x1\ny\nx3\n"},
       {"F2 Sort TAGs sorts the file", "c\nb\r\na\n", "{F2}{TAB}{ENTER}{ESC}{^S}{ESC}", "a\nb\r\nc\n"},
       {"F2 Dedupe MEM, the pair: keep the 1st (the later one)", "One!\ntwo\none\n",
        "{F2}{TAB}{DN}{ENTER}{ENTER}{ESC}{^S}{ESC}", "two\none\n"},
