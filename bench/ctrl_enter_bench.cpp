@@ -65,7 +65,7 @@ struct Session {
   HeadlessMachine machine;
   Run run{machine};
   explicit Session(const fs::path& output) {
-    run.output.outputFiles.push_back({"", output.string(), output.string()});
+    run.output.outputFiles.push_back(NewOutputFileEntry(output.string()));
     run.output.SelectIndex(0);
     run.settings.screenSaverTicks = 0;
     machine.fullScreen = true;

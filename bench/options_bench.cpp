@@ -93,7 +93,7 @@ void DialogAction(benchmark::State& state, uint8_t move) {
     auto machine = std::make_unique<HeadlessMachine>();
     auto run = std::make_unique<Run>(*machine);
     machine->SetTextMode();
-    run->output.outputFiles.push_back({".\\", "TAGS.TXT", "tags.txt"});
+    run->output.outputFiles.push_back(NewOutputFileEntry("tags.txt"));
     run->output.SelectIndex(0);
     Fill(run->lines.lineList, state.range(0));
     machine->Key(9).Extended(move).Key(13).Key(27);

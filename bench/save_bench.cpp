@@ -53,7 +53,7 @@ struct Session {
   HeadlessMachine machine;
   Run run{machine};
   explicit Session(const std::filesystem::path& output) {
-    run.output.outputFiles.push_back({"", output.string(), output.string()});
+    run.output.outputFiles.push_back(NewOutputFileEntry(output.string()));
     run.output.SelectIndex(0);
     run.settings.screenSaverTicks = 0;
     machine.fullScreen = true;

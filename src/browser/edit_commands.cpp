@@ -475,7 +475,7 @@ void CopyToOtherFile(Run& run, bool move) {
   } else {
     add(run.view.currentNode);
   }
-  if (!AppendLinesTo(run, run.output.outputFiles[static_cast<size_t>(target)].path, lines)) {
+  if (!AppendLinesTo(run, run.output.outputFiles[static_cast<size_t>(target)].FullName(), lines)) {
     ShowAlert(run, AlertOperationAborted, 35);
     return;
   }

@@ -10,19 +10,17 @@ constexpr std::string_view DefaultFileName = "KESTRO.TXT";
 
 OutputFileEntry NewOutputFileEntry(std::string_view path) {
   OutputFileEntry entry;
-  entry.path = std::string(path);
   // Either separator counts: GoldED+ on POSIX hands over its directory with a '/'.
   const size_t separator = path.find_last_of("\\/");
   if (separator == std::string_view::npos) {
     // A drive letter alone ("C:TAGS.TXT") is no directory.
-    entry.fileName = entry.path;
+    entry.fileName = std::string(path);
   } else if (separator + 1 == path.size()) {
-    entry.directory = entry.path;
+    entry.directory = std::string(path);
     entry.fileName = DefaultFileName;
-    entry.path += DefaultFileName;
   } else {
-    entry.directory = entry.path.substr(0, separator + 1);
-    entry.fileName = entry.path.substr(separator + 1);
+    entry.directory = std::string(path.substr(0, separator + 1));
+    entry.fileName = std::string(path.substr(separator + 1));
   }
   return entry;
 }
@@ -53,7 +51,7 @@ SavingNeed CheckSavingNeeds(DosFiles& files, std::string_view path, bool rewrite
 
 int AddOutputFile(OutputFiles& out, DosFiles& files, std::string_view path) {
   out.outputFiles.push_back(NewOutputFileEntry(path));
-  return CheckOutputFile(files, out.outputFiles.back().path);
+  return CheckOutputFile(files, out.outputFiles.back().FullName());
 }
 
 void OutputFiles::SelectIndex(size_t index) {
@@ -71,7 +69,7 @@ std::string OutputFiles::outputFileName() const {
 
 std::string OutputFiles::outputPath() const {
   const OutputFileEntry* entry = Current();
-  return entry ? entry->path : std::string();
+  return entry ? entry->FullName() : std::string();
 }
 
 }  // namespace kestro

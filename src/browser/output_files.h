@@ -17,9 +17,8 @@ struct OutputFileEntry {
   // separator and is empty when none was given.
   std::string directory;
   std::string fileName;
-  // What is opened and created: the two together.
-  std::string path;
 
+  // What is shown, opened and created: the two together.
   std::string FullName() const { return directory + fileName; }
 };
 

@@ -37,7 +37,6 @@ namespace kestro {
 namespace {
 
 constexpr size_t MessageLineLength = 255;
-constexpr uint8_t PlainAttr = 0x07;
 constexpr uint8_t ReadingBoxAttr = 0x1F;
 constexpr uint8_t NoTagsBoxAttr = 0x4F;
 constexpr uint8_t NoTagsKeyAttr = 0x4E;  // yellow on red
@@ -220,7 +219,7 @@ void ClearAtEnd(Run& run) {
 // ending the session at the first save.
 bool SavingNeedsMet(Run& run) {
   for (const OutputFileEntry& entry : run.output.outputFiles) {
-    switch (CheckSavingNeeds(run.machine.files, entry.path, run.settings.dedupeDisk)) {
+    switch (CheckSavingNeeds(run.machine.files, entry.FullName(), run.settings.dedupeDisk)) {
       case SavingNeed::Met: break;
       case SavingNeed::NotWritable:
         ReportAndWait(run, {"", "", {"ERROR: Can't write to: ", entry.FullName()}, "", PressKeyToFinish, ""});
@@ -269,7 +268,7 @@ int RunEditSequence(Run& run, const std::vector<std::string>& args) {
   }
   for (size_t i = 1; i < run.output.outputFiles.size(); ++i) {
     const OutputFileEntry& entry = run.output.outputFiles[i];
-    if (CheckSavingNeeds(m.files, entry.path, false) != SavingNeed::Met) {
+    if (CheckSavingNeeds(m.files, entry.FullName(), false) != SavingNeed::Met) {
       ReportAndWait(run, {"", "", {"ERROR: Can't write to: ", entry.FullName()}, "", PressKeyToFinish, ""});
       return StartupErrorExit;
     }

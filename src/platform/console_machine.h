@@ -44,7 +44,6 @@ class ConsoleMachine : public Machine {
   uint64_t RandomSeed() override;
   void Bell() override;
 
-  bool hasConsole() const { return input_ != nullptr; }
 
  protected:
   uint64_t TicksElapsed() override;

@@ -20,7 +20,7 @@ class BrowseOptionsTest : public test::RunTest {
  protected:
   void SetUp() override {
     machine.SetTextMode();
-    run->output.outputFiles.push_back({".\\", "TAGS.TXT", "tags.txt"});
+    run->output.outputFiles.push_back(NewOutputFileEntry("tags.txt"));
     run->output.SelectIndex(0);
   }
 

@@ -61,7 +61,7 @@ class OptionsDialogTest : public test::RunTest {
 
   void Files(std::vector<std::string> names) {
     run->output.outputFiles.clear();
-    for (const std::string& n : names) run->output.outputFiles.push_back({"DIR\\", n, "dir/" + n});
+    for (const std::string& n : names) run->output.outputFiles.push_back(NewOutputFileEntry("DIR\\" + n));
     run->output.SelectIndex(0);
   }
 
@@ -289,7 +289,7 @@ TEST_F(OptionsDialogTest, NineFilesScrollByRows) {
   Open("{ENTER}");
   EXPECT_EQ(run->output.selected, 3u);
   EXPECT_EQ(run->output.outputFileName(), "DIR\\F4.TXT");
-  EXPECT_EQ(run->output.outputPath(), "dir/F4.TXT");
+  EXPECT_EQ(run->output.outputPath(), "DIR\\F4.TXT");
 }
 
 TEST_F(OptionsDialogTest, PaneMovesStayInsideTheList) {

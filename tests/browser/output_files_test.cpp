@@ -39,7 +39,7 @@ TEST(NewOutputFileEntry, SplitsAtTheLastSeparator) {
     EXPECT_EQ(e.directory, c.directory) << c.path;
     EXPECT_EQ(e.fileName, c.fileName) << c.path;
     EXPECT_EQ(e.FullName(), c.opened) << c.path;  // shown as given
-    EXPECT_EQ(e.path, c.opened) << c.path;
+    EXPECT_EQ(e.FullName(), c.opened) << c.path;
   }
 }
 
@@ -67,7 +67,7 @@ TEST(CheckOutputFile, FindsTheFileWithoutRegardToCase) {
   fs::create_directory("golded");
   WriteFile("golded/kestro.txt", "mine\r\n");
   const OutputFileEntry e = NewOutputFileEntry("golded/");
-  EXPECT_EQ(0, CheckOutputFile(files, e.path));
+  EXPECT_EQ(0, CheckOutputFile(files, e.FullName()));
   EXPECT_EQ(ReadFile("golded/kestro.txt"), "mine\r\n");
   // No second file beside it (the check asks the file system, which on Windows does
   // not tell the names apart either).

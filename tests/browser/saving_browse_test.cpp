@@ -15,7 +15,7 @@ using Rows = std::vector<std::string>;
 class SavingBrowse : public BrowseTest {
  protected:
   SavingBrowse() {
-    run->output.outputFiles.push_back({".\\", "TAGS.TXT", "tags.txt"});
+    run->output.outputFiles.push_back(NewOutputFileEntry("tags.txt"));
     run->output.SelectIndex(0);
     run->settings.screenSaverTicks = 0;
     WriteFile(Tags(), "");
@@ -137,7 +137,7 @@ TEST_F(SavingBrowse, CtrlEnterOnTheOnlyGroupEndsTheBrowser) {
     HeadlessMachine m;
     m.SetTextMode();
     kestro::Run r(m);
-    r.output.outputFiles.push_back({".\\", "TAGS.TXT", "tags.txt"});
+    r.output.outputFiles.push_back(NewOutputFileEntry("tags.txt"));
     r.output.SelectIndex(0);
     r.settings.screenSaverTicks = 0;
     WriteFile(Tags(), "");

@@ -22,7 +22,7 @@ class SavingTest : public test::RunTest {
   void Fresh() {
     run = std::make_unique<kestro::Run>(machine);
     for (const auto& e : std::filesystem::directory_iterator(dir.path())) std::filesystem::remove_all(e.path());
-    run->output.outputFiles.push_back({".\\", "TAGS.TXT", "tags.txt"});
+    run->output.outputFiles.push_back(NewOutputFileEntry("tags.txt"));
     run->output.SelectIndex(0);
     run->settings.screenSaverTicks = 0;
     test::WriteFile(TagsPath(), "");

@@ -59,7 +59,7 @@ class TwoRunsTest : public SavingTest {
       (void)!::read(go[0], &c, 1);
     };
     run = std::make_unique<kestro::Run>(machine);
-    run->output.outputFiles.push_back({".\\", "TAGS.TXT", "tags.txt"});
+    run->output.outputFiles.push_back(NewOutputFileEntry("tags.txt"));
     run->output.SelectIndex(0);
     run->settings.screenSaverTicks = 0;
     run->settings.dedupeDisk = keepFirst;

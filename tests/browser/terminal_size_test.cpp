@@ -24,7 +24,7 @@ constexpr Size Sizes[] = {{80, 24, 18}, {80, 25, 18}, {80, 40, 33}, {132, 50, 43
 class TerminalSize : public BrowseTest {
  protected:
   TerminalSize() {
-    run->output.outputFiles.push_back({".\\", "TAGS.TXT", "tags.txt"});
+    run->output.outputFiles.push_back(NewOutputFileEntry("tags.txt"));
     run->output.SelectIndex(0);
     run->settings.screenSaverTicks = 0;
     WriteFile(dir.path() / "tags.txt", "");
