@@ -142,23 +142,14 @@ std::string TrimRight(std::string_view text, Charset set) {
   return std::string(text);
 }
 
-void DrawEditRow(Machine& m, std::string_view text, int row) {
-  for (int i = 0; i < EditWidth; ++i)
-    m.At(row, Layout::TextColumn + i).ch = i < static_cast<int>(text.size()) ? static_cast<uint8_t>(text[static_cast<size_t>(i)]) : ' ';
-}
-
 void DrawEditRow(Machine& m, std::string_view text, int row, Charset set) {
-  if (set == Charset::Cp437) {
-    DrawEditRow(m, text, row);
-    return;
-  }
-  // As many characters as fit in the row's cells; a wide one that does not fit is left off.
+  // Only the characters' cells change, not their colours. As many characters as fit in the row's cells; a wide one that does not fit is left off.
   int column = Layout::TextColumn;
   TextWalk walk(text, set);
   for (WalkChar c; walk.Next(c);) {
     if (column + c.width > Layout::TextColumn + EditWidth) break;
     if (c.width == 2) PutWideChar(m, row, column, c.ch);
-    else SetCellChar(m.At(row, column), TextCellChar(c.ch));
+    else SetCellChar(m.At(row, column), CellCharOf(c, set));
     column += c.width;
   }
   for (; column < Layout::TextColumn + EditWidth; ++column) m.At(row, column).ch = ' ';

@@ -9,6 +9,7 @@
 #include "screen/frame.h"
 #include "screen/key_hints.h"
 #include "screen/layout.h"
+#include "platform/text_walk.h"
 #include "screen/primitives.h"
 #include "platform/keys.h"
 
@@ -62,8 +63,8 @@ SimilarChoice SimilarLineDialog(Run& run, std::string_view fileLine, std::string
   // Each line in its own set: the file's line may be in another than the message's.
   const Charset fileSet = run.settings.SetOf(fileLine);
   const Charset selectedSet = run.settings.SetOf(selectedLine);
-  const int w = std::min(WidestText, std::max({NarrowestText, static_cast<int>(CharCount(fileSet, fileLine)),
-                                               static_cast<int>(CharCount(selectedSet, selectedLine))}));
+  const int w = std::min(WidestText, std::max({NarrowestText, static_cast<int>(CellCount(fileLine, fileSet)),
+                                               static_cast<int>(CellCount(selectedLine, selectedSet))}));
   const int l = (w - NarrowestText) / 2;
   const int r = w - NarrowestText - l;
   Box box{(Layout::WindowRight - w) / 2 - 1, l, PcTopRow};
@@ -75,13 +76,12 @@ SimilarChoice SimilarLineDialog(Run& run, std::string_view fileLine, std::string
   const std::string tl(1, static_cast<char>(glyph::TopLeft)), tr(1, static_cast<char>(glyph::TopRight));
   const std::string lt(1, static_cast<char>(glyph::LeftTee)), rt(1, static_cast<char>(glyph::RightTee));
   const std::string h(1, static_cast<char>(glyph::Horizontal));
-  // Another set's lines are written in their own letters over blanks that hold their place.
-  const bool ownSelected = selectedSet == Charset::Cp437, ownFile = fileSet == Charset::Cp437;
+  // The two lines are written in their own sets over blanks that hold their place.
   const std::string rows[7] = {
       " " + tl + h + " Selected line: " + Line(w - 17) + tr + " ",
-      " " + v + Padded(ownSelected ? selectedLine : "", w) + v + " ",
+      " " + v + Padded("", w) + v + " ",
       " " + lt + h + " Is similar to the one in the file: " + Line(w - 37) + rt + " ",
-      " " + v + Padded(ownFile ? fileLine : "", w) + v + " ",
+      " " + v + Padded("", w) + v + " ",
       " " + FrameRow(glyph::LeftTee, glyph::Horizontal, glyph::RightTee, w) + " ",
       " " + v + std::string(static_cast<size_t>(l), ' ') + std::string(Choices) +
           std::string(static_cast<size_t>(r), ' ') + v + " ",
@@ -91,8 +91,8 @@ SimilarChoice SimilarLineDialog(Run& run, std::string_view fileLine, std::string
     box.top = LayoutOf(m).Centred(PcTopRow);
     SaveScreenBody(m, saved);
     for (int i = 0; i < 7; ++i) PutText(m, box.Row(i + 1), box.left, rows[i], BoxAttr);
-    if (!ownSelected) PutSetText(m, box.Row(2), box.Column(3), selectedLine, selectedSet, BoxAttr, w);
-    if (!ownFile) PutSetText(m, box.Row(4), box.Column(3), fileLine, fileSet, BoxAttr, w);
+    PutSetText(m, box.Row(2), box.Column(3), selectedLine, selectedSet, BoxAttr, w);
+    PutSetText(m, box.Row(4), box.Column(3), fileLine, fileSet, BoxAttr, w);
     PutFrameKeys(m, box.Row(7), box.Column(4), Keys, BoxAttr, TextAttr);
 
     SetAttributes(m, box.Row(1), box.Column(4), box.Column(18), LabelAttr);

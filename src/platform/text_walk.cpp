@@ -33,6 +33,14 @@ std::string ComposedUtf8(std::string_view text) {
   return composed;
 }
 
+size_t CellCount(std::string_view text, Charset set) {
+  if (!IsMultiByte(set)) return text.size();
+  size_t cells = 0;
+  TextWalk walk(text, set);
+  for (WalkChar c; walk.Next(c);) cells += c.width;
+  return cells;
+}
+
 bool TextWalk::Next(WalkChar& c) {
   if (pos_ >= text_.size()) return false;
   c.pos = pos_;

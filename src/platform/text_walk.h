@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/cell.h"
 #include "platform/charset.h"
 
 namespace kestro {
@@ -33,6 +34,15 @@ class TextWalk {
   Charset set_;
   size_t pos_ = 0;
 };
+
+// The cell character a walked character is drawn with: in CP437 its byte (as Kestro's
+// own cells are), in any other set ASCII as its byte and the rest as the character shown.
+inline uint32_t CellCharOf(const WalkChar& c, Charset set) {
+  return set == Charset::Cp437 || c.ch < 0x80 ? static_cast<uint32_t>(c.ch) : UnicodeCellChar(ShownGlyph(c.ch));
+}
+
+// Cells a text takes on the screen, a wide character two.
+size_t CellCount(std::string_view text, Charset set);
 
 // Cells a character of a message takes: 2 for a wide one, else 1.
 uint8_t CellWidth(char32_t ch);

@@ -169,16 +169,12 @@ int PutSetText(Machine& m, int row, int column, std::string_view text, Charset s
   for (WalkChar c; walk.Next(c);) {
     // A wide character that does not fit is left off.
     if (column + c.width > ScreenColumns || written + c.width > maxColumns) break;
-    if (set == Charset::Cp437) {
-      m.At(row, column++) = Cell{static_cast<unsigned char>(c.ch), attribute};
-    } else if (c.width == 2) {
+    if (c.width == 2) {
       PutWideChar(m, row, column, c.ch);
       m.At(row, column).attr = m.At(row, column + 1).attr = attribute;
       column += 2;
     } else {
-      Cell& cell = m.At(row, column++);
-      SetCellChar(cell, TextCellChar(c.ch));
-      cell.attr = attribute;
+      m.At(row, column++) = MakeCell(CellCharOf(c, set), attribute);
     }
     written += c.width;
   }
