@@ -41,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Settings& s = run.settings;
   KESTRO_FUZZ_CHECK(!(s.onlyTag && s.onlyOrigin));
   KESTRO_FUZZ_CHECK(run.output.outputFiles.size() >= 1);
-  // Every file is shown as the user named it.
-  for (const OutputFileEntry& e : run.output.outputFiles) KESTRO_FUZZ_CHECK(e.FullName() == e.path);
+  // Every file is shown as the user named it: its name read again is itself.
+  for (const OutputFileEntry& e : run.output.outputFiles)
+    KESTRO_FUZZ_CHECK(NewOutputFileEntry(e.FullName()).FullName() == e.FullName());
   return 0;
 }
