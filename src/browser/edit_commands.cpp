@@ -69,7 +69,7 @@ Box DrawBox(Machine& m, int top, int width, const std::vector<std::string>& rows
 
 // A file name in the user's own letters, over the blanks of a box row.
 void PutName(Machine& m, int row, int column, std::string_view name, int width) {
-  PutSetText(m, row, column, name, m.localeCharset, NameAttr, width);
+  PutSetText(m, row, column, name, m.localeCharset(), NameAttr, width);
 }
 
 // The next key: a plain byte, or an extended key's scan code with 0x100 set.
@@ -87,7 +87,7 @@ void Notice(Run& run, const std::vector<std::string>& rows, std::string_view nam
   WaitRetrace(m);
   int width = 0;
   for (const std::string& r : rows) width = std::max(width, static_cast<int>(r.size()) + 2);
-  if (!name.empty()) width = std::max(width, static_cast<int>(CharCount(m.localeCharset, name)) + 4);
+  if (!name.empty()) width = std::max(width, static_cast<int>(CharCount(m.localeCharset(), name)) + 4);
   const auto draw = [&] {
     const Box box = DrawBox(m, 9, width, rows);
     if (nameRow >= 0) PutName(m, box.top + 1 + nameRow, box.left + 3, name, box.width - 3);
@@ -119,7 +119,7 @@ int ChoiceBox(Run& run, const std::vector<std::string>& text, std::string_view n
   }
   int width = static_cast<int>(row.size()) + 2;
   for (const std::string& t : text) width = std::max(width, static_cast<int>(t.size()) + 2);
-  if (!name.empty()) width = std::max(width, static_cast<int>(CharCount(m.localeCharset, name)) + 4);
+  if (!name.empty()) width = std::max(width, static_cast<int>(CharCount(m.localeCharset(), name)) + 4);
   std::vector<std::string> rows = text;
   const int choiceRow = static_cast<int>(rows.size());
   const int pad = (width - static_cast<int>(row.size())) / 2;
@@ -173,7 +173,7 @@ int FileMenu(Run& run, bool move) {
   const std::string title = move ? " Move to: " : " Copy to: ";
   int width = static_cast<int>(title.size()) + 4;
   for (int i = 1; i <= count; ++i)
-    width = std::max(width, static_cast<int>(CharCount(m.localeCharset, files[static_cast<size_t>(i)].FullName())) + 4);
+    width = std::max(width, static_cast<int>(CharCount(m.localeCharset(), files[static_cast<size_t>(i)].FullName())) + 4);
   width = std::min(width, ScreenColumns - 8);
 
   ScreenBuffer saved;
@@ -495,7 +495,7 @@ void ShowEditTitle(Run& run) {
                             (s.Unsaved(list) ? ", changed " : " ");
   const int room = TitleLastColumn - TitleFirstColumn + 1 - static_cast<int>(count.size()) - 1;
   PutCell(m, TitleRow, TitleFirstColumn, ' ', TitleAttr);
-  const int used = PutSetText(m, TitleRow, TitleFirstColumn + 1, s.path, m.localeCharset, TitleAttr, room);
+  const int used = PutSetText(m, TitleRow, TitleFirstColumn + 1, s.path, m.localeCharset(), TitleAttr, room);
   PutText(m, TitleRow, TitleFirstColumn + 1 + used, count, TitleAttr);
 }
 

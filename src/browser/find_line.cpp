@@ -137,11 +137,11 @@ class FindLineSession {
       Draw();
     });
     // Any letter the terminal sends, whatever the lines' set: characters come as UTF-8.
-    const Charset keys = m.keyCharset;
-    m.keyCharset = Charset::Utf8;
+    const Charset keys = m.keyCharset();
+    m.SetKeyCharset(Charset::Utf8);
     SetCursorShape(m, 1);
     Loop();
-    m.keyCharset = keys;
+    m.SetKeyCharset(keys);
     SetCursorShape(m, 0);
     RestoreRow(savedRow_);
     t.statusHeld = false;
@@ -197,7 +197,7 @@ class FindLineSession {
 
   // The character a key byte begins, its bytes read as the terminal sent them.
   std::optional<char32_t> TypedChar(uint8_t key) {
-    const Charset set = run_.machine.keyCharset;
+    const Charset set = run_.machine.keyCharset();
     std::string bytes(1, static_cast<char>(key));
     if (IsMultiByte(set) && key >= 0x80) {
       const size_t length = key >= 0xF0 ? 4 : key >= 0xE0 ? 3 : key >= 0xC0 ? 2 : 1;

@@ -159,7 +159,7 @@ void LineEditor(Run& run, int row, std::string& text) {
   Machine& m = run.machine;
   // The line is edited, typed into and kept in its own set.
   const Charset set = run.settings.SetOf(text);
-  m.keyCharset = set;
+  m.SetKeyCharset(set);
   EditText w = Split(TrimRight(text, set), set);
   int p = std::min(static_cast<int>(w.size()) + 1, EditWidth);
   bool insert = true;

@@ -179,7 +179,7 @@ class Dialog {
       return;
     }
     const std::string& name = run_.output.outputFiles[static_cast<size_t>(entry - 1)].fileName;
-    const Charset set = m_.localeCharset;
+    const Charset set = m_.localeCharset();
     if (set == Charset::Cp437) {
       WriteText(m_, PaneFieldText(name));
       return;

@@ -206,7 +206,7 @@ void PrepareArea(Run& run) {
     run.area.guessedSets = true;
   }
   // The editor types what the tagline file's lines can hold.
-  run.machine.keyCharset = run.settings.charset;
+  run.machine.SetKeyCharset(run.settings.charset);
 }
 
 void ScanArea(Run& run, MessageBase& base, const std::string& path) {

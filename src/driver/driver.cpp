@@ -248,7 +248,7 @@ int RunEditSequence(Run& run, const std::vector<std::string>& args) {
   const std::string path = run.output.outputPath();
   for (size_t i = 2; i < args.size(); ++i) {
     std::string s = args[i];
-    UpperCaseIn(s, m.localeCharset);
+    UpperCaseIn(s, m.localeCharset());
     if (!HandleSwitch(run, s, args[i])) return StartupErrorExit;
   }
   // Only a plain file can be read whole and written back: a pipe or a device never ends.
@@ -385,7 +385,7 @@ int RunSequence(Run& run, const std::vector<std::string>& args) {
 
   for (size_t i = areaType ? 4 : 2; i < args.size(); ++i) {
     std::string s = args[i];
-    UpperCaseIn(s, m.localeCharset);
+    UpperCaseIn(s, m.localeCharset());
     if (!HandleSwitch(run, s, args[i])) return StartupErrorExit;
   }
 

@@ -245,7 +245,7 @@ void ConsoleMachine::ReadInput() {
       const INPUT_RECORD& r = records[i];
       if (r.EventType == KEY_EVENT) {
         const KEY_EVENT_RECORD& k = r.Event.KeyEvent;
-        translator_.SetCharset(keyCharset);
+        translator_.SetCharset(keyCharset());
         translator_.Feed({k.bKeyDown != FALSE, k.wRepeatCount, k.wVirtualKeyCode,
                           static_cast<char16_t>(k.uChar.UnicodeChar), k.dwControlKeyState},
                          keys_);

@@ -44,7 +44,7 @@ void HeadlessMachine::RunCalls() {
     if (script_.front().kind == Step::Typed) {
       std::string bytes;
       const char32_t ch = script_.front().ch;
-      if (!TypedBytes(keyCharset, ch, bytes) && IsTypedLetter(ch)) bytes = {'\0', static_cast<char>(scan::NoSuchLetter)};
+      if (!TypedBytes(keyCharset(), ch, bytes) && IsTypedLetter(ch)) bytes = {'\0', static_cast<char>(scan::NoSuchLetter)};
       script_.pop_front();
       for (auto b = bytes.rbegin(); b != bytes.rend(); ++b)
         script_.push_front({Step::KeyByte, static_cast<uint8_t>(*b), 0, 0, {}});

@@ -23,7 +23,7 @@ class HeadlessMachine : public Machine {
   HeadlessMachine& Extended(uint8_t scanCode);               // 0, then the scan code
   HeadlessMachine& Type(std::string_view cp437);             // each byte as a key
   // Characters typed on a terminal (UTF-8 here): each one reaches the program as its
-  // bytes in keyCharset at the time it is read, or not at all, as the terminal gives it.
+  // bytes in keyCharset() at the time it is read, or not at all, as the terminal gives it.
   HeadlessMachine& TypeText(std::string_view utf8);
   HeadlessMachine& Ticks(uint64_t n);                        // let n ticks pass first
   HeadlessMachine& Then(std::function<void()> step);         // run a check at this point

@@ -66,11 +66,15 @@ class Machine {
   virtual void WriteStdoutName(std::string_view name) { WriteStdout(name); }
   virtual void WriteStderrName(std::string_view name) { WriteStderr(name); }
 
-  // The set a typed character is given in: its bytes, one key each (the message's set,
-  // so that the editor types what the line can hold); one it lacks is no key.
-  Charset keyCharset = Charset::Cp437;
-  // The set of the user's locale, in which names of files are shown.
-  Charset localeCharset = Charset::Cp437;
+  // The set a typed character is given in: its bytes, one key each (the set of the line
+  // typed into, so that the editor types what the line can hold); one it lacks is the
+  // key scan::NoSuchLetter.
+  Charset keyCharset() const { return keyCharset_; }
+  void SetKeyCharset(Charset set) { keyCharset_ = set; }
+  // The set of the user's locale, in which names of files are shown; the backend takes
+  // it from the locale.
+  Charset localeCharset() const { return localeCharset_; }
+  void SetLocaleCharset(Charset set) { localeCharset_ = set; }
 
   // Keys: DOS key bytes (a plain byte, or 0 followed by a scan code).
   // PollKey never blocks. At end of input every poll yields Esc (27).
@@ -112,6 +116,8 @@ class Machine {
   void FitPicture(int terminalRows);
 
  private:
+  Charset keyCharset_ = Charset::Cp437;
+  Charset localeCharset_ = Charset::Cp437;
   uint32_t pictureGeneration_ = 0;
   std::function<void()> tickHandler_;
   uint64_t ticksRun_ = 0;

@@ -108,7 +108,7 @@ bool StartsWith(const char* s, std::string_view prefix) {
 TerminalMachine::TerminalMachine(TerminalOptions options) : options_(std::move(options)) {
   start_ = MonotonicNanos();
   // Standard output is in the locale's set too, with or without a terminal to draw on.
-  localeCharset = LocaleCharset();
+  SetLocaleCharset(LocaleCharset());
   tty_ = ::open(options_.ttyPath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (tty_ >= 0 && !::isatty(tty_)) {
     ::close(tty_);
@@ -146,7 +146,7 @@ TerminalMachine::~TerminalMachine() {
 
 void TerminalMachine::ReadCapabilities() {
   TerminalCaps caps;
-  caps.charset = localeCharset;
+  caps.charset = localeCharset();
   if (widthLocale) caps.charWidth = LocaleCharWidth;
   const char* term = std::getenv("TERM");
   const char* colorterm = std::getenv("COLORTERM");
@@ -390,8 +390,8 @@ void TerminalMachine::WriteOut(int fd, std::string_view bytes) {
   }
 }
 
-void TerminalMachine::WriteStdout(std::string_view cp437) { WriteOut(1, PlainText(cp437, pendingCr_, localeCharset)); }
-void TerminalMachine::WriteStderr(std::string_view cp437) { WriteOut(2, PlainText(cp437, pendingCrErr_, localeCharset)); }
+void TerminalMachine::WriteStdout(std::string_view cp437) { WriteOut(1, PlainText(cp437, pendingCr_, localeCharset())); }
+void TerminalMachine::WriteStderr(std::string_view cp437) { WriteOut(2, PlainText(cp437, pendingCrErr_, localeCharset())); }
 void TerminalMachine::WriteStdoutName(std::string_view name) { WriteOut(1, NameText(name, pendingCr_)); }
 void TerminalMachine::WriteStderrName(std::string_view name) { WriteOut(2, NameText(name, pendingCrErr_)); }
 
@@ -463,7 +463,7 @@ void TerminalMachine::ReadInput(int timeoutMillis) {
     char buf[4096];
     const ssize_t got = ::read(tty_, buf, sizeof buf);
     if (got > 0) {
-      decoder_.SetCharsets(writer_.caps().charset, keyCharset);
+      decoder_.SetCharsets(writer_.caps().charset, keyCharset());
       decoder_.Feed(std::string_view(buf, static_cast<size_t>(got)), MonotonicNanos());
     } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
       LostTerminal();

@@ -141,7 +141,7 @@ void WriteChar(Machine& m, char32_t ch, int width) {
 namespace {
 
 void WriteNameTo(Machine& m, std::string_view name, bool toStderr) {
-  const Charset set = m.localeCharset;
+  const Charset set = m.localeCharset();
   if (set == Charset::Cp437) {
     if (toStderr) WriteErrorText(m, name); else WriteText(m, name);
     return;

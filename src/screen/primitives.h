@@ -52,7 +52,7 @@ uint32_t TextCellChar(char32_t ch);
 void WriteChar(Machine& m, char32_t ch, int width = 1);
 // The cells of a wide character at (row, column) and (row, column + 1).
 void PutWideChar(Machine& m, int row, int column, char32_t ch);
-// A file name as the user's locale spells it (Machine::localeCharset), at the cursor in
+// A file name as the user's locale spells it (Machine::localeCharset()), at the cursor in
 // the full-screen phase, on standard output before it.
 void WriteName(Machine& m, std::string_view name);
 // The same where error text goes.

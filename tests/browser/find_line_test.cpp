@@ -131,14 +131,14 @@ class FindInSet : public FindLineTest, public ::testing::WithParamInterface<SetC
 TEST_P(FindInSet, FindsByLetters) {
   const SetCase& c = GetParam();
   run->settings.charset = c.set;
-  machine.keyCharset = c.set;
+  machine.SetKeyCharset(c.set);
   Texts tags = {"first line"};
   for (const std::string& t : c.tags) tags.push_back(Encode(c.set, Decode(Charset::Utf8, t)));
   Collect(tags, {});
   Keys(std::string("/") + c.typed + "{ENTER}");
   machine.Then([this, &c] {
     EXPECT_EQ(Encode(Charset::Utf8, Decode(c.set, Current())), c.current);
-    EXPECT_EQ(machine.keyCharset, c.set) << "the find line gives the key set back";
+    EXPECT_EQ(machine.keyCharset(), c.set) << "the find line gives the key set back";
   });
   Browse(*run);
   EXPECT_TRUE(machine.ScriptDone());

@@ -167,7 +167,7 @@ TEST_F(LineEditorTest, RowColoursCursorAndDrawing) {
 // the status line while it is edited, and the count goes once it is back under them.
 TEST_F(LineEditorTest, ByteCountShowsPastWhatGoldedKeeps) {
   run->settings.charset = Charset::Utf8;
-  machine.keyCharset = Charset::Utf8;
+  machine.SetKeyCharset(Charset::Utf8);
   std::string cyrillic;
   for (int i = 0; i < 39; ++i) cyrillic += "\xD0\x96";  // 39 letters, 78 bytes
   std::string shown, after;

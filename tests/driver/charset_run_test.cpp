@@ -218,7 +218,7 @@ TEST(CharsetRuns, FileNamesAreShownInTheLocalesLetters) {
   TempDir dir;
   WriteFile("msg.txt", "... tag\n");
   HeadlessMachine m;
-  m.localeCharset = Charset::Utf8;
+  m.SetLocaleCharset(Charset::Utf8);
   std::string screen;
   m.Extended(scan::F2);
   m.Then([&] { screen = m.Screen(); });
@@ -228,7 +228,7 @@ TEST(CharsetRuns, FileNamesAreShownInTheLocalesLetters) {
   EXPECT_NE(screen.find("Straße-über»"), std::string::npos) << screen;  // cut by letters, marked
 
   HeadlessMachine e;
-  e.localeCharset = Charset::Utf8;
+  e.SetLocaleCharset(Charset::Utf8);
   e.Key('x');
   EXPECT_EQ(RunKestro(e, {"out.txt", "Сообщение.msg"}), 1);
   EXPECT_EQ(e.stderrBytes, "\r\n\r\nERROR:    File not found Сообщение.msg (" + ErrorReason(ENOENT) +
