@@ -210,7 +210,7 @@ Charset ScanSetOf(const ScanRules& rules, std::string_view line) {
   size_t i = 0;
   while (i < line.size() && i < ScanWidth && static_cast<unsigned char>(line[i]) < 0x80) ++i;
   if (i == line.size() || i == ScanWidth) return rules.charset;
-  return IsUtf8Text(CutChars(Charset::Utf8, line, ScanWidth)) ? Charset::Utf8 : rules.charset;
+  return IsUtf8Prefix(line, ScanWidth) ? Charset::Utf8 : rules.charset;
 }
 
 LineNode* ScanLine(LineStore& store, const ScanRules& rules, std::string_view message) {

@@ -603,6 +603,35 @@ bool IsUtf8Text(std::string_view text) {
   return RunMachine(p, end, 0, seen) == 0;
 }
 
+bool IsUtf8Prefix(std::string_view text, size_t chars) {
+  // The cut counts lead bytes, eight at a time, and ends with the bytes the last lead
+  // calls for: for valid UTF-8 it is the cut by characters, and a text broken within
+  // that cut is broken within this one too.
+  if (chars == 0) return false;
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t size = text.size();
+  size_t i = 0, n = 0;
+  while (size - i >= 8) {
+    uint64_t word;
+    std::memcpy(&word, p + i, 8);
+    // One bit a continuation byte, summed by a multiply (no popcount instruction here).
+    const uint64_t continuations = (word & ~(word << 1) & 0x8080808080808080u) >> 7;
+    const size_t leads = 8 - static_cast<size_t>((continuations * 0x0101010101010101u) >> 56);
+    if (n + leads >= chars) break;
+    n += leads;
+    i += 8;
+  }
+  for (; i < size; ++i) {
+    const unsigned char b = p[i];
+    if ((b & 0xC0) == 0x80) continue;
+    if (++n == chars) {
+      i += b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+      break;
+    }
+  }
+  return IsUtf8Text(text.substr(0, std::min(i, size)));
+}
+
 bool IsValidUtf8(std::string_view text) {
   unsigned seen = 0;
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());

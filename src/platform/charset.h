@@ -73,6 +73,8 @@ std::optional<Charset> CharsetOfLocaleName(std::string_view locale);
 // Valid UTF-8 holding at least one character of more than one byte: the guess for one
 // line when no set is named.
 bool IsUtf8Text(std::string_view text);
+// IsUtf8Text of the first `chars` characters, the text read as UTF-8.
+bool IsUtf8Prefix(std::string_view text, size_t chars);
 // Valid UTF-8, ASCII alone included.
 bool IsValidUtf8(std::string_view text);
 

@@ -129,6 +129,21 @@ TEST(Charset, Utf8GuessNeedsValidTextWithAMultiByteSequence) {
   EXPECT_EQ((LineSets{Charset::Koi8R, false}.Of("Caf\xC3\xA9")), Charset::Koi8R);
 }
 
+// The guess on a line's first characters, against cutting by characters and then asking:
+// random mixes of ASCII, valid sequences and stray bytes, cut at every count.
+TEST(Charset, Utf8PrefixGuessIsTheGuessOfTheCutText) {
+  const std::string pieces[] = {"a", " ", "\xC3\xA9", "\xD0\x9F", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\x80",
+                                "\xFF", "\xC3", "\xE2\x82", "\xED\xA0\x80", "\x82", "\xE0\x80\x80"};
+  std::mt19937 random(7);
+  std::uniform_int_distribution<size_t> pick(0, std::size(pieces) - 1), length(0, 40);
+  for (int round = 0; round < 2000; ++round) {
+    std::string text;
+    for (size_t n = length(random); n > 0; --n) text += pieces[round % 3 == 0 ? pick(random) % 6 : pick(random)];
+    for (size_t chars = 0; chars <= 45; ++chars)
+      ASSERT_EQ(IsUtf8Prefix(text, chars), IsUtf8Text(CutChars(Charset::Utf8, text, chars))) << text << " " << chars;
+  }
+}
+
 TEST(Charset, KeyCharsFoldCaseAccentsAndYo) {
   const std::pair<std::u32string, std::string> cases[] = {
       {U"Тест", "ТЕСТ"}, {U"ТЕСТ", "ТЕСТ"}, {U"ёлка Ёж", "ЕЛКАЕЖ"}, {U"Café, çà!", "CAFECA"},
