@@ -245,10 +245,10 @@ struct DownFrames {
     CollectLines(run, 2000, 500);
     machine.SetTextMode();
     auto capture = [&machine](Frame& f) {
-      f.video = machine.video;
-      f.column = machine.cursorColumn;
-      f.row = machine.cursorRow;
-      f.shape = machine.cursorShape;
+      f.video = machine.Video();
+      f.column = machine.CursorColumn();
+      f.row = machine.CursorRow();
+      f.shape = machine.CursorShape();
     };
     after.resize(DownKeys);
     machine.Ticks(40).Extended(scan::PgDn).Then([&] { capture(before); });

@@ -109,13 +109,13 @@ void ScrollWindow(Run& run, int by) {
   const int first = Layout::WindowRow(1), last = Layout::WindowRow(WindowRows(run));
   if (by > 0) {
     for (int r = last - 1; r >= first; --r)
-      for (int c = Layout::WindowLeft; c <= Layout::WindowRight; ++c) m.At(r + 1, c) = m.At(r, c);
+      for (int c = Layout::WindowLeft; c <= Layout::WindowRight; ++c) PutCell(m, r + 1, c, m.CellAt(r, c));
   } else {
     for (int r = first + 1; r <= last; ++r)
-      for (int c = Layout::WindowLeft; c <= Layout::WindowRight; ++c) m.At(r - 1, c) = m.At(r, c);
+      for (int c = Layout::WindowLeft; c <= Layout::WindowRight; ++c) PutCell(m, r - 1, c, m.CellAt(r, c));
   }
   const int freed = by > 0 ? first : last;
-  for (int c = Layout::WindowLeft; c <= Layout::WindowRight; ++c) m.At(freed, c).ch = ' ';
+  for (int c = Layout::WindowLeft; c <= Layout::WindowRight; ++c) PutChar(m, freed, c, ' ');
 }
 
 // Draws `node` on window row `row`.
@@ -227,7 +227,7 @@ void DrawLine(Run& run, const LineNode* node) {
   Machine& m = run.machine;
   {
     const int row = GetCursor(m).row;
-    PutCell(m, row, 1, LineMark(run, node), m.At(row, 1).attr);
+    PutCell(m, row, 1, LineMark(run, node), m.CellAt(row, 1).attr);
   }
   const std::string_view text = node->text();
   const Charset set = run.settings.SetOf(text);
@@ -235,7 +235,7 @@ void DrawLine(Run& run, const LineNode* node) {
   TextWalk walk(text, set);
   for (WalkChar c; walk.Next(c);) {
     const char32_t ch = c.ch;
-    const int column = m.cursorColumn;
+    const int column = m.CursorColumn();
     if (ch == '\t') {
       if ((column / 8 + 1) * 8 > Layout::WindowRight) break;
     } else if (ch == '\b') {

@@ -108,7 +108,7 @@ void ShowMatch(Run& run, const ByteSpan& span) {
     } else {
       if (column + at.width - 1 > 78) break;
       for (int k = 0; k < at.width; ++k, ++column)
-        if (inside) m.At(row, column).attr = MatchAttr;
+        if (inside) SetAttributes(m, row, column, column, MatchAttr);
     }
   }
 }
@@ -303,18 +303,18 @@ class FindLineSession {
     if (cursor_ >= first_ + TextCells) first_ = cursor_ - TextCells + 1;
     const uint8_t attr = offered_ ? OfferedAttr : notFound_ ? NotFoundAttr : TextAttr;
     for (size_t i = first_; i < text_.size() && i < first_ + TextCells; ++i)
-      m.At(status, TextColumn + static_cast<int>(i - first_)) = MakeCell(TextCellChar(text_[i]), attr);
+      PutCell(m, status, TextColumn + static_cast<int>(i - first_), MakeCell(TextCellChar(text_[i]), attr));
     if (wrapped_ && !notFound_) PutText(m, status, NoteColumn, WrappedNote, LineAttr);
     MoveCursor(m, {status, TextColumn + static_cast<int>(cursor_ - first_)});
   }
 
   std::array<Cell, ScreenColumns> SaveRow() const {
     std::array<Cell, ScreenColumns> row;
-    for (int c = 0; c < ScreenColumns; ++c) row[static_cast<size_t>(c)] = run_.machine.At(StatusRow(run_.machine), c);
+    for (int c = 0; c < ScreenColumns; ++c) row[static_cast<size_t>(c)] = run_.machine.CellAt(StatusRow(run_.machine), c);
     return row;
   }
   void RestoreRow(const std::array<Cell, ScreenColumns>& row) {
-    for (int c = LineFirstColumn; c <= LineLastColumn; ++c) run_.machine.At(StatusRow(run_.machine), c) = row[static_cast<size_t>(c)];
+    for (int c = LineFirstColumn; c <= LineLastColumn; ++c) PutCell(run_.machine, StatusRow(run_.machine), c, row[static_cast<size_t>(c)]);
   }
 
   Run& run_;

@@ -93,7 +93,7 @@ void DrawScrollBar(Machine& m, int f) {
   const int track = ShownLines - 2 - ThumbHeight;
   const int steps = LastScrollLine - ShownLines + 1 - FirstScrollLine;
   const int top = first + 1 + (f - FirstScrollLine) * track / steps;
-  for (int r = top; r < top + ThumbHeight; ++r) m.At(r, BarColumn).ch = Thumb;
+  for (int r = top; r < top + ThumbHeight; ++r) PutChar(m, r, BarColumn, Thumb);
 }
 
 void DrawLines(Machine& m, int f) {

@@ -149,10 +149,10 @@ void DrawEditRow(Machine& m, std::string_view text, int row, Charset set) {
   for (WalkChar c; walk.Next(c);) {
     if (column + c.width > Layout::TextColumn + EditWidth) break;
     if (c.width == 2) PutWideChar(m, row, column, c.ch);
-    else SetCellChar(m.At(row, column), CellCharOf(c, set));
+    else PutChar(m, row, column, CellCharOf(c, set));
     column += c.width;
   }
-  for (; column < Layout::TextColumn + EditWidth; ++column) m.At(row, column).ch = ' ';
+  for (; column < Layout::TextColumn + EditWidth; ++column) PutChar(m, row, column, ' ');
 }
 
 void LineEditor(Run& run, int row, std::string& text) {

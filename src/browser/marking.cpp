@@ -40,7 +40,7 @@ void ToggleMark(Run& run) {
   list.SetMarked(c, !list.IsMarked(c));
   Machine& m = run.machine;
   const int row = Layout::WindowRow(v.barRow);
-  PutCell(m, row, 1, LineMark(run, c), m.At(row, 1).attr);
+  PutCell(m, row, 1, LineMark(run, c), m.CellAt(row, 1).attr);
   MoveDown(run);
   if (IsSeparator(v.currentNode)) MoveDown(run);
 }

@@ -159,7 +159,7 @@ class Dialog {
   void DrawMark(int number, bool focused) {
     const CheckBox& b = boxes_[number - 1];
     const bool on = Flag(number);
-    m_.At(Row(b.row), b.markColumn).ch = on ? CheckMark : ' ';
+    PutChar(m_, Row(b.row), b.markColumn, on ? CheckMark : ' ');
     const uint8_t attr = focused ? (on ? FocusOnAttr : FocusOffAttr) : (on ? OnAttr : OffAttr);
     SetAttributes(m_, Row(b.row), b.markColumn - 1, b.markColumn + 1, attr);
   }
@@ -245,7 +245,7 @@ class Dialog {
 
   // Only the characters move, so the highlight stays on its cell.
   void CopyPaneRow(int fromRow, int toRow) {
-    for (int c = 24; c <= 57; ++c) m_.At(toRow, c).ch = m_.At(fromRow, c).ch;
+    for (int c = 24; c <= 57; ++c) PutChar(m_, toRow, c, m_.CellAt(fromRow, c).ch);
   }
 
   // Down on the bottom pane row: the next list row comes into view.

@@ -23,7 +23,7 @@ const Cell Blank{' ', 0x00};
 
 void BlankBox(Machine& m, int x, int y) {
   for (int j = 0; j < BoxHeight; ++j)
-    for (int i = 0; i < BoxWidth; ++i) m.At(y + j, x + i) = Blank;
+    for (int i = 0; i < BoxWidth; ++i) PutCell(m, y + j, x + i, Blank);
 }
 }  // namespace
 
@@ -50,21 +50,21 @@ void ScreenSaver(Run& run) {
   while (!t.saverTickSeen) m.WaitForTick();
   t.saverTickSeen = false;
 
-  ScreenBuffer saved = m.video;
+  ScreenBuffer saved = m.Video();
   WaitRetrace(m);
-  m.video.fill(Blank);
+  FillScreen(m, Blank.attr, ' ');
 
   int x = -1, y = -1;
   const auto drawBox = [&] {
     for (int j = 0; j < BoxHeight; ++j)
       for (int i = 0; i < BoxWidth; ++i)
-        m.At(y + j, x + i) = Cell{static_cast<uint8_t>(box[j][static_cast<size_t>(i)]), BoxAttr};
+        PutCell(m, y + j, x + i, static_cast<uint8_t>(box[j][static_cast<size_t>(i)]), BoxAttr);
     SetAttributes(m, y + 1, x + 2, x + 14, TitleAttr);
   };
   // Laid out again under it, the screen is kept anew and the box stays in the picture.
   const ScreenLayers::Layer layer = run.layers.Push(m, [&] {
-    saved = m.video;
-    m.video.fill(Blank);
+    saved = m.Video();
+    FillScreen(m, Blank.attr, ' ');
     y = std::min(y, m.PictureRows() - BoxHeight);
     if (x >= 0) drawBox();
   });
@@ -89,7 +89,7 @@ void ScreenSaver(Run& run) {
   t.saverActive = false;
   WaitRetrace(m);
   // A picture of another height since: the screen is drawn for it instead.
-  if (saved.rows() == m.PictureRows()) m.video = saved;
+  RestoreScreen(m, saved);
 }
 
 }  // namespace kestro

@@ -142,8 +142,8 @@ void ConsoleMachine::SetTextMode() {
     closeRestore.input = H(input_);
   }
   fullScreen = true;
-  video.fill(Cell{});
-  cursorColumn = cursorRow = 0;
+  FillVideo(Cell{});
+  SetCursor(0, 0);
   shownValid_ = false;
   shownShape_ = -1;
   PresentNow();
@@ -163,7 +163,7 @@ void ConsoleMachine::RestoreTerminal() {
       CONSOLE_CURSOR_INFO cursor{25, TRUE};
       ::SetConsoleCursorInfo(H(screen_), &cursor);
       // The shell goes on where the program left its cursor.
-      const COORD at{static_cast<SHORT>(cursorColumn), static_cast<SHORT>(originTop_ + cursorRow)};
+      const COORD at{static_cast<SHORT>(CursorColumn()), static_cast<SHORT>(originTop_ + CursorRow())};
       ::SetConsoleCursorPosition(H(screen_), at);
     }
   }
@@ -290,7 +290,7 @@ void ConsoleMachine::PresentNow() {
   int first = ScreenRows, last = -1;
   for (int row = 0; row < ScreenRows; ++row) {
     const auto begin = static_cast<size_t>(row * ScreenColumns);
-    if (!shownValid_ || !std::equal(video.begin() + begin, video.begin() + begin + ScreenColumns, shown_.begin() + begin)) {
+    if (!shownValid_ || !std::equal(Video().begin() + begin, Video().begin() + begin + ScreenColumns, shown_.begin() + begin)) {
       first = std::min(first, row);
       last = row;
     }
@@ -298,7 +298,7 @@ void ConsoleMachine::PresentNow() {
   if (last >= first) {
     CHAR_INFO cells[ScreenCells];
     for (int i = first * ScreenColumns; i < (last + 1) * ScreenColumns; ++i) {
-      const Cell& c = video[static_cast<size_t>(i)];
+      const Cell& c = Video()[static_cast<size_t>(i)];
       cells[i].Char.UnicodeChar = ConsoleGlyph(c);
       cells[i].Attributes = c.attr;  // the DOS attribute byte is the console's own
     }
@@ -306,21 +306,21 @@ void ConsoleMachine::PresentNow() {
     SMALL_RECT region{0, static_cast<SHORT>(top + first), ScreenColumns - 1, static_cast<SHORT>(top + last)};
     ::WriteConsoleOutputW(H(screen_), cells, COORD{ScreenColumns, ScreenRows}, COORD{0, static_cast<SHORT>(first)},
                           &region);
-    shown_ = video;
+    shown_ = Video();
     shownValid_ = true;
   }
-  const int shape = cursorShape;
+  const int shape = CursorShape();
   if (shape != shownShape_) {
-    CONSOLE_CURSOR_INFO info{CursorPercent(cursorShape), cursorShape != 0};
+    CONSOLE_CURSOR_INFO info{CursorPercent(CursorShape()), CursorShape() != 0};
     ::SetConsoleCursorInfo(H(screen_), &info);
     shownShape_ = shape;
   }
-  if (cursorColumn != shownColumn_ || cursorRow != shownRow_ || last >= first) {
-    const COORD at{static_cast<SHORT>(std::clamp(cursorColumn, 0, ScreenColumns - 1)),
-                   static_cast<SHORT>(originTop_ + std::clamp(cursorRow, 0, ScreenRows - 1))};
+  if (CursorColumn() != shownColumn_ || CursorRow() != shownRow_ || last >= first) {
+    const COORD at{static_cast<SHORT>(std::clamp(CursorColumn(), 0, ScreenColumns - 1)),
+                   static_cast<SHORT>(originTop_ + std::clamp(CursorRow(), 0, ScreenRows - 1))};
     ::SetConsoleCursorPosition(H(screen_), at);
-    shownColumn_ = cursorColumn;
-    shownRow_ = cursorRow;
+    shownColumn_ = CursorColumn();
+    shownRow_ = CursorRow();
   }
 }
 

@@ -104,8 +104,8 @@ void HeadlessMachine::Resize(int columns, int rows) {
 void HeadlessMachine::SetTextMode() {
   ++setTextModeCalls;
   fullScreen = true;
-  video.fill(Cell{});
-  cursorColumn = cursorRow = 0;
+  FillVideo(Cell{});
+  SetCursor(0, 0);
 }
 
 void HeadlessMachine::RestoreTerminal() {
@@ -127,7 +127,7 @@ TimeOfDay HeadlessMachine::LocalTime() {
 std::string HeadlessMachine::Text(int row, int column, int length) const {
   std::string s;
   for (int c = column; c < column + length && c < ScreenColumns; ++c) {
-    const Cell& cell = video[static_cast<size_t>(row * ScreenColumns + c)];
+    const Cell& cell = Video()[static_cast<size_t>(row * ScreenColumns + c)];
     if (!IsUnicodeCell(cell)) {
       s += static_cast<char>(cell.ch);
       continue;
@@ -142,8 +142,8 @@ std::string HeadlessMachine::Row(int row) const {
   std::string s;
   // As a terminal shows it: a wide character once, over its two cells.
   for (int c = 0; c < ScreenColumns; ++c) {
-    const Cell& cell = video[static_cast<size_t>(row * ScreenColumns + c)];
-    if (IsRightHalf(cell) && c > 0 && IsWideCell(video[static_cast<size_t>(row * ScreenColumns + c - 1)])) continue;
+    const Cell& cell = Video()[static_cast<size_t>(row * ScreenColumns + c)];
+    if (IsRightHalf(cell) && c > 0 && IsWideCell(Video()[static_cast<size_t>(row * ScreenColumns + c - 1)])) continue;
     AppendUtf8(s, CellGlyph(cell));
   }
   return s;
@@ -161,7 +161,7 @@ std::string HeadlessMachine::Screen() const {
 std::vector<uint8_t> HeadlessMachine::Attrs(int row, int column, int length) const {
   std::vector<uint8_t> a;
   for (int c = column; c < column + length && c < ScreenColumns; ++c)
-    a.push_back(video[static_cast<size_t>(row * ScreenColumns + c)].attr);
+    a.push_back(Video()[static_cast<size_t>(row * ScreenColumns + c)].attr);
   return a;
 }
 

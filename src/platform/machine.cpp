@@ -29,12 +29,12 @@ void Machine::WaitForTick() {
 
 void Machine::FitPicture(int terminalRows) {
   const int rows = std::max(terminalRows, MinScreenRows);
-  if (rows == video.rows()) return;
+  if (rows == video_.rows()) return;
   // The rows that still fit stay until the program draws the picture anew.
   ScreenBuffer fitted(rows);
-  std::copy_n(video.begin(), static_cast<size_t>(std::min(rows, video.rows()) * ScreenColumns), fitted.begin());
-  video = std::move(fitted);
-  cursorRow = std::min(cursorRow, rows - 1);
+  std::copy_n(video_.begin(), static_cast<size_t>(std::min(rows, video_.rows()) * ScreenColumns), fitted.begin());
+  video_ = std::move(fitted);
+  cursorRow_ = std::min(cursorRow_, rows - 1);
   ++pictureGeneration_;
 }
 

@@ -28,20 +28,32 @@ class Machine {
  public:
   virtual ~Machine() = default;
 
-  // Video buffer, written directly by the code above the platform, whole cells or one byte.
-  ScreenBuffer video{};
-  Cell& At(int row, int column) { return video.At(row, column); }
+  // The picture's cells, 0-based (row, column). Above the platform they are written through
+  // the screen primitives (screen/primitives.h), which use At().
+  const ScreenBuffer& Video() const { return video_; }
+  Cell CellAt(int row, int column) const { return video_.At(row, column); }
+  Cell& At(int row, int column) { return video_.At(row, column); }
+  void FillVideo(Cell cell) { video_.fill(cell); }
+  // A picture saved earlier; one saved at another height is not put back.
+  void SetVideo(const ScreenBuffer& cells) {
+    if (cells.rows() == video_.rows()) video_ = cells;
+  }
 
   // The picture is 80 columns wide and as tall as the terminal (24 rows at the least);
   // the backend centres it across a wider one. A new height keeps the rows that fit and
   // counts one more generation: what was drawn for another one is laid out again.
-  int PictureRows() const { return video.rows(); }
+  int PictureRows() const { return video_.rows(); }
   uint32_t PictureGeneration() const { return pictureGeneration_; }
 
   // Cursor, 0-based, and its shape (0 hidden, 1 underline, 2 half block, 3+ block).
-  int cursorColumn = 0;
-  int cursorRow = 0;
-  uint8_t cursorShape = 1;
+  int CursorRow() const { return cursorRow_; }
+  int CursorColumn() const { return cursorColumn_; }
+  uint8_t CursorShape() const { return cursorShape_; }
+  void SetCursor(int row, int column) {
+    cursorRow_ = row;
+    cursorColumn_ = column;
+  }
+  void SetCursorShape(uint8_t shape) { cursorShape_ = shape; }
 
   // Files, shared by both programs; tests may inject failures here.
   DosFiles files;
@@ -116,6 +128,10 @@ class Machine {
   void FitPicture(int terminalRows);
 
  private:
+  ScreenBuffer video_{};
+  int cursorColumn_ = 0;
+  int cursorRow_ = 0;
+  uint8_t cursorShape_ = 1;
   Charset keyCharset_ = Charset::Cp437;
   Charset localeCharset_ = Charset::Cp437;
   uint32_t pictureGeneration_ = 0;

@@ -265,7 +265,7 @@ std::string TerminalMachine::LeaveSequence(bool atMachineCursor) const {
     s += rmcup_;
   } else if (atMachineCursor && !TooSmall()) {
     // The last picture stays; the shell goes on where the program left its cursor.
-    s += CursorTo(cursorRow, cursorColumn);
+    s += CursorTo(CursorRow(), CursorColumn());
   } else {
     s += CursorTo(PictureRows() - 1, 0) + "\r\n";
   }
@@ -310,8 +310,8 @@ void TerminalMachine::SetTextMode() {
     WriteTty(s);
   }
   fullScreen = true;
-  video.fill(Cell{});
-  cursorColumn = cursorRow = 0;
+  FillVideo(Cell{});
+  SetCursor(0, 0);
   writer_.Invalidate();
   tooSmallShown_ = false;
   clearNeeded_ = false;
@@ -522,7 +522,7 @@ bool TerminalMachine::KeyQueued() {
 bool TerminalMachine::FrameWaiting() const {
   if (tty_ < 0 || ttyGone_) return false;
   if (TooSmall()) return !tooSmallShown_;
-  return clearNeeded_ || !writer_.Shows(video, cursorColumn, cursorRow, cursorShape);
+  return clearNeeded_ || !writer_.Shows(Video(), CursorColumn(), CursorRow(), CursorShape());
 }
 
 void TerminalMachine::Present() {
@@ -567,7 +567,7 @@ void TerminalMachine::PresentNow() {
     writer_.Invalidate();
     clearNeeded_ = false;
   }
-  writer_.Render(video, cursorColumn, cursorRow, cursorShape, frameBytes_);
+  writer_.Render(Video(), CursorColumn(), CursorRow(), CursorShape(), frameBytes_);
   if (frameBytes_.empty()) return;
   lastPresent_ = MonotonicNanos();
   WriteTty(frameBytes_);

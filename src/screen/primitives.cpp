@@ -7,14 +7,13 @@
 
 namespace kestro {
 
-ScreenPos GetCursor(const Machine& m) { return {m.cursorRow, m.cursorColumn}; }
+ScreenPos GetCursor(const Machine& m) { return {m.CursorRow(), m.CursorColumn()}; }
 
 void MoveCursor(Machine& m, ScreenPos at) {
-  m.cursorRow = std::clamp(at.row, 0, m.PictureRows() - 1);
-  m.cursorColumn = std::clamp(at.column, 0, ScreenColumns - 1);
+  m.SetCursor(std::clamp(at.row, 0, m.PictureRows() - 1), std::clamp(at.column, 0, ScreenColumns - 1));
 }
 
-void SetCursorShape(Machine& m, uint8_t shape) { m.cursorShape = shape >= 3 ? 3 : shape; }
+void SetCursorShape(Machine& m, uint8_t shape) { m.SetCursorShape(shape >= 3 ? 3 : shape); }
 
 void WaitRetrace(Machine& m) {
   m.Present();
@@ -23,12 +22,12 @@ void WaitRetrace(Machine& m) {
 
 void SetTextMode(Machine& m) { m.SetTextMode(); }
 
-void FillScreen(Machine& m, uint8_t attribute, uint8_t ch) { m.video.fill(Cell{ch, attribute}); }
+void FillScreen(Machine& m, uint8_t attribute, uint8_t ch) { m.FillVideo(Cell{ch, attribute}); }
 
 void SaveScreenBody(Machine& m, ScreenBuffer& buffer) {
   const Layout layout = LayoutOf(m);
   if (buffer.rows() != m.PictureRows()) buffer = ScreenBuffer(m.PictureRows());
-  std::copy(m.video.begin() + Layout::BodyTop * ScreenColumns, m.video.begin() + (layout.BodyBottom() + 1) * ScreenColumns,
+  std::copy(m.Video().begin() + Layout::BodyTop * ScreenColumns, m.Video().begin() + (layout.BodyBottom() + 1) * ScreenColumns,
             buffer.begin() + Layout::BodyTop * ScreenColumns);
 }
 
@@ -37,9 +36,11 @@ void RestoreScreenBody(Machine& m, const ScreenBuffer& buffer) {
   // itself out again.
   if (buffer.rows() != m.PictureRows()) return;
   const Layout layout = LayoutOf(m);
-  std::copy(buffer.begin() + Layout::BodyTop * ScreenColumns, buffer.begin() + (layout.BodyBottom() + 1) * ScreenColumns,
-            m.video.begin() + Layout::BodyTop * ScreenColumns);
+  for (int r = Layout::BodyTop; r <= layout.BodyBottom(); ++r)
+    for (int c = 0; c < ScreenColumns; ++c) m.At(r, c) = buffer.At(r, c);
 }
+
+void RestoreScreen(Machine& m, const ScreenBuffer& picture) { m.SetVideo(picture); }
 
 std::string RepeatChar(int count, uint8_t ch) {
   return std::string(static_cast<size_t>(std::clamp(count, 0, 255)), static_cast<char>(ch));
@@ -48,37 +49,47 @@ std::string RepeatChar(int count, uint8_t ch) {
 namespace {
 
 void ScrollUp(Machine& m) {
-  std::copy(m.video.begin() + ScreenColumns, m.video.end(), m.video.begin());
-  std::fill(m.video.end() - ScreenColumns, m.video.end(), Cell{' ', 0x07});
+  const int last = m.PictureRows() - 1;
+  for (int r = 0; r < last; ++r)
+    for (int c = 0; c < ScreenColumns; ++c) m.At(r, c) = m.CellAt(r + 1, c);
+  for (int c = 0; c < ScreenColumns; ++c) m.At(last, c) = Cell{' ', 0x07};
 }
 
 void NewLine(Machine& m) {
-  if (m.cursorRow == m.PictureRows() - 1) ScrollUp(m); else ++m.cursorRow;
+  if (m.CursorRow() == m.PictureRows() - 1) ScrollUp(m); else m.SetCursor(m.CursorRow() + 1, m.CursorColumn());
+}
+
+void SetCursorColumn(Machine& m, int column) { m.SetCursor(m.CursorRow(), column); }
+
+// Columns on; past the last one the cursor takes the next line.
+void Advance(Machine& m, int columns) {
+  SetCursorColumn(m, m.CursorColumn() + columns);
+  if (m.CursorColumn() == ScreenColumns) {
+    SetCursorColumn(m, 0);
+    NewLine(m);
+  }
 }
 
 void WriteOnCells(Machine& m, std::string_view text) {
   for (unsigned char c : text) {
     switch (c) {
       case 7: m.Bell(); break;
-      case 8: if (m.cursorColumn > 0) --m.cursorColumn; break;
+      case 8: if (m.CursorColumn() > 0) SetCursorColumn(m, m.CursorColumn() - 1); break;
       case 9: {
-        const int next = (m.cursorColumn / 8 + 1) * 8;
+        const int next = (m.CursorColumn() / 8 + 1) * 8;
         if (next >= ScreenColumns) {
-          m.cursorColumn = 0;
+          SetCursorColumn(m, 0);
           NewLine(m);
         } else {
-          m.cursorColumn = next;
+          SetCursorColumn(m, next);
         }
         break;
       }
       case 10: NewLine(m); break;
-      case 13: m.cursorColumn = 0; break;
+      case 13: SetCursorColumn(m, 0); break;
       default:
-        m.At(m.cursorRow, m.cursorColumn).ch = c;
-        if (++m.cursorColumn == ScreenColumns) {
-          m.cursorColumn = 0;
-          NewLine(m);
-        }
+        m.At(m.CursorRow(), m.CursorColumn()).ch = c;
+        Advance(m, 1);
     }
   }
 }
@@ -115,13 +126,9 @@ void PutWideChar(Machine& m, int row, int column, char32_t ch) {
 }
 
 void WriteChar(Machine& m, char32_t ch, int width) {
-  if (width == 2 && m.fullScreen && m.cursorColumn + 1 < ScreenColumns) {
-    PutWideChar(m, m.cursorRow, m.cursorColumn, ch);
-    m.cursorColumn += 2;
-    if (m.cursorColumn == ScreenColumns) {
-      m.cursorColumn = 0;
-      NewLine(m);
-    }
+  if (width == 2 && m.fullScreen && m.CursorColumn() + 1 < ScreenColumns) {
+    PutWideChar(m, m.CursorRow(), m.CursorColumn(), ch);
+    Advance(m, 2);
     return;
   }
   if (ch < 0x80 || !m.fullScreen) {
@@ -131,11 +138,8 @@ void WriteChar(Machine& m, char32_t ch, int width) {
     WriteText(m, std::string_view(&c, 1));
     return;
   }
-  SetCellChar(m.At(m.cursorRow, m.cursorColumn), TextCellChar(ch));
-  if (++m.cursorColumn == ScreenColumns) {
-    m.cursorColumn = 0;
-    NewLine(m);
-  }
+  SetCellChar(m.At(m.CursorRow(), m.CursorColumn()), TextCellChar(ch));
+  Advance(m, 1);
 }
 
 namespace {

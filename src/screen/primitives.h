@@ -39,6 +39,11 @@ uint16_t KeyWaiting(Machine& m);
 inline void PutCell(Machine& m, int row, int column, uint8_t ch, uint8_t attribute) {
   m.At(row, column) = Cell{ch, attribute};
 }
+inline void PutCell(Machine& m, int row, int column, Cell cell) { m.At(row, column) = cell; }
+// A cell's character, its attribute kept.
+inline void PutChar(Machine& m, int row, int column, uint32_t ch) { SetCellChar(m.At(row, column), ch); }
+// The whole picture put back as saved (Machine::Video()); one saved at another height is not.
+void RestoreScreen(Machine& m, const ScreenBuffer& picture);
 void PutText(Machine& m, int row, int column, std::string_view text, uint8_t attribute);
 void SetAttributes(Machine& m, int row, int fromColumn, int toColumn, uint8_t attribute);
 

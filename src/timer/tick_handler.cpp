@@ -64,8 +64,8 @@ std::string_view AlertMessage(uint8_t kind) {
 int StatusRow(const Machine& m) { return LayoutOf(m).StatusRow(); }
 
 void PutTwoDigits(Machine& m, int column, uint8_t value) {
-  m.At(StatusRow(m), column).ch = static_cast<uint8_t>('0' + value / 10 % 10);
-  m.At(StatusRow(m), column + 1).ch = static_cast<uint8_t>('0' + value % 10);
+  PutChar(m, StatusRow(m), column, static_cast<uint8_t>('0' + value / 10 % 10));
+  PutChar(m, StatusRow(m), column + 1, static_cast<uint8_t>('0' + value % 10));
 }
 
 void PutClock(Machine& m) {
@@ -95,7 +95,7 @@ void PutMarquee(Machine& m, TickBlock& t) {
   while (n < width) band[n++] = ' ';
 
   const int row = StatusRow(m);
-  for (size_t k = 0; k < width; ++k) m.At(row, t.marqueeFirst + static_cast<int>(k)).ch = band[k];
+  for (size_t k = 0; k < width; ++k) PutChar(m, row, t.marqueeFirst + static_cast<int>(k), band[k]);
 }
 
 // One step of the marquee.
@@ -114,7 +114,7 @@ void SetAlertText(TickBlock& t, std::string_view message) {
 void PutAlert(Machine& m, TickBlock& t, bool cover) {
   const int row = StatusRow(m);
   if (cover)
-    for (int k = 0; k < AlertWidth; ++k) t.underAlert[static_cast<size_t>(k)] = m.At(row, AlertFirstColumn + k);
+    for (int k = 0; k < AlertWidth; ++k) t.underAlert[static_cast<size_t>(k)] = m.CellAt(row, AlertFirstColumn + k);
   PutText(m, row, AlertFirstColumn, std::string_view(reinterpret_cast<const char*>(t.alertText.data()), AlertWidth),
           AlertAttr);
 }
@@ -124,7 +124,7 @@ void ClearAlert(Machine& m, const TickBlock& t) {
   const int row = StatusRow(m);
   for (int c = AlertFirstColumn; c < AlertFirstColumn + AlertWidth; ++c) PutCell(m, row, c, ' ', StatusAttr);
   for (int c = AlertFirstColumn + 1; c < t.marqueeFirst - 1; ++c)
-    m.At(row, c) = t.underAlert[static_cast<size_t>(c - AlertFirstColumn)];
+    PutCell(m, row, c, t.underAlert[static_cast<size_t>(c - AlertFirstColumn)]);
 }
 
 // The alert's share of one tick; also run directly by ShowAlert when no handler is hooked.

@@ -160,8 +160,8 @@ TEST_F(FindLineTest, ShowsTheTextTheMatchAndWhetherItWrapped) {
     const auto attrs = BarAttrs(1, 8);
     EXPECT_EQ(attrs, (std::vector<uint8_t>{0x1F, 0x1E, 0x1E, 0x1E, 0x1E, 0x1E, 0x1F, 0x1F}));
     EXPECT_EQ(machine.Attrs(24, 7, 1)[0], 0x1F);
-    EXPECT_EQ(machine.cursorRow, 24);
-    EXPECT_EQ(machine.cursorColumn, 12);
+    EXPECT_EQ(machine.CursorRow(), 24);
+    EXPECT_EQ(machine.CursorColumn(), 12);
   });
   Keys("{F3}");
   machine.Then([this] {
@@ -180,7 +180,7 @@ TEST_F(FindLineTest, ShowsTheTextTheMatchAndWhetherItWrapped) {
   machine.Then([this, &before] {
     ExpectConsistent();
     EXPECT_EQ(machine.Row(24), before) << "the status row comes back";
-    EXPECT_EQ(machine.cursorShape, 0);
+    EXPECT_EQ(machine.CursorShape(), 0);
   });
   // Offered again: its own colour, and not looked for until taken up.
   Keys("{H}/");

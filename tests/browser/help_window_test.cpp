@@ -113,8 +113,8 @@ class HelpWindowTest : public test::RunTest {
  protected:
   void SetUp() override {
     for (int i = 0; i < ScreenCells; ++i)
-      machine.video[static_cast<size_t>(i)] = Cell{static_cast<uint8_t>('a' + i % 26), static_cast<uint8_t>(1 + i % 254)};
-    initial = machine.video;
+      machine.At(i / ScreenColumns, i % ScreenColumns) = Cell{static_cast<uint8_t>('a' + i % 26), static_cast<uint8_t>(1 + i % 254)};
+    initial = machine.Video();
   }
 
   void ExpectOutsideUntouched(bool statusRow = true) {
@@ -123,7 +123,7 @@ class HelpWindowTest : public test::RunTest {
         const bool window = r >= 2 && r <= 22 && c >= 9 && c <= 70;
         if (window || (r == 24 && !statusRow)) continue;
         const size_t i = static_cast<size_t>(r * ScreenColumns + c);
-        ASSERT_EQ(machine.video[i], initial[i]) << "row " << r << " column " << c;
+        ASSERT_EQ(machine.Video()[i], initial[i]) << "row " << r << " column " << c;
       }
   }
 
@@ -157,7 +157,7 @@ TEST(HelpText, EveryLineDrawsSixtyTwoCells) {
   for (int n = 1; n <= LastLine; ++n) {
     SCOPED_TRACE(testing::Message() << "line " << n);
     HeadlessMachine m;
-    m.video.fill(Cell{0, 0});
+    m.FillVideo(Cell{0, 0});
     const std::string_view line = HelpLine(n);
     EXPECT_LE(line.size(), 110u);
     EXPECT_EQ(line.substr(0, 1), "\\");
@@ -186,7 +186,7 @@ TEST(WriteColoured, CodesAndOddEnds) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     HeadlessMachine m;
-    m.video.fill(Cell{'.', 0x00});
+    m.FillVideo(Cell{'.', 0x00});
     WriteColoured(m, 3, 7, c.text);
     const int n = static_cast<int>(c.chars.size());
     EXPECT_EQ(m.Text(7, 3, n), c.chars);
@@ -206,7 +206,7 @@ TEST_F(HelpWindowTest, OpensAtTheTopAndEscRestores) {
   machine.Key(27);
   ShowHelp(*run);
   EXPECT_TRUE(machine.ScriptDone());
-  EXPECT_TRUE(machine.video == initial);
+  EXPECT_TRUE(machine.Video() == initial);
 }
 
 TEST_F(HelpWindowTest, UpAndDownScrollBetweenTheEnds) {
@@ -224,7 +224,7 @@ TEST_F(HelpWindowTest, UpAndDownScrollBetweenTheEnds) {
   machine.Key(13);
   ShowHelp(*run);
   EXPECT_TRUE(machine.ScriptDone());
-  EXPECT_TRUE(machine.video == initial);
+  EXPECT_TRUE(machine.Video() == initial);
 }
 
 TEST_F(HelpWindowTest, OnlyEnterAndEscClose) {
@@ -242,7 +242,7 @@ TEST_F(HelpWindowTest, OnlyEnterAndEscClose) {
   machine.Key(13);
   ShowHelp(*run);
   EXPECT_TRUE(machine.ScriptDone());
-  EXPECT_TRUE(machine.video == initial);
+  EXPECT_TRUE(machine.Video() == initial);
 }
 
 TEST_F(HelpWindowTest, TicksGoOnAndTheSaverStaysAway) {
@@ -259,7 +259,7 @@ TEST_F(HelpWindowTest, TicksGoOnAndTheSaverStaysAway) {
   ShowHelp(*run);
   RestoreTickHandler(*run);
   EXPECT_TRUE(machine.ScriptDone());
-  EXPECT_TRUE(std::equal(machine.video.begin(), machine.video.begin() + 24 * ScreenColumns, initial.begin()));
+  EXPECT_TRUE(std::equal(machine.Video().begin(), machine.Video().begin() + 24 * ScreenColumns, initial.begin()));
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ class LineEditorTest : public test::RunTest {
     ScriptKeys(machine, keys);
     LineEditor(*run, 5, text);
     EXPECT_TRUE(machine.ScriptDone()) << keys;
-    if (p) *p = machine.cursorColumn - 1;
+    if (p) *p = machine.CursorColumn() - 1;
     return text;
   }
 };
@@ -137,13 +137,13 @@ TEST_F(LineEditorTest, RowColoursCursorAndDrawing) {
   ScriptKeys(machine, "X");
   machine.Then([&] {
     during = machine.Attrs(5, 0, 80);
-    shapeInsert = machine.cursorShape;
+    shapeInsert = machine.CursorShape();
     EXPECT_EQ(machine.Text(5, 2, 6), "abcX  ");
-    EXPECT_EQ(machine.cursorColumn, 6);  // p = 5 is column 6
-    EXPECT_EQ(machine.cursorRow, 5);
+    EXPECT_EQ(machine.CursorColumn(), 6);  // p = 5 is column 6
+    EXPECT_EQ(machine.CursorRow(), 5);
   });
   ScriptKeys(machine, "{I}");
-  machine.Then([&] { shapeOverwrite = machine.cursorShape; });
+  machine.Then([&] { shapeOverwrite = machine.CursorShape(); });
   ScriptKeys(machine, "{ENTER}");
   std::string text = "abc";
   LineEditor(*run, 5, text);
@@ -155,7 +155,7 @@ TEST_F(LineEditorTest, RowColoursCursorAndDrawing) {
   EXPECT_EQ(during, green);
   EXPECT_EQ(shapeInsert, 1);
   EXPECT_EQ(shapeOverwrite, 3);
-  EXPECT_EQ(machine.cursorShape, 0);
+  EXPECT_EQ(machine.CursorShape(), 0);
   std::vector<uint8_t> bar(80, 0x1F);
   bar[0] = bar[79] = 0x07;
   EXPECT_EQ(machine.Attrs(5, 0, 80), bar);

@@ -50,12 +50,12 @@ TEST_F(Navigation, EmptyOriginGroupStopsAtTheLastTagline) {
   });
   const ScreenBuffer* before = nullptr;
   ScreenBuffer saved{};
-  Check([&] { saved = machine.video; before = &saved; });
+  Check([&] { saved = machine.Video(); before = &saved; });
   for (uint8_t k : {scan::Down, scan::End, scan::PgDn}) {
     machine.Extended(k).Then([&, k] {
       ExpectConsistent();
       EXPECT_EQ(Current(), "Tag 03") << int(k);
-      EXPECT_TRUE(machine.video == *before) << int(k);
+      EXPECT_TRUE(machine.Video() == *before) << int(k);
     });
   }
   // Tab from any tagline: the last tagline heads the window, the separator under it.
@@ -330,11 +330,11 @@ TEST_F(Navigation, HelpWindowReturnsToTheBrowser) {
   Collect(30, 5);
   Press(scan::Down);
   ScreenBuffer before{};
-  Check([&] { before = machine.video; });
-  machine.Extended(scan::F1).Then([&] { EXPECT_FALSE(machine.video == before); });  // help shown
+  Check([&] { before = machine.Video(); });
+  machine.Extended(scan::F1).Then([&] { EXPECT_FALSE(machine.Video() == before); });  // help shown
   machine.Key(27).Then([&] {
     ExpectConsistent();
-    EXPECT_TRUE(machine.video == before);
+    EXPECT_TRUE(machine.Video() == before);
   });
   PressByte(9);  // the browser still takes keys
   Check([this] { EXPECT_EQ(Current(), "Origin 01"); });

@@ -106,7 +106,7 @@ TEST_F(BrowseOptionsTest, EditedSortedLineMovesAndCtrlZTakesItBack) {
     EXPECT_EQ(WindowRow(2).substr(0, 5), "t tag");
     EXPECT_EQ(run->view.barRow, 1);
     EXPECT_EQ(machine.Attrs(4, 1, 78), std::vector<uint8_t>(78, 0x1F));
-    EXPECT_EQ(machine.cursorShape, 0);
+    EXPECT_EQ(machine.CursorShape(), 0);
     const std::vector<std::string> texts = Texts();
     EXPECT_EQ(texts[1], "b tag");
     EXPECT_EQ(texts[2], "d tag");
@@ -155,9 +155,9 @@ TEST_F(BrowseOptionsTest, RebuildingTheListEmptiesTheUndoStack) {
 TEST_F(BrowseOptionsTest, DialogOverTheBrowserRestoresItsScreen) {
   Lines({"one", "two"}, {"orig"});
   ScreenBuffer before{};
-  At([&] { before = machine.video; });
+  At([&] { before = machine.Video(); });
   ScriptKeys(machine, "{F2}");
-  At([&] { EXPECT_NE(machine.video, before); });
+  At([&] { EXPECT_NE(machine.Video(), before); });
   ScriptKeys(machine, "{TAB}{ENTER}{ESC}");  // a toggle, then Esc: the toggle stays
   At([&] {
     for (int r = 2; r <= 22; ++r)

@@ -126,7 +126,7 @@ TEST_F(OptionsDialogTest, OpensWithTheBoxMarksAndPaneAndEscChangesNothing) {
   Lines({"one", "two"}, {"orig"});
   run->settings.sortTag = true;
   run->settings.sound = true;
-  const ScreenBuffer before = machine.video;
+  const ScreenBuffer before = machine.Video();
   const Settings settingsBefore = run->settings;
   At([&] {
     const std::vector<std::string> text = {
@@ -165,7 +165,7 @@ TEST_F(OptionsDialogTest, OpensWithTheBoxMarksAndPaneAndEscChangesNothing) {
         }
   });
   Open("{ESC}");
-  EXPECT_EQ(machine.video, before);
+  EXPECT_EQ(machine.Video(), before);
   EXPECT_EQ(run->settings.sortTag, settingsBefore.sortTag);
   EXPECT_EQ(run->settings.sound, settingsBefore.sound);
   EXPECT_FALSE(run->settings.dedupeDisk || run->settings.dedupeMem || run->settings.sortOrigin ||

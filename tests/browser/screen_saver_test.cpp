@@ -38,7 +38,7 @@ Place SaverScreen(const HeadlessMachine& m) {
   Place p;
   for (int r = 0; r < ScreenRows && p.x < 0; ++r)
     for (int c = 0; c < ScreenColumns; ++c)
-      if (m.video[static_cast<size_t>(r * ScreenColumns + c)].attr != 0) {
+      if (m.Video()[static_cast<size_t>(r * ScreenColumns + c)].attr != 0) {
         p = {c, r};
         break;
       }
@@ -57,7 +57,7 @@ Place SaverScreen(const HeadlessMachine& m) {
   for (int r = 0; r < ScreenRows; ++r)
     for (int c = 0; c < ScreenColumns; ++c) {
       if (Covered(p, r, c)) continue;
-      const Cell cell = m.video[static_cast<size_t>(r * ScreenColumns + c)];
+      const Cell cell = m.Video()[static_cast<size_t>(r * ScreenColumns + c)];
       EXPECT_EQ(cell.attr, 0) << "row " << r << " column " << c;
       if (!(r == 24 && clock.count(c))) {
         EXPECT_EQ(cell.ch, ' ') << "row " << r << " column " << c;
@@ -70,24 +70,24 @@ class ScreenSaverTest : public test::RunTest {
  protected:
   void SetUp() override {
     for (int i = 0; i < ScreenCells; ++i)
-      machine.video[static_cast<size_t>(i)] = Cell{static_cast<uint8_t>('a' + i % 26), static_cast<uint8_t>(1 + i % 254)};
+      machine.At(i / ScreenColumns, i % ScreenColumns) = Cell{static_cast<uint8_t>('a' + i % 26), static_cast<uint8_t>(1 + i % 254)};
     const std::string text = std::string(35, ' ') + "Kestro v2.2 and a little more to scroll along the band";
     for (size_t i = 0; i < text.size(); ++i) run->tick.marqueeText[i] = static_cast<uint8_t>(text[i]);
     run->tick.marqueeLength = static_cast<uint16_t>(text.size());
     run->settings.screenSaverTicks = 10;
     InstallTickHandler(*run);
-    initial = machine.video;
+    initial = machine.Video();
   }
   // The tick handler writes row 24 only; everything above it must stay as it was.
   void ExpectNoSaver() {
     EXPECT_FALSE(run->tick.saverActive);
-    EXPECT_TRUE(std::equal(machine.video.begin(), machine.video.begin() + 24 * ScreenColumns, initial.begin()));
+    EXPECT_TRUE(std::equal(machine.Video().begin(), machine.Video().begin() + 24 * ScreenColumns, initial.begin()));
   }
   ScreenBuffer initial{};
   // Runs at the moment the saver is about to start (after ten idle ticks).
   void CaptureBeforeSaver() {
     machine.Ticks(10).Then([this] {
-      before = machine.video;
+      before = machine.Video();
       marqueePos = run->tick.marqueePos;
       EXPECT_FALSE(run->tick.saverActive);
     });
@@ -115,7 +115,7 @@ TEST_F(ScreenSaverTest, KeyEndsItIsConsumedAndTheScreenComesBack) {
   machine.Key('a').Key('b');
   EXPECT_EQ(ReadKey(*run), 'b');
   EXPECT_EQ(machine.ticks(), 13u);  // the key ended it at once
-  EXPECT_TRUE(machine.video == before);
+  EXPECT_TRUE(machine.Video() == before);
   EXPECT_FALSE(run->tick.saverActive);
   EXPECT_EQ(run->tick.idleTicks, 0);
   EXPECT_EQ(run->tick.marqueePos, marqueePos);
@@ -130,7 +130,7 @@ TEST_F(ScreenSaverTest, ExtendedKeyIsConsumedWhole) {
   CaptureBeforeSaver();
   machine.Ticks(1).Then([&] { EXPECT_TRUE(run->tick.saverActive); }).Extended(scan::Down).Key('z');
   EXPECT_EQ(ReadKey(*run), 'z');
-  EXPECT_TRUE(machine.video == before);
+  EXPECT_TRUE(machine.Video() == before);
 }
 
 TEST_F(ScreenSaverTest, BoxStaysSeventyTicksThenMovesAnywhereOnTheScreen) {
@@ -145,7 +145,7 @@ TEST_F(ScreenSaverTest, BoxStaysSeventyTicksThenMovesAnywhereOnTheScreen) {
   for (int i = 0; i < 300; ++i) machine.Ticks(i == 0 ? 1 : 70).Then([&] { places.push_back(SaverScreen(machine)); });
   machine.Key(' ').Key('q');
   EXPECT_EQ(ReadKey(*run), 'q');
-  EXPECT_TRUE(machine.video == before);
+  EXPECT_TRUE(machine.Video() == before);
 
   ASSERT_EQ(places.size(), 300u);
   EXPECT_NE(places.front(), first);

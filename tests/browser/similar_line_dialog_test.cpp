@@ -24,7 +24,7 @@ class SimilarLineDialogTest : public test::RunTest {
     // what it gives back.
     for (int r = 0; r < ScreenRows; ++r)
       for (int c = 0; c < ScreenColumns; ++c) machine.At(r, c) = Cell{static_cast<uint8_t>('.'), 0x05};
-    before = machine.video;
+    before = machine.Video();
   }
 
   SimilarChoice Open(std::string_view fileLine, std::string_view selected) {
@@ -78,7 +78,7 @@ TEST_F(SimilarLineDialogTest, NarrowestBoxCellsAndColours) {
   });
   machine.Key(13);
   EXPECT_EQ(Open(a, b), SimilarChoice::KeepSelected);
-  EXPECT_TRUE(machine.video == before) << "rows 2 to 22 come back as they were";
+  EXPECT_TRUE(machine.Video() == before) << "rows 2 to 22 come back as they were";
 }
 
 TEST_F(SimilarLineDialogTest, WidestLineFillsTheScreen) {
@@ -98,7 +98,7 @@ TEST_F(SimilarLineDialogTest, WidestLineFillsTheScreen) {
   });
   machine.Key(27);
   EXPECT_EQ(Open("short", b), SimilarChoice::Cancelled);
-  EXPECT_TRUE(machine.video == before);
+  EXPECT_TRUE(machine.Video() == before);
 }
 
 TEST_F(SimilarLineDialogTest, OddWidthPutsTheExtraBlankOnTheRight) {
@@ -122,7 +122,7 @@ TEST_F(SimilarLineDialogTest, FileLineOfSeventySevenIsShownCutToTheScreen) {
   });
   machine.Key(13);
   EXPECT_EQ(Open(a, "a"), SimilarChoice::KeepSelected);
-  EXPECT_TRUE(machine.video == before);
+  EXPECT_TRUE(machine.Video() == before);
 }
 
 TEST_F(SimilarLineDialogTest, LeftAndRightMoveWithoutWrapping) {
@@ -165,7 +165,7 @@ TEST_F(SimilarLineDialogTest, EnterGivesTheChoiceEscCancelsOtherKeysAreIgnored) 
       for (uint8_t b : key) machine.Key(b);
     EXPECT_EQ(Open("a", "b"), c.result);
     EXPECT_TRUE(machine.ScriptDone());
-    EXPECT_TRUE(machine.video == before);
+    EXPECT_TRUE(machine.Video() == before);
   }
 }
 

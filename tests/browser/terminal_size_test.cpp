@@ -187,8 +187,8 @@ TEST_F(TerminalSize, ResizeDuringTheEditorKeepsTheEdit) {
   machine.Ticks(1).Then([&] {
     EXPECT_EQ(machine.Text(Layout::WindowRow(2), 2, 8), "Tag 02xy");
     EXPECT_EQ(machine.Attrs(Layout::WindowRow(2), 1, 78), std::vector<uint8_t>(78, 0x2F));
-    EXPECT_EQ(machine.cursorRow, Layout::WindowRow(2));
-    EXPECT_EQ(machine.cursorColumn, 10);
+    EXPECT_EQ(machine.CursorRow(), Layout::WindowRow(2));
+    EXPECT_EQ(machine.CursorColumn(), 10);
     EXPECT_EQ(run->view.rowsShown, 33);
   });
   ResizeTo(80, 24);

@@ -68,7 +68,7 @@ TEST_F(TitleFrame, WholeScreenAtTheStartOfTheBrowser) {
                       {1, 0x1B}, {1, 0x1F}, {1, 0x1B}, {3, 0x1A}, {1, 0x1B}, {4, 0x1F},
                       {1, 0x1B}, {1, 0x1F}, {19, 0x1B}, {1, 0x1F}, {1, 0x1B}, {4, 0x1A},
                       {1, 0x1B}, {1, 0x1F}, {3, 0x1F}, {1, 0x17}, {2, 0x1F}, {1, 0x17}, {3, 0x1F}}));
-    EXPECT_EQ(machine.cursorShape, 0);
+    EXPECT_EQ(machine.CursorShape(), 0);
   });
   Browse(*run);
 }

@@ -143,7 +143,7 @@ TEST(CharsetRuns, LengthsCountCharacters) {
   });
   // The cursor moves by letters: End puts it on the 76th, where typing replaces it.
   ScriptKeys(m, "{DN}{I}{E}");
-  m.Then([&] { EXPECT_EQ(m.cursorColumn, 77); });
+  m.Then([&] { EXPECT_EQ(m.CursorColumn(), 77); });
   m.TypeText("Ы");
   ScriptKeys(m, "{ENTER}{ENTER}{ESC}");
   EXPECT_EQ(RunKestro(m, {"out.txt", "msg.txt", "/IT:\"\""}), 0);

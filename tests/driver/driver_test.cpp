@@ -244,8 +244,8 @@ TEST_F(DriverTest, ReadingBoxWhileScanning) {
   bool outputExisted = false;
   machine.files.inject = [&](FileOp op, const std::string& path) {
     if (op == FileOp::Read && path == "msg.txt" && shape == 9) {
-      during = machine.video;
-      shape = machine.cursorShape;
+      during = machine.Video();
+      shape = machine.CursorShape();
       outputExisted = fs::exists("out.txt") && fs::file_size("out.txt") == 0;
     }
     return 0;
@@ -256,7 +256,7 @@ TEST_F(DriverTest, ReadingBoxWhileScanning) {
   EXPECT_TRUE(outputExisted);  // created empty before the scan
   EXPECT_EQ(shape, 0);         // hidden
   HeadlessMachine snapshot;
-  snapshot.video = during;
+  snapshot.SetVideo(during);
   const std::string rows[3] = {"┌──────────────────────────┐", "│  Reading source file...  │",
                                "└──────────────────────────┘"};
   for (int r = 0; r < ScreenRows; ++r) {
@@ -289,7 +289,7 @@ TEST_F(DriverTest, NoTagsBox) {
         EXPECT_EQ(machine.Text(r, 0, 80), std::string(80, ' ')) << r;
       }
     }
-    EXPECT_EQ(machine.cursorShape, 0);
+    EXPECT_EQ(machine.CursorShape(), 0);
     EXPECT_FALSE(run->tick.installed);
     checked = true;
   });
@@ -326,9 +326,9 @@ TEST_F(DriverTest, BrowsesCollectedLinesAndEndsOnACleanScreen) {
   EXPECT_TRUE(run->lines.lineList.empty());
   EXPECT_TRUE(run->lines.taglinePrefixes.empty());
   EXPECT_TRUE(machine.restored);
-  EXPECT_EQ(machine.cursorShape, 1);
-  EXPECT_EQ(machine.cursorRow, 0);
-  EXPECT_EQ(machine.cursorColumn, 0);
+  EXPECT_EQ(machine.CursorShape(), 1);
+  EXPECT_EQ(machine.CursorRow(), 0);
+  EXPECT_EQ(machine.CursorColumn(), 0);
   for (int r = 0; r < ScreenRows; ++r) EXPECT_EQ(machine.Attrs(r, 0, 80), std::vector<uint8_t>(80, 0x07));
   EXPECT_EQ(machine.Screen().find_first_not_of(" \n"), std::string::npos);
   EXPECT_TRUE(fs::exists("msg.txt"));

@@ -186,7 +186,7 @@ TEST_F(InstallRun, ProgressScreenBeforeTheKey) {
     }
     EXPECT_EQ(m.Attrs(22, 0, 80), AttrRow({{26, 53, 0x9B}, {57, 58, 0x17}}));
     EXPECT_EQ(m.Attrs(24, 0, 80), AttrRow({{25, 58, 0x17}}));
-    EXPECT_EQ(m.cursorShape, 0);
+    EXPECT_EQ(m.CursorShape(), 0);
     // Both files already hold their lines when the key is asked for.
     EXPECT_NE(ReadFile("golded.cfg"), Golded);
     EXPECT_NE(ReadFile("goldkeys.cfg"), Keys);
@@ -221,8 +221,8 @@ TEST_F(InstallRun, NotesScreenThenAClearedTerminalAndPlainLines) {
       EXPECT_NE(screen.find(said), std::string::npos) << said << "\n" << screen;
     EXPECT_EQ(Cp437ToUtf8(m.Text(24, 0, 23)), "Press any key to finish");
     EXPECT_EQ(m.Attrs(24, 0, 80), AttrRow({}, 0x07));
-    EXPECT_EQ(m.cursorRow, 23);
-    EXPECT_EQ(m.cursorShape, 1);
+    EXPECT_EQ(m.CursorRow(), 23);
+    EXPECT_EQ(m.CursorShape(), 1);
     EXPECT_FALSE(m.restored);
     EXPECT_EQ(m.stdoutBytes, "") << "the plain lines come after the screen";
   });
@@ -233,7 +233,7 @@ TEST_F(InstallRun, NotesScreenThenAClearedTerminalAndPlainLines) {
   // The screen is left blank with the cursor at its top, then given back.
   EXPECT_TRUE(machine.restored);
   EXPECT_EQ(machine.Row(3), std::string(80, ' '));
-  EXPECT_EQ(machine.cursorShape, 1);
+  EXPECT_EQ(machine.CursorShape(), 1);
   const std::string out = Plain(machine.stdoutBytes);
   EXPECT_EQ(out.rfind("Installation of Kestro v2.2\r\n  Keys: ALT-F2 (@F2): Kestro on the message", 0), 0u) << out;
   EXPECT_NE(out.find("TAGLINE @" + (dir.path() / "KESTRO.TXT").string()), std::string::npos) << out;
@@ -534,7 +534,7 @@ TEST_F(InstallRun, NoneFreeReportsAfterTheScreen) {
               "\r\n\r\n" + c.top + "\r\n\r\n" + c.message + "\r\n\r\n" + c.bottom + "\r\n\r\n\r\n")
         << c.what;
     EXPECT_EQ(m.Row(4), std::string(80, ' ')) << c.what << ": the boxes are gone";
-    EXPECT_EQ(m.cursorShape, 1) << c.what;
+    EXPECT_EQ(m.CursorShape(), 1) << c.what;
   }
 }
 
@@ -591,7 +591,7 @@ TEST_F(InstallRun, InputOutputErrorsNameTheUsersFile) {
     EXPECT_NE(report.find("    Input/output error " + std::to_string(c.exitCode) + " "), std::string::npos) << c.what;
     EXPECT_NE(report.find(named), std::string::npos) << c.what << ": " << report;
     EXPECT_EQ(report.find(".kestro-"), std::string::npos) << c.what << ": " << report;
-    EXPECT_EQ(m.cursorShape, 1) << c.what;
+    EXPECT_EQ(m.CursorShape(), 1) << c.what;
   }
 }
 

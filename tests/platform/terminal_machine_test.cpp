@@ -113,7 +113,7 @@ TEST_F(Pty, FullScreenPhaseFromStartToRestore) {
   EXPECT_TRUE(Has(enter, "\x1b[?2004h"));
 
   m.At(0, 0) = Cell{0xDA, 0x1F};
-  m.cursorShape = 0;
+  m.SetCursorShape(0);
   m.Present();
   const std::string frame = Output();
   EXPECT_TRUE(Has(frame, "\x1b[0;97;44m\xe2\x94\x8c")) << frame.substr(0, 40);  // ┌ in white on blue
@@ -157,9 +157,8 @@ TEST_F(Pty, NormalScreenLeavesThePictureAndTheCursorAtTheProgramsCursor) {
   m.SetTextMode();
   EXPECT_FALSE(Has(Output(), "\x1b[?1049h"));
   m.At(5, 0) = Cell{'N', 0x07};
-  m.cursorRow = 23;
-  m.cursorColumn = 0;
-  m.cursorShape = 1;
+  m.SetCursor(23, 0);
+  m.SetCursorShape(1);
   m.RestoreTerminal();  // draws the last picture first: nothing presented it yet
   const std::string out = Output();
   EXPECT_TRUE(Has(out, "\x1b[6HN")) << out;

@@ -35,8 +35,7 @@ int main(int argc, char** argv) {
   Put(m, 2, 0, controls, 0x0E);
   Put(m, 3, 0, "PID " + std::to_string(::getpid()), 0x07);
   Put(m, 4, 0, "KEYS:", 0x0A);
-  m.cursorRow = 20;
-  m.cursorColumn = 0;
+  m.SetCursor(20, 0);
   std::string keys;
   for (;;) {
     uint8_t key = 0;
