@@ -1,4 +1,4 @@
-// Everything one Kestro run owns; a test starts a fresh run by making a new one.
+// Everything one Kestro run owns; a fresh run is a new one (a test makes one each time).
 #pragma once
 
 #include <cstdint>
@@ -15,22 +15,25 @@
 #include "lines/scanning.h"
 #include "lines/undo_stack.h"
 #include "platform/machine.h"
+#include "timer/marquee.h"
 #include "timer/tick_block.h"
 #include "timer/tick_handler.h"
 
 namespace kestro {
 
+// A run starts with the values its members are given here, and nowhere else: RunKestro
+// takes a fresh run.
 struct Run {
   explicit Run(Machine& m) : machine(m) {}
   Run(const Run&) = delete;
   Run& operator=(const Run&) = delete;
 
   Machine& machine;
-  Settings settings;
+  Settings settings = StartSettings();
   OutputFiles output;
   LineStore lines;
   UndoStack undo;
-  TickBlock tick;
+  TickBlock tick = StartTick();
   BrowserView view;
   FindState find;
   ScreenLayers layers;
@@ -39,6 +42,18 @@ struct Run {
   // Set for a run on a tagline file itself (kestro --edit), null for a message.
   std::unique_ptr<EditSession> edit;
   AreaFacts area;
+
+ private:
+  static Settings StartSettings() {
+    Settings settings;
+    settings.guessSets = true;  // until /CS: names a set
+    return settings;
+  }
+  static TickBlock StartTick() {
+    TickBlock tick;
+    BuildMarquee(tick);
+    return tick;
+  }
 };
 
 // The timer's view of the run.

@@ -92,23 +92,6 @@ bool IsUsage(const std::string& arg) { return arg == "/?"; }
 bool IsHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
 bool IsVersion(const std::string& arg) { return arg == "--version" || arg == "-V"; }
 
-void StartValues(Run& run) {
-  run.settings = Settings{};
-  run.settings.guessSets = true;  // until /CS: names a set
-  run.output = OutputFiles{};
-  FreeLines(run.lines);
-  run.lines.taglinePrefixes = {Prefix(DefaultTaglinePrefix)};
-  run.lines.originPrefixes = {Prefix(DefaultOriginPrefix)};
-  ClearUndo(run.undo);
-  run.tick = TickBlock{};
-  BuildMarquee(run.tick);
-  run.view = BrowserView{};
-  run.sourceFileName.clear();
-  run.configError = false;
-  run.edit.reset();
-  run.area = AreaFacts{};
-}
-
 constexpr std::string_view ReadingText = "  Reading source file...  ";
 
 // The box is drawn before the message is read, and shown only if the reading takes
@@ -341,7 +324,6 @@ int AreaSequence(Run& run, BaseType type, const std::string& path) {
 
 int RunSequence(Run& run, const std::vector<std::string>& args) {
   Machine& m = run.machine;
-  StartValues(run);
   if (!args.empty() && args[0] == "--edit") return RunEditSequence(run, args);
   if (!args.empty() && IsUsage(args[0])) {
     m.WriteStdout(UsageText());
