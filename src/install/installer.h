@@ -65,10 +65,6 @@ void DrawNotesBox(Machine& m, const std::vector<std::string>& lines);
 // Leading blanks and tabs removed, then upper-cased.
 void NormalizeConfigLine(std::string& line);
 
-// One pass over the file: `mark` sees each line normalised and sets taken[i] for each
-// candidate i that line takes. Returns the first candidate left, or `count` for none.
-size_t FirstUntaken(const ConfigFile& file, size_t count,
-                    const std::function<void(std::string_view, std::vector<bool>&)>& mark);
 
 // The EXTERNUTIL number a line of GoldED's main configuration gives, read as GoldED+
 // reads it (blanks and tabs anywhere between the words, the number as atoi reads it);

@@ -41,20 +41,6 @@ void NormalizeConfigLine(std::string& line) {
   UpperCase437(line);
 }
 
-size_t FirstUntaken(const ConfigFile& file, size_t count,
-                    const std::function<void(std::string_view, std::vector<bool>&)>& mark) {
-  std::vector<bool> taken(count, false);
-  std::string line;
-  for (size_t i = 0; i < file.lines.size(); ++i) {
-    line.assign(file.Text(i));
-    NormalizeConfigLine(line);
-    mark(line, taken);
-  }
-  size_t first = 0;
-  while (first < count && taken[first]) ++first;
-  return first;
-}
-
 uint32_t UsedUtilNumber(std::string_view line) {
   std::string_view value;
   if (!EntryValue(line, value)) return 0;

@@ -117,8 +117,6 @@ uint64_t KeyHash(std::string_view text) {
   return HashOfKey(text, [](unsigned char c) { return KeyTable[c]; });
 }
 
-void ComparisonKey(std::string& text) { text = KeyOf(text); }
-
 namespace {
 
 // What each byte of an 8-bit set adds to a key.

@@ -15,8 +15,6 @@ namespace kestro {
 
 // Code page 437, by its own tables, exactly as Kestro always folded it.
 extern const std::array<unsigned char, 256> UpperTable437;
-// One character upper-cased as UpperCase437 does it.
-inline unsigned char UpperChar437(unsigned char c) { return UpperTable437[c]; }
 // Upper-cases ASCII letters and eleven accented letters of code page 437, in place.
 void UpperCase437(std::string& text);
 // A CP437 byte's share of the comparison key: a digit or capital, or 0 for none.

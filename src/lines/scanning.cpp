@@ -70,13 +70,6 @@ std::string_view AfterPrefix(std::string_view line, size_t cut) {
 
 }  // namespace
 
-bool MatchPrefix(std::string& line, const PrefixList& list, Charset set) {
-  const size_t length = MatchedPrefixLength(line, list, set);
-  if (length == 0) return false;
-  line = std::string(AfterPrefix(line, length));
-  return true;
-}
-
 namespace {
 
 // What CleanOrigin leaves of a text, as a view of it.

@@ -72,8 +72,6 @@ LineOrder SortOrder(const ScanRules& rules, const LineList& list);
 void FreeLines(LineStore& store);
 
 void AddPrefix(PrefixList& list, std::string_view prefix);
-// True when the line (of `set`) begins with one of the prefixes; the line is then cut.
-bool MatchPrefix(std::string& line, const PrefixList& list, Charset set = Charset::Cp437);
 // The set ScanLine reads a message line in: the named one, or the guess on the line's
 // first 77 characters.
 Charset ScanSetOf(const ScanRules& rules, std::string_view line);

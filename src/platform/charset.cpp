@@ -383,27 +383,6 @@ std::string FoldName(std::string_view name) {
 
 }  // namespace
 
-std::string_view CharsetName(Charset set) {
-  switch (set) {
-    case Charset::Cp437: return "CP437";
-    case Charset::Cp850: return "CP850";
-    case Charset::Cp852: return "CP852";
-    case Charset::Cp866: return "CP866";
-    case Charset::Koi8R: return "KOI8-R";
-    case Charset::Koi8U: return "KOI8-U";
-    case Charset::Iso8859_1: return "ISO-8859-1";
-    case Charset::Iso8859_2: return "ISO-8859-2";
-    case Charset::Iso8859_5: return "ISO-8859-5";
-    case Charset::Iso8859_15: return "ISO-8859-15";
-    case Charset::Cp1250: return "CP1250";
-    case Charset::Cp1251: return "CP1251";
-    case Charset::Cp1252: return "CP1252";
-    case Charset::Cp1125: return "CP1125";
-    case Charset::Utf8: break;
-  }
-  return "UTF-8";
-}
-
 std::optional<Charset> FindCharset(std::string_view name) {
   const std::string folded = FoldName(name);
   for (const NamedSet& n : Names)

@@ -20,8 +20,6 @@ enum class Charset : uint8_t {
 constexpr size_t EightBitSets = static_cast<size_t>(Charset::Utf8);
 constexpr size_t CharsetCount = EightBitSets + 1;
 
-// The name GoldED+ spells the set with in XLATLOCALSET ("CP866", "KOI8-R", "UTF-8").
-std::string_view CharsetName(Charset set);
 // The set a name stands for, in any case, with the usual aliases and the spellings of
 // locale code sets ("ISO8859-1", "ANSI_X3.4-1968" is none of them); nullopt when unknown.
 std::optional<Charset> FindCharset(std::string_view name);

@@ -84,11 +84,4 @@ void AppendUtf8(std::string& out, char32_t ch) {
   }
 }
 
-std::string Cp437ToUtf8(std::string_view cp437) {
-  std::string out;
-  out.reserve(cp437.size());
-  for (unsigned char c : cp437) AppendUtf8(out, Glyphs[c]);
-  return out;
-}
-
 }  // namespace kestro

@@ -14,6 +14,5 @@ char32_t Cp437Glyph(uint8_t byte);
 int UnicodeToCp437(char32_t ch);
 
 void AppendUtf8(std::string& out, char32_t ch);
-std::string Cp437ToUtf8(std::string_view cp437);
 
 }  // namespace kestro

@@ -10,7 +10,6 @@ namespace kestro {
 
 class Machine;
 
-constexpr uint16_t SoundDivisor = 795;  // 1193182 / 795: about 1501 Hz
 
 enum AlertKind : uint8_t {
   AlertNothingToUndo = 1, AlertOperationAborted = 2, AlertUndoEliminated = 3,

@@ -13,6 +13,7 @@
 #include "screen/primitives.h"
 #include "support/key_script.h"
 #include "support/run_fixture.h"
+#include "support/set_texts.h"
 
 namespace kestro::test {
 namespace {

@@ -12,6 +12,7 @@
 #include "browser/keyboard.h"
 #include "support/run_fixture.h"
 #include "timer/tick_handler.h"
+#include "support/set_texts.h"
 
 namespace kestro::test {
 namespace {

@@ -14,6 +14,7 @@
 #include "platform/keys.h"
 #include "support/key_script.h"
 #include "support/run_fixture.h"
+#include "support/set_texts.h"
 
 namespace kestro::test {
 namespace {

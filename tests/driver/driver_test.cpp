@@ -14,6 +14,7 @@
 #include "platform/cp437.h"
 #include "support/run_fixture.h"
 #include "support/line_list_support.h"
+#include "support/set_texts.h"
 
 namespace kestro::test {
 namespace {

@@ -13,6 +13,7 @@
 #include "install/installer.h"
 #include "platform/cp437.h"
 #include "support/run_fixture.h"
+#include "support/set_texts.h"
 
 namespace kestro::test {
 namespace {

@@ -8,6 +8,7 @@
 #include "lines/comparison_key.h"
 #include "lines/rebuilds.h"
 #include "lines/scanning.h"
+#include "support/set_texts.h"
 
 namespace kestro::test {
 namespace {

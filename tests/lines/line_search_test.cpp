@@ -1,4 +1,5 @@
 #include "lines/line_search.h"
+#include "support/set_texts.h"
 
 #include <gtest/gtest.h>
 

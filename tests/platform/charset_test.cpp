@@ -12,6 +12,7 @@
 
 #include "lines/same_line.h"
 #include "platform/cell.h"
+#include "support/set_texts.h"
 
 namespace kestro::test {
 namespace {
