@@ -123,7 +123,7 @@ void BM_CtrlEnterOn10000Lines(benchmark::State& state) {
     std::ofstream(small, std::ios::binary) << "kept\r\n";
     auto s = std::make_unique<Session>(small, 10'000, "A tagline of the group, number ");
     opens = 0;
-    s->machine.files.inject = [&](FileOp op, const std::string&) {
+    s->machine.Files().inject = [&](FileOp op, const std::string&) {
       if (op == FileOp::Open) ++opens;
       return 0;
     };

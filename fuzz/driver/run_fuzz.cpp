@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                  FileOp::Flush, FileOp::Close, FileOp::Rename};
     const FileOp failing = Faults[static_cast<uint8_t>(parts[4][0]) % 7];
     int pass = static_cast<uint8_t>(parts[4][1]) % 16;
-    m.files.inject = [failing, pass](FileOp op, const std::string&) mutable {
+    m.Files().inject = [failing, pass](FileOp op, const std::string&) mutable {
       return op == failing && pass-- <= 0 ? (op == FileOp::Write ? ENOSPC : EIO) : 0;
     };
   }

@@ -220,7 +220,7 @@ int FileMenu(Run& run, bool move) {
 // Reads what the file holds now. ENOENT when it is gone.
 int ReadNow(Run& run, std::string& bytes, FileIdentity& id) {
   const std::string& path = run.edit->path;
-  TextReader reader(run.machine.files);
+  TextReader reader(run.machine.Files());
   if (int e = reader.Open(path)) return e;
   int e = reader.regular() ? 0 : EINVAL;
   if (!e) e = reader.Identify(id);
@@ -231,7 +231,7 @@ int ReadNow(Run& run, std::string& bytes, FileIdentity& id) {
 
 // Whether the file still holds `known`: ENOENT when it is gone.
 int StillHolds(Run& run, const std::string& known, bool& same, FileIdentity& id) {
-  TextReader reader(run.machine.files);
+  TextReader reader(run.machine.Files());
   if (int e = reader.Open(run.edit->path)) return e;
   int e = reader.regular() ? 0 : EINVAL;
   if (!e) e = reader.Identify(id);
@@ -280,7 +280,7 @@ int32_t TakeInNewLines(Run& run, const std::string& theirs, const std::string& k
 // The new bytes beside the file and renamed over it, or written into a new file when
 // none is there: a failure at any point leaves what was there whole.
 int WriteFile(Run& run, const std::string& bytes, const FileIdentity* target, FileLock& lock) {
-  DosFiles& files = run.machine.files;
+  DosFiles& files = run.machine.Files();
   TextWriter writer(files);
   if (!target) {
     int e = writer.Create(run.edit->path);
@@ -386,7 +386,7 @@ bool SaveWholeList(Run& run) {
 
   // Written under the file's lock, which another run's save waits for; what was just
   // looked at must still be there once it is held, or it is looked at again.
-  FileLock lock(run.machine.files);
+  FileLock lock(run.machine.Files());
   if (!gone) {
     if (!TakeFileLock(run, lock, name)) {
       ShowAlert(run, AlertOperationAborted, AbortedTicks);
@@ -415,7 +415,7 @@ bool SaveWholeList(Run& run) {
     return false;
   }
   {
-    TextReader reader(run.machine.files);
+    TextReader reader(run.machine.Files());
     FileIdentity written;
     if (reader.Open(s.path) == 0 && reader.Identify(written) == 0) s.identity = written;
   }

@@ -122,6 +122,6 @@ void Rewrite::Replace(const FileIdentity& target, FileLock& lock) {
   (void)host::Erase(source);
 }
 
-void WroteTaglineFile(Run& run, std::string_view dosPath) { RemoveTaglineIndex(run.machine.files, dosPath); }
+void WroteTaglineFile(Run& run, std::string_view dosPath) { RemoveTaglineIndex(run.machine.Files(), dosPath); }
 
 }  // namespace kestro

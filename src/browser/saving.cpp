@@ -41,7 +41,7 @@ bool ReadComparedLine(TextReader& reader, const Settings& s, std::string& line, 
 // then only the file read here is replaced (`checked`).
 bool FindSimilarLine(Run& run, const std::string& key, std::string& similar, FileIdentity& checked) {
   const std::string path = run.output.outputPath();
-  TextReader reader(run.machine.files);
+  TextReader reader(run.machine.Files());
   CheckFile(reader.Open(path), FileOp::Open, path);
   CheckFile(reader.Identify(checked), FileOp::Open, path);
   std::string line;
@@ -67,7 +67,7 @@ bool FindSimilarLine(Run& run, const std::string& key, std::string& similar, Fil
 // lines.
 void RewriteKeepingSelected(Run& run, FileLock& lock, const std::string& key, const std::string& text,
                             const FileIdentity& checked) {
-  DosFiles& files = run.machine.files;
+  DosFiles& files = run.machine.Files();
   const std::string path = run.output.outputPath();
   TextReader reader(files);
   // The file checked under this lock, even if a link was turned elsewhere meanwhile.
@@ -106,7 +106,7 @@ void RewriteKeepingSelected(Run& run, FileLock& lock, const std::string& key, co
 // the caller holds the file's lock.
 template <typename WriteLines>
 void AppendWith(Run& run, const std::string& path, WriteLines write) {
-  TextWriter writer(run.machine.files);
+  TextWriter writer(run.machine.Files());
   CheckFile(writer.OpenAppend(path), FileOp::Open, path);
   FileOp op = FileOp::Write;
   // A last line left without its line end would run into the new one.
@@ -139,7 +139,7 @@ void Aborted(Run& run) { ShowAlert(run, AlertOperationAborted, AbortedTicks); }
 }  // namespace
 
 bool AppendToOutputFile(Run& run, std::string_view text) {
-  FileLock lock(run.machine.files);
+  FileLock lock(run.machine.Files());
   if (!TakeFileLock(run, lock, run.output.outputPath())) return false;
   AppendLine(run, text);
   return true;
@@ -150,7 +150,7 @@ bool AppendLinesToOutputFile(Run& run, std::string_view lines) {
 }
 
 bool AppendLinesTo(Run& run, const std::string& path, std::string_view lines) {
-  FileLock lock(run.machine.files);
+  FileLock lock(run.machine.Files());
   if (!TakeFileLock(run, lock, path)) return false;
   AppendBlock(run, path, lines);
   return true;
@@ -181,7 +181,7 @@ void SaveLine(Run& run) {
   const bool cut = CutByGolded(node->text());
 
   const std::string path = run.output.outputPath();
-  FileLock lock(run.machine.files);
+  FileLock lock(run.machine.Files());
   if (!run.settings.dedupeDisk) {
     if (!TakeFileLock(run, lock, path)) return Aborted(run);
     AppendLine(run, node->text());
@@ -261,7 +261,7 @@ void SaveAllLines(Run& run) {
   size_t count = 0;
   bool lost = false, cut = false;
   {
-    FileLock lock(run.machine.files);
+    FileLock lock(run.machine.Files());
     if (!TakeFileLock(run, lock, run.output.outputPath())) return Aborted(run);
     AppendWith(run, run.output.outputPath(), [&](TextWriter& w) {
       for (const LineNode* n = view.currentNode; n && n->kind == kind; n = n->next, ++count) {

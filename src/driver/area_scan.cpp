@@ -171,7 +171,7 @@ std::vector<uint64_t> KnownKeys(Run& run) {
   if (!run.area.onlyNew) return keys;
   const Charset set = run.settings.charset;
   const std::string path = run.output.outputPath();
-  TextReader reader(run.machine.files);
+  TextReader reader(run.machine.Files());
   if (reader.Open(path) != 0) return keys;  // none yet: nothing is known
   std::string line;
   while (reader.ReadLine(line, IsMultiByte(set) ? MaxLineText * 4 : MaxLineText))
@@ -191,7 +191,7 @@ void PrepareArea(Run& run) {
     // every line is valid UTF-8 and one holds a character of more bytes.
     bool valid = true, multiByte = false;
     const std::string path = run.output.outputPath();
-    TextReader reader(run.machine.files);
+    TextReader reader(run.machine.Files());
     if (reader.Open(path) == 0) {
       std::string line, whole;
       while (reader.ReadLine(line, 0, &whole)) {

@@ -202,7 +202,7 @@ void ClearAtEnd(Run& run) {
 // ending the session at the first save.
 bool SavingNeedsMet(Run& run) {
   for (const OutputFileEntry& entry : run.output.outputFiles) {
-    switch (CheckSavingNeeds(run.machine.files, entry.FullName(), run.settings.dedupeDisk)) {
+    switch (CheckSavingNeeds(run.machine.Files(), entry.FullName(), run.settings.dedupeDisk)) {
       case SavingNeed::Met: break;
       case SavingNeed::NotWritable:
         ReportAndWait(run, {"", "", {"ERROR: Can't write to: ", entry.FullName()}, "", PressKeyToFinish, ""});
@@ -236,22 +236,22 @@ int RunEditSequence(Run& run, const std::vector<std::string>& args) {
   }
   // Only a plain file can be read whole and written back: a pipe or a device never ends.
   host::FileId there;
-  const std::string hostPath = m.files.Resolve(path);
+  const std::string hostPath = m.Files().Resolve(path);
   if (host::IdentityAt(hostPath, true, there) == 0 && !there.regular) {
     ReportAndWait(run, {"", "", {"ERROR: Not a plain file: ", run.output.outputFileName()}, "", PressKeyToFinish, ""});
     return StartupErrorExit;
   }
-  if (const int err = CheckOutputFile(m.files, path); err != 0) {
+  if (const int err = CheckOutputFile(m.Files(), path); err != 0) {
     ReportAndWait(run, {"", "", {"ERROR in path: ", run.output.outputFileName(), Reason(err)}, "", PressKeyToFinish, ""});
     return StartupErrorExit;
   }
-  if (CheckSavingNeeds(m.files, path, true) != SavingNeed::Met) {
+  if (CheckSavingNeeds(m.Files(), path, true) != SavingNeed::Met) {
     ReportAndWait(run, {"", "", {"ERROR: Can't write to: ", run.output.outputFileName()}, "", PressKeyToFinish, ""});
     return StartupErrorExit;
   }
   for (size_t i = 1; i < run.output.outputFiles.size(); ++i) {
     const OutputFileEntry& entry = run.output.outputFiles[i];
-    if (CheckSavingNeeds(m.files, entry.FullName(), false) != SavingNeed::Met) {
+    if (CheckSavingNeeds(m.Files(), entry.FullName(), false) != SavingNeed::Met) {
       ReportAndWait(run, {"", "", {"ERROR: Can't write to: ", entry.FullName()}, "", PressKeyToFinish, ""});
       return StartupErrorExit;
     }
@@ -292,12 +292,12 @@ int AreaSequence(Run& run, BaseType type, const std::string& path) {
   Machine& m = run.machine;
   int err = 0;
   std::string failed;
-  std::unique_ptr<MessageBase> base = OpenMessageBase(m.files, type, path, err, failed);
+  std::unique_ptr<MessageBase> base = OpenMessageBase(m.Files(), type, path, err, failed);
   if (!base) {
     ReportAndWait(run, {"", "", {"ERROR:    Area not found ", failed, Reason(err)}, "", PressKeyToFinish, ""});
     return StartupErrorExit;
   }
-  if (const int e = CheckOutputFile(m.files, run.output.outputPath()); e != 0) {
+  if (const int e = CheckOutputFile(m.Files(), run.output.outputPath()); e != 0) {
     ReportAndWait(run, {"", "", {"ERROR in path: ", run.output.outputFileName(), Reason(e)}, "", PressKeyToFinish, ""});
     return StartupErrorExit;
   }
@@ -375,19 +375,19 @@ int RunSequence(Run& run, const std::vector<std::string>& args) {
 
   run.sourceFileName = args[1];
   // A UTF-8 line may take four bytes a character.
-  MessageReader source(m.files, 4 * MessageLineLength);
+  MessageReader source(m.Files(), 4 * MessageLineLength);
   if (const int err = source.Open(run.sourceFileName); err != 0) {
     ReportAndWait(run, {"", "", {"ERROR:    File not found ", run.sourceFileName, Reason(err)}, "", PressKeyToFinish, ""});
     return StartupErrorExit;
   }
-  if (const int err = CheckOutputFile(m.files, run.output.outputPath()); err != 0) {
+  if (const int err = CheckOutputFile(m.Files(), run.output.outputPath()); err != 0) {
     ReportAndWait(run, {"", "", {"ERROR in path: ", run.output.outputFileName(), Reason(err)}, "", PressKeyToFinish, ""});
     return StartupErrorExit;
   }
   if (!SavingNeedsMet(run)) return StartupErrorExit;
   // Found out now, not after the user's work: a message that /DS cannot delete.
   if (run.settings.deleteSource) {
-    if (const int err = m.files.CanErase(run.sourceFileName); err != 0) {
+    if (const int err = m.Files().CanErase(run.sourceFileName); err != 0) {
       ReportAndWait(run, {"", "", {"ERROR: Can't delete: ", run.sourceFileName, Reason(err)}, "", PressKeyToFinish, ""});
       return StartupErrorExit;
     }
@@ -406,7 +406,7 @@ int RunSequence(Run& run, const std::vector<std::string>& args) {
     return 0;
   }
   BrowseScanned(run);
-  if (run.settings.deleteSource) CheckFile(m.files.Erase(run.sourceFileName), FileOp::Erase, run.sourceFileName);
+  if (run.settings.deleteSource) CheckFile(m.Files().Erase(run.sourceFileName), FileOp::Erase, run.sourceFileName);
 
   ClearAtEnd(run);
   return 0;

@@ -83,7 +83,7 @@ Outcome Apply(Run& run, const std::string& s, std::string_view asTyped, const Or
     PrefixOrEveryLine(asTyped, 5, lines.originPrefixes, set.anyLineOrigin);
   } else if (QuotedWithValue(s, "/FILE:\"") || QuotedWithValue(s, "/F:\"")) {
     const size_t word = s[2] == ':' ? 4 : 7;
-    if (const int err = AddOutputFile(run.output, run.machine.files, QuotedValue(asTyped, word))) {
+    if (const int err = AddOutputFile(run.output, run.machine.Files(), QuotedValue(asTyped, word))) {
       shownPath = run.output.outputFiles.back().FullName();
       reason = Reason(err);
       return Outcome::InvalidPath;
@@ -217,7 +217,7 @@ void ReadConfigFile(Run& run, const std::string& fileName, std::string_view asTy
   run.configError = false;
   Origin origin{true, std::string(asTyped), 0};
 
-  TextReader reader(run.machine.files);
+  TextReader reader(run.machine.Files());
   if (const int err = reader.Open(asTyped); err != 0) {
     // A file that is there but will not open is not "not found": say why.
     const std::string_view what = err == ENOENT ? "ERROR: File not found: \"" : "ERROR: Can't read: \"";

@@ -170,7 +170,7 @@ bool LoadSetup(Session& s, const InstallOptions& options, GoldedSetup& setup, Co
                int& code) {
   std::string found;
   std::vector<std::string> tried;
-  if (!FindGoldedConfig(s.m.files, options.env, options.dir, found, tried)) {
+  if (!FindGoldedConfig(s.m.Files(), options.env, options.dir, found, tried)) {
     std::vector<std::string> message = {"    GoldED+'s configuration was not found. It was looked for in:"};
     for (const std::string& place : tried) message.push_back("      " + PathShown(place));
     message.push_back("    Name its folder with --dir, or set GOLDED to it, as for GoldED+ itself.");
@@ -179,17 +179,17 @@ bool LoadSetup(Session& s, const InstallOptions& options, GoldedSetup& setup, Co
     return false;
   }
   IoFailure failure;
-  if (!ReadGoldedSetup(s.m.files, options.env, found, setup, failure)) {
+  if (!ReadGoldedSetup(s.m.Files(), options.env, found, setup, failure)) {
     code = IoErrorReport(s, failure);
     return false;
   }
-  keysMissing = !s.m.files.Exists(setup.KeysPath());
+  keysMissing = !s.m.Files().Exists(setup.KeysPath());
   if (keysMissing) {
     keys = ConfigFile{};
     keys.name = keys.hostPath = setup.KeysPath();
     return true;
   }
-  if (!LoadConfigFile(s.m.files, setup.KeysPath(), keys, failure)) {
+  if (!LoadConfigFile(s.m.Files(), setup.KeysPath(), keys, failure)) {
     code = IoErrorReport(s, failure);
     return false;
   }
@@ -500,11 +500,11 @@ int RunInstall(Machine& m, const InstallOptions& options) {
   s.Box(16, FitBox(updating));
   IoFailure failure;
   // GoldED's main file first; a failure on the key file takes it back.
-  if (!ReplaceFile(m.files, golded, WithBlocks(golded, goldedBlocks, golded.LineEnd()), failure))
+  if (!ReplaceFile(m.Files(), golded, WithBlocks(golded, goldedBlocks, golded.LineEnd()), failure))
     return IoErrorReport(s, failure);
-  if (!ReplaceFile(m.files, keys, keysBytes, failure)) {
+  if (!ReplaceFile(m.Files(), keys, keysBytes, failure)) {
     IoFailure ignored;
-    ReplaceFile(m.files, golded, golded.bytes, ignored);
+    ReplaceFile(m.Files(), golded, golded.bytes, ignored);
     return IoErrorReport(s, failure);
   }
   s.Box(16, FitBox(updating + "  OK"));
@@ -593,13 +593,13 @@ int RunRemove(Machine& m, const InstallOptions& options) {
     for (auto it = cuts.rbegin(); it != cuts.rend(); ++it) kept.erase(it->begin, it->end - it->begin);
     if (kept == header || kept == MadeKeysHeader) {
       // The file kestro-install made, with nothing else in it: GoldED+ is as before without it.
-      if (int e = m.files.Erase(keys.hostPath)) return IoErrorReport(s, {e, FileOp::Erase, keys.hostPath});
+      if (int e = m.Files().Erase(keys.hostPath)) return IoErrorReport(s, {e, FileOp::Erase, keys.hostPath});
       notes.push_back("Deleted " + PathShown(keys.hostPath) + ": kestro-install had made it, and nothing else was in it.");
-    } else if (!ReplaceFile(m.files, keys, kept, failure)) {
+    } else if (!ReplaceFile(m.Files(), keys, kept, failure)) {
       return IoErrorReport(s, failure);
     }
   }
-  if (!RewriteWithout(m.files, golded, WrittenBlocks(golded, goldedComments), failure)) return IoErrorReport(s, failure);
+  if (!RewriteWithout(m.Files(), golded, WrittenBlocks(golded, goldedComments), failure)) return IoErrorReport(s, failure);
   s.Box(16, FitBox(updating + "  OK"));
   s.End(RemovalTitle(), notes);
   return 0;

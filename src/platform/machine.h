@@ -56,7 +56,8 @@ class Machine {
   void SetCursorShape(uint8_t shape) { cursorShape_ = shape; }
 
   // Files, shared by both programs; tests may inject failures here.
-  DosFiles files;
+  DosFiles& Files() { return files_; }
+  const DosFiles& Files() const { return files_; }
 
   // Mode 3: the full-screen phase starts (alternate screen on a terminal), screen cleared.
   virtual void SetTextMode() = 0;
@@ -129,6 +130,7 @@ class Machine {
 
  private:
   ScreenBuffer video_{};
+  DosFiles files_;
   int cursorColumn_ = 0;
   int cursorRow_ = 0;
   uint8_t cursorShape_ = 1;

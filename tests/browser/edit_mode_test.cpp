@@ -202,11 +202,11 @@ TEST(EditRun, ASaveThatFailsPartWayLeavesTheOldFileWholeAndTheEditsInTheList) {
     WriteFile("tags.txt", "a\r\nb\r\n");
     HeadlessMachine m;
     bool fail = false;
-    m.files.inject = [&](FileOp op, const std::string& path) {
+    m.Files().inject = [&](FileOp op, const std::string& path) {
       return fail && op == failing && path.find(".tmp") != std::string::npos ? ENOSPC : 0;
     };
     if (failing == FileOp::Rename) {
-      m.files.inject = [&](FileOp op, const std::string&) { return fail && op == FileOp::Rename ? ENOSPC : 0; };
+      m.Files().inject = [&](FileOp op, const std::string&) { return fail && op == FileOp::Rename ? ENOSPC : 0; };
     }
     ScriptKeys(m, "{D}");
     m.Then([&] { fail = true; });

@@ -45,7 +45,7 @@ class SavingFaultTest : public SavingTest {
   // Makes the matching operation fail once `skip` matching calls went through.
   void Inject(const Fault& f) {
     auto calls = std::make_shared<int>(0);
-    machine.files.inject = [f, calls](FileOp op, const std::string& host) {
+    machine.Files().inject = [f, calls](FileOp op, const std::string& host) {
       if (op != f.op || IsTemp(host) != f.onTemp) return 0;
       return (*calls)++ >= f.skip ? f.err : 0;
     };
@@ -88,7 +88,7 @@ TEST_F(SavingFaultTest, FailedRewriteLeavesTheOldFileWhole) {
     // The check reads the file unharmed; the fault strikes once "Keep the 1st" is chosen.
     machine.Then([&] { Inject(f); }).Key(13);
     ExpectFatal(f);
-    machine.files.inject = nullptr;
+    machine.Files().inject = nullptr;
     EXPECT_EQ(ReadFile(TagsPath()), big);
     EXPECT_TRUE(OnlyTagsFileLeft());
     EXPECT_EQ(Texts(), (Strings{"The Similar One!", "--"}));
@@ -102,7 +102,7 @@ TEST_F(SavingFaultTest, TempFileThatCannotBeErasedIsAllThatStays) {
   List({"Keep me"}, {});
   Show(1);
   machine.Then([&] {
-    machine.files.inject = [](FileOp op, const std::string&) {
+    machine.Files().inject = [](FileOp op, const std::string&) {
       return op == FileOp::Rename ? EACCES : op == FileOp::Erase ? EACCES : 0;
     };
   }).Key(13);
@@ -137,7 +137,7 @@ TEST_F(SavingFaultTest, FailedAppendLeavesTheFileAsItWas) {
       if (dedupe && (f.op == FileOp::Open || f.op == FileOp::Close)) late.skip = 1;
       Inject(late);
       ExpectFatal(f);
-      machine.files.inject = nullptr;
+      machine.Files().inject = nullptr;
       EXPECT_EQ(ReadFile(TagsPath()), "old line\r\nno line end");
       EXPECT_EQ(Texts(), (Strings{"new line", "--"}));
       EXPECT_EQ(run->undo.undoCount(), 0);
@@ -178,7 +178,7 @@ TEST_F(SavingFaultTest, HalfWrittenLineIsTakenBack) {
 
 #ifdef _WIN32
   // Windows has no file size limit: the disk fills up after the first five bytes.
-  machine.files.inject = [](FileOp op, const std::string& host) {
+  machine.Files().inject = [](FileOp op, const std::string& host) {
     if (op != FileOp::Write) return 0;
     std::ofstream(host, std::ios::binary | std::ios::app) << "a lin";
     return ENOSPC;
@@ -214,7 +214,7 @@ TEST(SavingFatalRun, FullDiskDuringASaveEndsTheRun) {
   WriteFile(dir.path() / "tags.txt", "kept\r\n");
   WriteFile(dir.path() / "msg.txt", "Hello\n... A new tagline\n");
   machine.Then([&] {
-    machine.files.inject = [](FileOp op, const std::string& host) {
+    machine.Files().inject = [](FileOp op, const std::string& host) {
       return op == FileOp::Write && host == "tags.txt" ? ENOSPC : 0;
     };
   }).Key(13);

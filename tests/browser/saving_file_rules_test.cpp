@@ -35,7 +35,7 @@ TEST_F(SavingTest, FailedAppendPutsBackTheEndOfFileMark) {
       WriteFile(TagsPath(), old);
       List({"new line", "another"}, {});
       Show(1);
-      machine.files.inject = [](FileOp op, const std::string&) { return op == FileOp::Write ? ENOSPC : 0; };
+      machine.Files().inject = [](FileOp op, const std::string&) { return op == FileOp::Write ? ENOSPC : 0; };
       EXPECT_THROW(group ? SaveAllLines(*run) : SaveLine(*run), FatalError);
       EXPECT_EQ(ReadFile(TagsPath()), old);
     }
@@ -117,7 +117,7 @@ TEST_F(SavingTest, EscGivesUpWaitingForAnotherRunsLock) {
     SCOPED_TRACE(diskCheck);
     Fresh();
     WriteFile(TagsPath(), "hello world\r\n");
-    FileLock other(machine.files);  // another open of the file: as good as another run
+    FileLock other(machine.Files());  // another open of the file: as good as another run
     bool busy = true;
     ASSERT_EQ(other.TryTake("tags.txt", busy), 0);
     ASSERT_FALSE(busy);
@@ -171,7 +171,7 @@ TEST_F(SavingTest, CtrlEnterKilledBetweenBlocksLeavesWholeLines) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      machine.files.inject = [killAt, writes = 0](FileOp op, const std::string&) mutable {
+      machine.Files().inject = [killAt, writes = 0](FileOp op, const std::string&) mutable {
         if (op == FileOp::Write && ++writes == killAt) ::kill(::getpid(), SIGKILL);
         return 0;
       };

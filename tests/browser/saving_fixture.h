@@ -27,7 +27,7 @@ class SavingTest : public test::RunTest {
     run->settings.screenSaverTicks = 0;
     test::WriteFile(TagsPath(), "");
     machine.fullScreen = true;
-    machine.files.inject = nullptr;
+    machine.Files().inject = nullptr;
   }
 
   std::filesystem::path TagsPath() const { return dir.path() / "tags.txt"; }

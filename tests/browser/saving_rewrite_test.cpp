@@ -104,7 +104,7 @@ TEST_F(RewriteTest, ReplacesOnlyTheFileItRead) {
     WriteFile(read, Old);
     if (c.atRename) {
       KeepFirst([&] {
-        machine.files.inject = [&](FileOp op, const std::string&) {
+        machine.Files().inject = [&](FileOp op, const std::string&) {
           if (op == FileOp::Rename) c.swap(TagsPath());
           return 0;
         };
@@ -146,7 +146,7 @@ TEST_F(RewriteTest, TerminationSignalsRemoveTheTemporaryFile) {
     WriteFile(TagsPath(), big);
     KeepFirst([&] {
       // The signal arrives in the middle of writing the temporary file.
-      machine.files.inject = [sig, writes = 0](FileOp op, const std::string& host) mutable {
+      machine.Files().inject = [sig, writes = 0](FileOp op, const std::string& host) mutable {
         if (op == FileOp::Write && host.find("/.kestro-") != std::string::npos && ++writes == 2) ::raise(sig);
         return 0;
       };
@@ -244,13 +244,13 @@ TEST_F(SavingTest, CtrlEnterWritesTheGroupInOneOpen) {
     List(tags, {"origin"});
     Show(3);
     int opens = 0;
-    machine.files.inject = [&](FileOp op, const std::string&) {
+    machine.Files().inject = [&](FileOp op, const std::string&) {
       if (op == FileOp::Open) ++opens;
       return fail && op == FileOp::Write ? ENOSPC : 0;
     };
     if (fail) {
       EXPECT_THROW(SaveAllLines(*run), FatalError);
-      machine.files.inject = nullptr;
+      machine.Files().inject = nullptr;
       EXPECT_EQ(ReadFile(TagsPath()), "old\r\nno end");
       EXPECT_EQ(Texts().size(), tags.size() + 2);
       EXPECT_EQ(run->undo.undoCount(), 0);

@@ -49,7 +49,7 @@ TEST(SavingNeedsAtStart, ReportedBeforeTheScan) {
     WriteFile("tags.txt", "old\r\n");
     WriteFile("more.txt", "");
     HeadlessMachine m;
-    m.files.inject = [&](FileOp op, const std::string& host) {
+    m.Files().inject = [&](FileOp op, const std::string& host) {
       if (op != c.op) return 0;
       const bool temp = host.find(".kestro-") != std::string::npos;
       if (c.failing.empty() ? temp : host == c.failing) return EACCES;
@@ -57,7 +57,7 @@ TEST(SavingNeedsAtStart, ReportedBeforeTheScan) {
     };
     // An Open that only reads must pass: the check reads before it tries writing.
     if (c.op == FileOp::Open) {
-      m.files.inject = [&, reads = std::vector<std::string>()](FileOp op, const std::string& host) mutable {
+      m.Files().inject = [&, reads = std::vector<std::string>()](FileOp op, const std::string& host) mutable {
         if (op != FileOp::Open || host != c.failing) return 0;
         reads.push_back(host);
         return reads.size() > 1 ? EACCES : 0;

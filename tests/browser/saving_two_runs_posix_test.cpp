@@ -69,7 +69,7 @@ class TwoRunsTest : public SavingTest {
     // lock is waited for is not the dialog's.
     const bool inDialog = pause && pause->inDialog;
     bool keyTyped = false, paused = false;
-    machine.files.inject = [&](FileOp o, const std::string&) {
+    machine.Files().inject = [&](FileOp o, const std::string&) {
       if (keepFirst && o == FileOp::Read && !keyTyped) {
         keyTyped = true;
         if (inDialog) machine.Then(stop);

@@ -243,7 +243,7 @@ TEST_F(DriverTest, ReadingBoxWhileScanning) {
   ScreenBuffer during{};
   uint8_t shape = 9;
   bool outputExisted = false;
-  machine.files.inject = [&](FileOp op, const std::string& path) {
+  machine.Files().inject = [&](FileOp op, const std::string& path) {
     if (op == FileOp::Read && path == "msg.txt" && shape == 9) {
       during = machine.Video();
       shape = machine.CursorShape();
@@ -446,7 +446,7 @@ TEST(FatalPath, FailedFileOperations) {
     RecordingMachine m;
     kestro::Run run(m);
     m.tick = &run.tick;
-    m.files.inject = [&](FileOp op, const std::string& path) { return op == c.op && path == "msg.txt" ? c.err : 0; };
+    m.Files().inject = [&](FileOp op, const std::string& path) { return op == c.op && path == "msg.txt" ? c.err : 0; };
     m.Key(27);
     EXPECT_EQ(RunKestro(run, c.args), c.code) << c.name;
     EXPECT_EQ(m.stderrBytes, c.printed) << c.name;
@@ -479,7 +479,7 @@ TEST(FatalPath, ExhaustedMemory) {
   TempDir dir;
   WriteFile("msg.txt", "... tag\n");
   HeadlessMachine m;
-  m.files.inject = [](FileOp op, const std::string&) -> int {
+  m.Files().inject = [](FileOp op, const std::string&) -> int {
     if (op == FileOp::Read) throw std::bad_alloc();
     return 0;
   };

@@ -33,7 +33,7 @@ TEST_F(EndlessMessageTest, EscOrCtrlCEndsTheRunCleanly) {
     for (uint8_t k : c.keys) m.Key(k);
     bool boxShown = false, eraseTried = false;
     int reads = 0;
-    m.files.inject = [&](FileOp op, const std::string&) {
+    m.Files().inject = [&](FileOp op, const std::string&) {
       if (op == FileOp::Read && ++reads == 1) boxShown = m.Text(11, 29, 24) == "Reading source file...  ";
       if (op == FileOp::Erase) eraseTried = true;
       return 0;
@@ -57,7 +57,7 @@ TEST_F(EndlessMessageTest, WithoutAKeyboardAPipeIsReadToItsEnd) {
   ASSERT_GE(writer, 0);
   ASSERT_EQ(::write(writer, "... one\r\n... two\n", 17), 17);
   std::vector<std::string> collected;
-  machine.files.inject = [&](FileOp op, const std::string& path) {
+  machine.Files().inject = [&](FileOp op, const std::string& path) {
     if (path != "pipe") return 0;
     if (op == FileOp::Read && writer >= 0) {  // the writer goes once the reading has begun
       ::close(writer);
@@ -85,7 +85,7 @@ TEST_F(EndlessMessageTest, HangUpEndsTheReading) {
     m.maxTicks = 100000;
     kestro::Run r(m);
     int reads = 0;
-    m.files.inject = [&](FileOp op, const std::string&) {
+    m.Files().inject = [&](FileOp op, const std::string&) {
       if (op == FileOp::Read && ++reads == 3) m.hungUp = true;
       return 0;
     };

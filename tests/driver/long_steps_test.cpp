@@ -48,7 +48,7 @@ TEST(LongSteps, AShortMessageShowsTheBrowserAsItsFirstFrame) {
   HeadlessMachine m;
   WriteFile("msg.txt", "Hello\n... one\n");
   uint64_t presentsAtRead = 99, presentsAtBrowser = 99;
-  m.files.inject = [&](FileOp op, const std::string&) {
+  m.Files().inject = [&](FileOp op, const std::string&) {
     if (op == FileOp::Read && presentsAtRead == 99) presentsAtRead = m.presents;
     return 0;
   };

@@ -353,7 +353,7 @@ TEST_F(ConfigTest, SeveralFilesAreReadOneAfterTheOther) {
 TEST_F(ConfigTest, AReadErrorIsFatal) {
   WriteFile("c.cfg", "/ST\n");
   WriteFile("msg.txt", "");
-  machine.files.inject = [](FileOp op, const std::string& path) {
+  machine.Files().inject = [](FileOp op, const std::string& path) {
     return op == FileOp::Read && path.ends_with("c.cfg") ? EIO : 0;
   };
   EXPECT_EQ(RunKestro(*run, {"out.txt", "msg.txt", "/C:\"c.cfg\""}), 100);

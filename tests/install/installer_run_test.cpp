@@ -573,7 +573,7 @@ TEST_F(InstallRun, InputOutputErrorsNameTheUsersFile) {
     WriteConfig(Golded, Keys);
     HeadlessMachine m;
     int seen = 0;
-    m.files.inject = [&](FileOp op, const std::string& path) {
+    m.Files().inject = [&](FileOp op, const std::string& path) {
       const bool temp = path.find(".kestro-") != std::string::npos;
       const bool match = c.file == "temp" ? temp || op == FileOp::Rename
                                           : std::filesystem::path(path).filename() == c.file;
@@ -707,7 +707,7 @@ TEST_F(InstallRun, AFailedRemoveLeavesTheOldFilesWhole) {
     ASSERT_EQ(InstallOn(install), 0);
     const std::string golded = ReadFile("golded.cfg"), keys = ReadFile("goldkeys.cfg");
     HeadlessMachine m;
-    m.files.inject = [op](FileOp o, const std::string& path) {
+    m.Files().inject = [op](FileOp o, const std::string& path) {
       const bool temporary = path.find(".kestro-") != std::string::npos;
       return o == op && (temporary || o == FileOp::Rename) ? EIO : 0;
     };
