@@ -36,7 +36,7 @@ constexpr int BoxWidth = 46;
 constexpr int BoxLeft = (ScreenColumns - BoxWidth) / 2;  // X: the box is one column right of centre
 // Rows as they are at 25 rows; at other heights the box keeps the middle of the body.
 constexpr int BoxTop = 7;
-constexpr int PaneTop = 13;  // pane rows 1 to 3 are screen rows 13 to 15
+constexpr int PaneTop = 13;  // pane rows 0 to 2 are screen rows 13 to 15
 constexpr int PaneCells = 6;
 constexpr int ScrollMarkColumn = 61;
 
@@ -83,9 +83,9 @@ constexpr std::array<CheckBox, 4> EditCheckBoxes = {{
     {9, 23, &Settings::dedupeMem},
     {9, 43, &Settings::onlyLong},
 }};
-enum EditBoxNumber { EditSort = 1, EditSounds, EditDedupe, EditOnlyLong };
+enum EditBoxNumber { EditSort, EditSounds, EditDedupe, EditOnlyLong };
 
-// In reading order: odd numbers on the left, even on the right.
+// In reading order from 0: even numbers on the left, odd on the right.
 constexpr std::array<CheckBox, 8> CheckBoxes = {{
     {8, 23, &Settings::dedupeDisk},
     {8, 43, &Settings::sortTag},
@@ -102,7 +102,10 @@ constexpr std::array<CheckBox, 8> CheckBoxes = {{
 constexpr std::string_view SortSeenLabel = "Sort by SEEN ";
 constexpr int SortSeenLabelColumn = 46;
 
-enum BoxNumber { BoxDedupeDisk = 1, BoxSortTags, BoxDedupeMem, BoxSortOrigins, BoxOnlyTag, BoxSounds, BoxOnlyOrigin, BoxDeleteSource };
+enum BoxNumber { BoxDedupeDisk, BoxSortTags, BoxDedupeMem, BoxSortOrigins, BoxOnlyTag, BoxSounds, BoxOnlyOrigin, BoxDeleteSource };
+
+// A pane field with no entry in it.
+constexpr int NoEntry = -1;
 
 // A key: a plain byte, or an extended key's scan code with Extended set.
 constexpr int Extended = 0x100;
@@ -147,17 +150,17 @@ class Dialog {
   int Row(int pcRow) const { return pcRow - BoxTop + top_; }
 
   int EntryCount() const { return static_cast<int>(run_.output.outputFiles.size()); }
-  bool HasPrev(int entry) const { return entry > 1; }
-  bool HasNext(int entry) const { return entry < EntryCount(); }
+  static bool HasPrev(int entry) { return entry > 0; }
+  bool HasNext(int entry) const { return entry < EntryCount() - 1; }
 
   bool& Flag(int number) {
     if (!editing_ && number == BoxDeleteSource && run_.area.on) return run_.settings.sortSeen;
-    return run_.settings.*boxes_[number - 1].flag;
+    return run_.settings.*boxes_[number].flag;
   }
 
   // --- drawing ---
   void DrawMark(int number, bool focused) {
-    const CheckBox& b = boxes_[number - 1];
+    const CheckBox& b = boxes_[number];
     const bool on = Flag(number);
     PutChar(m_, Row(b.row), b.markColumn, on ? CheckMark : ' ');
     const uint8_t attr = focused ? (on ? FocusOnAttr : FocusOffAttr) : (on ? OnAttr : OffAttr);
@@ -165,20 +168,20 @@ class Dialog {
   }
 
   void DrawCheckBox(int number, bool focused) {
-    const CheckBox& b = boxes_[number - 1];
-    const int from = number % 2 == 1 ? 21 : 41;
+    const CheckBox& b = boxes_[number];
+    const int from = number % 2 == 0 ? 21 : 41;
     SetAttributes(m_, Row(b.row), from, from + 19, focused ? FocusAttr : BoxAttr);
     DrawMark(number, focused);
   }
 
-  // Entry 0 fills the field with blanks.
+  // NoEntry fills the field with blanks.
   void DrawField(int paneRow, bool left, int entry) {
     MoveCursor(m_, {Row(PaneTop) + paneRow, BoxLeft + (left ? 8 : 28)});
-    if (!entry) {
+    if (entry == NoEntry) {
       WriteText(m_, RepeatChar(12, ' '));
       return;
     }
-    const std::string& name = run_.output.outputFiles[static_cast<size_t>(entry - 1)].fileName;
+    const std::string& name = run_.output.outputFiles[static_cast<size_t>(entry)].fileName;
     const Charset set = m_.localeCharset();
     if (set == Charset::Cp437) {
       WriteText(m_, PaneFieldText(name));
@@ -195,8 +198,8 @@ class Dialog {
     }
   }
 
-  int CellRow(int cell) const { return Row(PaneTop) + (cell - 1) / 2; }
-  static bool CellLeft(int cell) { return cell % 2 == 1; }
+  int CellRow(int cell) const { return Row(PaneTop) + cell / 2; }
+  static bool CellLeft(int cell) { return cell % 2 == 0; }
 
   void PaintCell(int cell, uint8_t attr) {
     const int from = CellLeft(cell) ? 24 : 44;
@@ -205,32 +208,32 @@ class Dialog {
 
   void DrawBox() {
     for (int k = 0; k < 10; ++k) PutText(m_, top_ + k, BoxLeft + 1, lines_[static_cast<size_t>(k)], BoxAttr);
-    if (run_.area.on) PutText(m_, Row(CheckBoxes[BoxDeleteSource - 1].row), SortSeenLabelColumn, SortSeenLabel, BoxAttr);
+    if (run_.area.on) PutText(m_, Row(CheckBoxes[BoxDeleteSource].row), SortSeenLabelColumn, SortSeenLabel, BoxAttr);
     PutFrameKeys(m_, top_ + 9, BoxLeft + 4, Keys, BoxAttr, OnAttr);
-    for (int n = 1; n <= boxCount_; ++n) DrawMark(n, false);
+    for (int n = 0; n < boxCount_; ++n) DrawMark(n, false);
   }
 
   // The visible entries from first_ to last_.
   void DrawPane() {
-    for (int c = 1; first_ + c - 1 <= last_; ++c) DrawField((c - 1) / 2, CellLeft(c), first_ + c - 1);
+    for (int c = 0; first_ + c <= last_; ++c) DrawField(c / 2, CellLeft(c), first_ + c);
   }
 
   void DrawBoxAndPane() {
     DrawBox();
 
-    // The pane numbers its entries from 1, odd ones in the left column.
-    const int s = static_cast<int>(run_.output.selected) + 1;
-    if (s <= PaneCells) {
-      first_ = 1;
+    // Even entries are in the left column, odd ones in the right.
+    const int s = static_cast<int>(run_.output.selected);
+    if (s < PaneCells) {
+      first_ = 0;
       cell_ = s;
-    } else if (s % 2 == 0) {
+    } else if (s % 2 == 1) {
       first_ = s - 5;
-      cell_ = 6;
+      cell_ = 5;
     } else {
       first_ = s - 4;
-      cell_ = 5;
+      cell_ = 4;
     }
-    last_ = std::min(first_ + PaneCells - 1, EntryCount());
+    last_ = std::min(first_ + PaneCells - 1, EntryCount() - 1);
     pending_ = s;
     DrawPane();
   }
@@ -254,18 +257,18 @@ class Dialog {
     CopyPaneRow(Row(PaneTop) + 2, Row(PaneTop) + 1);
     pending_ += 2;
     first_ += 2;
-    last_ = std::min(last_ + 2, EntryCount());
+    last_ = std::min(last_ + 2, EntryCount() - 1);
     if (pending_ > last_) {
       pending_ = last_;
-      PaintCell(6, BoxAttr);
-      cell_ = 5;
+      PaintCell(5, BoxAttr);
+      cell_ = 4;
     }
-    if (last_ % 2 == 0) {
+    if (last_ % 2 == 1) {
       DrawField(2, true, last_ - 1);
       DrawField(2, false, last_);
     } else {
       DrawField(2, true, last_);
-      DrawField(2, false, 0);
+      DrawField(2, false, NoEntry);
     }
   }
 
@@ -275,7 +278,7 @@ class Dialog {
     CopyPaneRow(Row(PaneTop), Row(PaneTop) + 1);
     pending_ -= 2;
     first_ -= 2;
-    last_ = std::min(first_ + PaneCells - 1, EntryCount());
+    last_ = std::min(first_ + PaneCells - 1, EntryCount() - 1);
     DrawField(0, true, first_);
     DrawField(0, false, first_ + 1);
   }
@@ -297,22 +300,22 @@ class Dialog {
         break;
       case KeyEsc: leave_ = true; break;
       case KeyEnter:
-        run_.output.SelectIndex(static_cast<size_t>(pending_ - 1));
+        run_.output.SelectIndex(static_cast<size_t>(pending_));
         leave_ = true;
         break;
       case Extended | scan::Left:
         if (!CellLeft(cell_)) MoveCell(-1);
         break;
       case Extended | scan::Right:
-        if (CellLeft(cell_) && first_ + cell_ <= last_) MoveCell(1);
+        if (CellLeft(cell_) && first_ + cell_ + 1 <= last_) MoveCell(1);
         break;
       case Extended | scan::Up:
-        if (cell_ > 2) MoveCell(-2);
+        if (cell_ >= 2) MoveCell(-2);
         else if (HasPrev(first_)) ScrollPaneDown();
         break;
       case Extended | scan::Down:
-        if (cell_ <= 4) {
-          if (first_ + cell_ + 1 <= last_) MoveCell(2);
+        if (cell_ < 4) {
+          if (first_ + cell_ + 2 <= last_) MoveCell(2);
         } else if (HasNext(last_)) {
           ScrollPaneUp();
         }
@@ -336,10 +339,10 @@ class Dialog {
       case KeyEnter:
       case KeySpace: Toggle(box_); break;
       case KeyEsc: leave_ = true; break;
-      case Extended | scan::Up: if (box_ > 2) moveTo(box_ - 2); break;
-      case Extended | scan::Down: if (box_ + 2 <= boxCount_) moveTo(box_ + 2); break;
-      case Extended | scan::Left: if (box_ % 2 == 0) moveTo(box_ - 1); break;
-      case Extended | scan::Right: if (box_ % 2 == 1) moveTo(box_ + 1); break;
+      case Extended | scan::Up: if (box_ >= 2) moveTo(box_ - 2); break;
+      case Extended | scan::Down: if (box_ + 2 < boxCount_) moveTo(box_ + 2); break;
+      case Extended | scan::Left: if (box_ % 2 == 1) moveTo(box_ - 1); break;
+      case Extended | scan::Right: if (box_ % 2 == 0) moveTo(box_ + 1); break;
       default: break;
     }
   }
@@ -413,7 +416,7 @@ class Dialog {
   }
 
   void ToggleEdit(int number) {
-    bool& flag = run_.settings.*EditCheckBoxes[static_cast<size_t>(number - 1)].flag;
+    bool& flag = run_.settings.*EditCheckBoxes[static_cast<size_t>(number)].flag;
     if (number == EditSounds || (flag && number != EditOnlyLong)) {
       flag = !flag;  // switched off, a sort or a clean leaves the list as it is
       return;
@@ -452,11 +455,12 @@ class Dialog {
   ScreenBuffer saved_{};
   int top_ = BoxTop;  // the box's first row
   bool paneFocus_ = true;
-  int box_ = 1;
-  int cell_ = 1;
-  int pending_ = 1;
-  int first_ = 1;
-  int last_ = 1;
+  // Check boxes, pane cells and entries count from 0.
+  int box_ = 0;
+  int cell_ = 0;
+  int pending_ = 0;
+  int first_ = 0;
+  int last_ = 0;
   bool leave_ = false;
 };
 
