@@ -138,13 +138,6 @@ void Aborted(Run& run) { ShowAlert(run, AlertOperationAborted, AbortedTicks); }
 
 }  // namespace
 
-bool AppendToOutputFile(Run& run, std::string_view text) {
-  FileLock lock(run.machine.Files());
-  if (!TakeFileLock(run, lock, run.output.outputPath())) return false;
-  AppendLine(run, text);
-  return true;
-}
-
 bool AppendLinesToOutputFile(Run& run, std::string_view lines) {
   return AppendLinesTo(run, run.output.outputPath(), lines);
 }

@@ -10,11 +10,9 @@ struct LineNode;
 
 void SaveLine(Run& run);      // Enter
 void SaveAllLines(Run& run);  // Ctrl-Enter
-// Appends one line (CR LF ended) to the current output file, under its lock; false
-// when the user gave up waiting for it, and nothing was written.
-bool AppendToOutputFile(Run& run, std::string_view text);
 // Appends lines, each already ended with CR LF, in one write under the file's lock: to
-// the current output file, or to the file at `path`. False as above.
+// the current output file, or to the file at `path`. False when the user gave up
+// waiting for the lock, and nothing was written.
 bool AppendLinesToOutputFile(Run& run, std::string_view lines);
 bool AppendLinesTo(Run& run, const std::string& path, std::string_view lines);
 
