@@ -109,10 +109,10 @@ void ScrollWindow(Run& run, int by) {
   const int first = Layout::WindowRow(1), last = Layout::WindowRow(WindowRows(run));
   if (by > 0) {
     for (int r = last - 1; r >= first; --r)
-      for (int c = Layout::WindowLeft; c <= Layout::WindowRight; ++c) PutCell(m, r + 1, c, m.CellAt(r, c));
+      CopyRowCells(m, r, r + 1, Layout::WindowLeft, Layout::WindowRight);
   } else {
     for (int r = first + 1; r <= last; ++r)
-      for (int c = Layout::WindowLeft; c <= Layout::WindowRight; ++c) PutCell(m, r - 1, c, m.CellAt(r, c));
+      CopyRowCells(m, r, r - 1, Layout::WindowLeft, Layout::WindowRight);
   }
   const int freed = by > 0 ? first : last;
   for (int c = Layout::WindowLeft; c <= Layout::WindowRight; ++c) PutChar(m, freed, c, ' ');

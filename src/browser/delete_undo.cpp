@@ -91,7 +91,7 @@ void DeleteLine(Run& run) {
 
   WaitRetrace(m);
   for (int r = Layout::WindowRow(removedRow); r < Layout::WindowRow(lastRow); ++r)
-    for (int col = Layout::WindowLeft; col <= Layout::WindowRight; ++col) PutCell(m, r, col, m.CellAt(r + 1, col));
+    CopyRowCells(m, r + 1, r, Layout::WindowLeft, Layout::WindowRight);
   for (int col = Layout::WindowLeft; col <= Layout::WindowRight; ++col) PutCell(m, Layout::WindowRow(lastRow), col, ' ', PlainAttr);
   if (follower) {
     MoveCursor(m, {Layout::WindowRow(lastRow), Layout::TextColumn});

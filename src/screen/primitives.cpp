@@ -37,7 +37,7 @@ void RestoreScreenBody(Machine& m, const ScreenBuffer& buffer) {
   if (buffer.rows() != m.PictureRows()) return;
   const Layout layout = LayoutOf(m);
   for (int r = Layout::BodyTop; r <= layout.BodyBottom(); ++r)
-    for (int c = 0; c < ScreenColumns; ++c) m.At(r, c) = buffer.At(r, c);
+    std::copy(&buffer.At(r, 0), &buffer.At(r, 0) + ScreenColumns, &m.At(r, 0));
 }
 
 void RestoreScreen(Machine& m, const ScreenBuffer& picture) { m.SetVideo(picture); }
@@ -50,8 +50,7 @@ namespace {
 
 void ScrollUp(Machine& m) {
   const int last = m.PictureRows() - 1;
-  for (int r = 0; r < last; ++r)
-    for (int c = 0; c < ScreenColumns; ++c) m.At(r, c) = m.CellAt(r + 1, c);
+  for (int r = 0; r < last; ++r) CopyRowCells(m, r + 1, r, 0, ScreenColumns - 1);
   for (int c = 0; c < ScreenColumns; ++c) m.At(last, c) = Cell{' ', 0x07};
 }
 

@@ -1,6 +1,7 @@
 // Screen and key primitives on the machine, shared by both programs.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -42,6 +43,12 @@ inline void PutCell(Machine& m, int row, int column, uint8_t ch, uint8_t attribu
 inline void PutCell(Machine& m, int row, int column, Cell cell) { m.At(row, column) = cell; }
 // A cell's character, its attribute kept.
 inline void PutChar(Machine& m, int row, int column, uint32_t ch) { SetCellChar(m.At(row, column), ch); }
+// Columns first to last of row `from` copied onto row `to`, as one block: scrolling the
+// window copies its rows this way.
+inline void CopyRowCells(Machine& m, int from, int to, int first, int last) {
+  const Cell* source = &m.At(from, first);
+  std::copy(source, source + (last - first + 1), &m.At(to, first));
+}
 // The whole picture put back as saved (Machine::Video()); one saved at another height is not.
 void RestoreScreen(Machine& m, const ScreenBuffer& picture);
 void PutText(Machine& m, int row, int column, std::string_view text, uint8_t attribute);
