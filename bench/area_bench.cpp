@@ -21,6 +21,7 @@
 #include "platform/charset.h"
 #include "support/base_writer.h"
 
+#include "scratch_dir.h"
 namespace kestro {
 namespace {
 
@@ -43,23 +44,16 @@ std::string Cyrillic(std::mt19937& random, int words) {
 // the text), replies, one or two taglines from a pool that repeats, a tearline and an
 // origin. Most messages are CP866, some CP437 (IBMPC), some UTF-8, a few name no set.
 struct Area {
-  fs::path dir;
+  ScratchDir dir{"area"};
   std::string base, jdt, output, kestro;
   size_t keptBytes = 0;  // the distinct lines the run keeps, as their bytes
 
   Area() {
-    std::string tmpl = (fs::temp_directory_path() / "kestro-area-XXXXXX").string();
-    if (!::mkdtemp(tmpl.data())) std::abort();
-    dir = tmpl;
     base = (dir / "echo").string();
     jdt = base + ".jdt";
     output = (dir / "tags.txt").string();
     kestro = (fs::read_symlink("/proc/self/exe").parent_path() / "kestro").string();
     Write();
-  }
-  ~Area() {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
   }
 
   void Write() {

@@ -22,6 +22,7 @@
 #include "platform/file_lock.h"
 #include "platform/headless_machine.h"
 
+#include "scratch_dir.h"
 namespace kestro {
 namespace {
 
@@ -31,15 +32,8 @@ using Clock = std::chrono::steady_clock;
 constexpr int GroupLines = 1'000'000;
 
 struct Scratch {
-  fs::path dir;
+  ScratchDir dir{"bench"};
   Scratch() {
-    std::string tmpl = "/tmp/kestro-bench-XXXXXX";
-    if (!::mkdtemp(tmpl.data())) std::abort();
-    dir = tmpl;
-  }
-  ~Scratch() {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
   }
 };
 Scratch& Dir() {

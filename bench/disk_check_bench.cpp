@@ -17,6 +17,7 @@
 #include "browser/saving.h"
 #include "platform/headless_machine.h"
 
+#include "scratch_dir.h"
 namespace kestro {
 namespace {
 
@@ -25,20 +26,14 @@ constexpr int FileLines = 1'000'000;
 const std::string Similar = "The line the file shares with the list, at its very end";
 
 struct TaglineFile {
-  std::filesystem::path dir, file;
+  ScratchDir dir{"diskbench"};
+  std::filesystem::path file;
   std::string bytes;
   TaglineFile() {
-    std::string tmpl = "/tmp/kestro-diskbench-XXXXXX";
-    if (!::mkdtemp(tmpl.data())) std::abort();
-    dir = tmpl;
     file = dir / "tags.txt";
     for (int i = 0; i < FileLines - 1; ++i) bytes += "Tagline " + std::to_string(i) + " of a long file, kept for years\r\n";
     bytes += Similar + "\r\n";
     Reset();
-  }
-  ~TaglineFile() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
   }
   void Reset() const { std::ofstream(file, std::ios::binary) << bytes; }
 };

@@ -26,6 +26,7 @@
 #include "clean_child.h"
 #include "platform/headless_machine.h"
 
+#include "scratch_dir.h"
 namespace kestro {
 namespace {
 
@@ -37,14 +38,11 @@ constexpr int FileLines = 1'000'000;
 // A tagline file as users keep them: mostly ASCII with some CP437 letters, lines of 20 to
 // 90 bytes (some longer than GoldED+ takes), CR LF with some LF, a few empty lines.
 struct TaglineFileOnDisk {
-  fs::path dir;
+  ScratchDir dir{"edit"};
   std::string file;
   std::string sorted;
   std::string kestro;
   TaglineFileOnDisk() {
-    std::string tmpl = (fs::temp_directory_path() / "kestro-edit-XXXXXX").string();
-    if (!::mkdtemp(tmpl.data())) std::abort();
-    dir = tmpl;
     file = (dir / "tags.txt").string();
     sorted = (dir / "sorted.txt").string();
     kestro = (fs::read_symlink("/proc/self/exe").parent_path() / "kestro").string();
@@ -58,10 +56,6 @@ struct TaglineFileOnDisk {
       if (k == 99) out << "\r\n";
     }
     if (!out) std::abort();
-  }
-  ~TaglineFileOnDisk() {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
   }
 };
 

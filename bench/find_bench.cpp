@@ -21,6 +21,7 @@
 #include "lines/line_search.h"
 #include "lines/scanning.h"
 
+#include "scratch_dir.h"
 namespace kestro {
 namespace {
 
@@ -43,15 +44,12 @@ std::string RussianWords(std::mt19937& random, int words) {
 }
 
 struct Corpus {
-  fs::path dir;
+  ScratchDir dir{"find"};
   std::string file;  // the same lines, one a line, for grep
   std::unique_ptr<LineStore> store;
   Charset set;
 
   Corpus(Charset s, bool russian) : set(s) {
-    std::string tmpl = (fs::temp_directory_path() / "kestro-find-XXXXXX").string();
-    if (!::mkdtemp(tmpl.data())) std::abort();
-    dir = tmpl;
     file = (dir / "lines.txt").string();
     store = std::make_unique<LineStore>();
     ScanRules rules;
@@ -68,10 +66,6 @@ struct Corpus {
       out << t << '\n';
     }
     BuildList(*store, rules);
-  }
-  ~Corpus() {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
   }
 };
 

@@ -29,6 +29,7 @@
 #include "bench_words.h"
 #include "clean_child.h"
 
+#include "scratch_dir.h"
 namespace kestro {
 namespace {
 
@@ -42,15 +43,8 @@ constexpr int Taglines = 1'000'000;
 class Inputs {
  public:
   Inputs() {
-    std::string tmpl = (fs::temp_directory_path() / "kestro-million-XXXXXX").string();
-    if (!::mkdtemp(tmpl.data())) std::abort();
-    dir_ = tmpl;
     output = (dir_ / "out.txt").string();
     kestro = (fs::read_symlink("/proc/self/exe").parent_path() / "kestro").string();
-  }
-  ~Inputs() {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
   }
 
   std::string output;
@@ -68,7 +62,7 @@ class Inputs {
   }
 
  private:
-  fs::path dir_;
+  ScratchDir dir_{"million"};
   std::map<std::string, std::string> made_;
 };
 

@@ -24,6 +24,7 @@
 #include "lines/scanning.h"
 #include "platform/headless_machine.h"
 
+#include "scratch_dir.h"
 namespace kestro {
 namespace {
 
@@ -35,15 +36,12 @@ constexpr int Origins = 50'000;
 constexpr double FrameSeconds = 1.0 / 60;
 
 struct BigList {
-  fs::path dir;
+  ScratchDir dir{"resize"};
   std::string file;  // the same lines, one a line, for tail
   HeadlessMachine machine;
   std::unique_ptr<Run> run;
 
   BigList() {
-    std::string tmpl = (fs::temp_directory_path() / "kestro-resize-XXXXXX").string();
-    if (!::mkdtemp(tmpl.data())) std::abort();
-    dir = tmpl;
     file = (dir / "lines.txt").string();
     machine.SetTextMode();
     run = std::make_unique<Run>(machine);
@@ -63,10 +61,6 @@ struct BigList {
     for (int i = 1; i < Taglines / 2; ++i) n = n->next;
     RedrawFrom(*run, n, Taglines / 2);
     PageDown(*run);
-  }
-  ~BigList() {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
   }
 };
 

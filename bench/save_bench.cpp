@@ -15,6 +15,7 @@
 #include "browser/run.h"
 #include "platform/headless_machine.h"
 
+#include "scratch_dir.h"
 namespace kestro {
 namespace {
 
@@ -22,12 +23,9 @@ constexpr int FileLines = 1'000'000;
 const std::string SimilarText = "The one line the file shares with the list, at its very end";
 
 struct BigFile {
-  std::filesystem::path dir;
+  ScratchDir dir{"bench"};
   std::filesystem::path file;
   BigFile() {
-    std::string tmpl = "/tmp/kestro-bench-XXXXXX";
-    if (!::mkdtemp(tmpl.data())) std::abort();
-    dir = tmpl;
     file = dir / "tags.txt";
     std::ofstream out(file, std::ios::binary);
     std::string line;
@@ -36,10 +34,6 @@ struct BigFile {
       out << line;
     }
     out << SimilarText << "\r\n";
-  }
-  ~BigFile() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
   }
 };
 

@@ -1,4 +1,4 @@
-// The layout is the one the JAM technical specification gives: a fixed header of 1024
+// The layout is the one the JAM technical document (JAM-001) gives: a fixed header of 1024
 // bytes in .jhr, then each message's header of 76 bytes and its subfields; an index
 // record of 8 bytes per message number in .jdx; the texts in .jdt.
 #include "bases/jam_base.h"
