@@ -36,8 +36,6 @@ constexpr int TitleRow = 3;
 constexpr int TitleFirstColumn = 2;
 constexpr int TitleLastColumn = 68;  // the "More" mark starts at 70
 
-std::string Reason(int err) { return ErrorReason(err); }
-
 // A box of text rows, `width` columns inside its frame, centred on the screen with its
 // top at `top` at 25 rows (at other heights it keeps the middle of the body). Rows are CP437; a row's own letters (a file name) are drawn over it after.
 struct Box {
@@ -351,7 +349,7 @@ bool SaveWholeList(Run& run) {
   if (!readErr && !same) readErr = ReadNow(run, now, id);
   const bool gone = readErr == ENOENT;
   if (readErr && !gone) {
-    Notice(run, {"", " Can't read the file to save it:", "", " " + Reason(readErr), ""}, name, 2);
+    Notice(run, {"", " Can't read the file to save it:", "", " " + ErrorReason(readErr), ""}, name, 2);
     return false;
   }
   if (gone || !same) {
@@ -409,7 +407,7 @@ bool SaveWholeList(Run& run) {
     // A file of more names is written in place: a failure then leaves the new text whole beside it.
     const bool copyKept = !gone && host::PathExists(id.hostPath + ".kestro-copy");
     Notice(run,
-           {"", " Can't save the file:", "", " " + Reason(err),
+           {"", " Can't save the file:", "", " " + ErrorReason(err),
             copyKept ? " The new text is kept whole beside it, as .kestro-copy." : " The file on disk is as it was.", ""},
            name, 2);
     return false;

@@ -84,9 +84,6 @@ std::string UsageText() {
   return text;
 }
 
-// The system's reason for a failure, in parentheses after the name it concerns.
-std::string Reason(int err) { return " (" + ErrorReason(err) + ")"; }
-
 // /? keeps the old usage screen; --help and -h tell what every switch and key does.
 bool IsUsage(const std::string& arg) { return arg == "/?"; }
 bool IsHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
@@ -242,7 +239,7 @@ int RunEditSequence(Run& run, const std::vector<std::string>& args) {
     return StartupErrorExit;
   }
   if (const int err = CheckOutputFile(m.Files(), path); err != 0) {
-    ReportAndWait(run, {"", "", {"ERROR in path: ", run.output.outputFileName(), Reason(err)}, "", PressKeyToFinish, ""});
+    ReportAndWait(run, {"", "", {"ERROR in path: ", run.output.outputFileName(), ReasonAfterName(err)}, "", PressKeyToFinish, ""});
     return StartupErrorExit;
   }
   if (CheckSavingNeeds(m.Files(), path, true) != SavingNeed::Met) {
@@ -263,7 +260,7 @@ int RunEditSequence(Run& run, const std::vector<std::string>& args) {
   WaitRetrace(m);
   int err = 0;
   if (!OpenTaglineFile(run, err)) {
-    ReportAndWait(run, {"", "", {"ERROR: Can't read: ", run.output.outputFileName(), Reason(err)}, "", PressKeyToFinish, ""});
+    ReportAndWait(run, {"", "", {"ERROR: Can't read: ", run.output.outputFileName(), ReasonAfterName(err)}, "", PressKeyToFinish, ""});
     return StartupErrorExit;
   }
   InstallTickHandler(run);
@@ -294,11 +291,11 @@ int AreaSequence(Run& run, BaseType type, const std::string& path) {
   std::string failed;
   std::unique_ptr<MessageBase> base = OpenMessageBase(m.Files(), type, path, err, failed);
   if (!base) {
-    ReportAndWait(run, {"", "", {"ERROR:    Area not found ", failed, Reason(err)}, "", PressKeyToFinish, ""});
+    ReportAndWait(run, {"", "", {"ERROR:    Area not found ", failed, ReasonAfterName(err)}, "", PressKeyToFinish, ""});
     return StartupErrorExit;
   }
   if (const int e = CheckOutputFile(m.Files(), run.output.outputPath()); e != 0) {
-    ReportAndWait(run, {"", "", {"ERROR in path: ", run.output.outputFileName(), Reason(e)}, "", PressKeyToFinish, ""});
+    ReportAndWait(run, {"", "", {"ERROR in path: ", run.output.outputFileName(), ReasonAfterName(e)}, "", PressKeyToFinish, ""});
     return StartupErrorExit;
   }
   if (!SavingNeedsMet(run)) return StartupErrorExit;
@@ -377,18 +374,18 @@ int RunSequence(Run& run, const std::vector<std::string>& args) {
   // A UTF-8 line may take four bytes a character.
   MessageReader source(m.Files(), 4 * MessageLineLength);
   if (const int err = source.Open(run.sourceFileName); err != 0) {
-    ReportAndWait(run, {"", "", {"ERROR:    File not found ", run.sourceFileName, Reason(err)}, "", PressKeyToFinish, ""});
+    ReportAndWait(run, {"", "", {"ERROR:    File not found ", run.sourceFileName, ReasonAfterName(err)}, "", PressKeyToFinish, ""});
     return StartupErrorExit;
   }
   if (const int err = CheckOutputFile(m.Files(), run.output.outputPath()); err != 0) {
-    ReportAndWait(run, {"", "", {"ERROR in path: ", run.output.outputFileName(), Reason(err)}, "", PressKeyToFinish, ""});
+    ReportAndWait(run, {"", "", {"ERROR in path: ", run.output.outputFileName(), ReasonAfterName(err)}, "", PressKeyToFinish, ""});
     return StartupErrorExit;
   }
   if (!SavingNeedsMet(run)) return StartupErrorExit;
   // Found out now, not after the user's work: a message that /DS cannot delete.
   if (run.settings.deleteSource) {
     if (const int err = m.Files().CanErase(run.sourceFileName); err != 0) {
-      ReportAndWait(run, {"", "", {"ERROR: Can't delete: ", run.sourceFileName, Reason(err)}, "", PressKeyToFinish, ""});
+      ReportAndWait(run, {"", "", {"ERROR: Can't delete: ", run.sourceFileName, ReasonAfterName(err)}, "", PressKeyToFinish, ""});
       return StartupErrorExit;
     }
   }

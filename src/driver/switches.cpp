@@ -55,9 +55,6 @@ bool QuotedWithValue(const std::string& s, std::string_view word) {
   return StartsWith(s, word) && EndsWithQuote(s) && s.size() > word.size() + 1;
 }
 
-// The system's reason for a failure, in parentheses after the name it concerns.
-std::string Reason(int err) { return " (" + ErrorReason(err) + ")"; }
-
 Outcome Apply(Run& run, const std::string& s, std::string_view asTyped, const Origin& origin,
               std::string& shownPath, std::string& reason) {
   Settings& set = run.settings;
@@ -85,7 +82,7 @@ Outcome Apply(Run& run, const std::string& s, std::string_view asTyped, const Or
     const size_t word = s[2] == ':' ? 4 : 7;
     if (const int err = AddOutputFile(run.output, run.machine.Files(), QuotedValue(asTyped, word))) {
       shownPath = run.output.outputFiles.back().FullName();
-      reason = Reason(err);
+      reason = ReasonAfterName(err);
       return Outcome::InvalidPath;
     }
   } else if (Equals(s, "/NO_SOUND", "/NS") || s == "NO_SOUND") {
@@ -221,7 +218,7 @@ void ReadConfigFile(Run& run, const std::string& fileName, std::string_view asTy
   if (const int err = reader.Open(asTyped); err != 0) {
     // A file that is there but will not open is not "not found": say why.
     const std::string_view what = err == ENOENT ? "ERROR: File not found: \"" : "ERROR: Can't read: \"";
-    ReportAndWait(run, {"", "", {what, asTyped, "\"" + Reason(err)}, "", PressKeyToFinish, ""});
+    ReportAndWait(run, {"", "", {what, asTyped, "\"" + ReasonAfterName(err)}, "", PressKeyToFinish, ""});
     run.configError = true;
     return;
   }
