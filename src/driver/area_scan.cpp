@@ -72,13 +72,12 @@ class AreaScanner {
     run_.area.seen.StartMessage();
     const Charset target = run_.settings.charset;
     Charset set = target;
-    if (const std::optional<Charset> named = KludgeCharset(message.control, message.text)) {
-      set = *named;
-    } else if (run_.area.guessedSets) {
-      set = IsUtf8Text(message.text) ? Charset::Utf8 : Charset::Cp437;
-    }
+    const std::optional<Charset> named = KludgeCharset(message.control, message.text);
+    if (named) set = *named;
+    // A message that names no set is guessed line by line: a quote of CP866 bytes does
+    // not make its UTF-8 tagline CP437.
+    const bool eachLine = !named && run_.area.guessedSets;
     const std::string_view text = message.text;
-    const bool convert = set != target;
     // Most messages end their lines with CR alone; only the others are looked at for LF.
     const bool lineFeeds = std::memchr(text.data(), '\n', text.size()) != nullptr;
     bool first = true;
@@ -102,11 +101,14 @@ class AreaScanner {
       if (lead == 0x01 || StartsWith(line, "SEEN-BY:") || (wasFirst && StartsWith(line, "AREA:"))) continue;
       // The first bytes pass most lines over; those in ASCII read the same in every set.
       const bool ascii = AsciiHead(line);
-      if (filter_ && (!convert || ascii) && !MayCollect(line)) continue;
+      if (filter_ && ascii && !MayCollect(line)) continue;
+      const Charset from = eachLine ? (IsUtf8Text(line) ? Charset::Utf8 : Charset::Cp437) : set;
+      const bool convert = from != target;
+      if (filter_ && !ascii && !convert && !MayCollect(line)) continue;
       line = line.substr(0, LineBytes);
       bool lost = false;
       if (convert) {
-        lost = Convert(set, target, line, converted_);
+        lost = Convert(from, target, line, converted_);
         line = converted_;
         if (filter_ && !ascii && !MayCollect(line)) continue;
       }

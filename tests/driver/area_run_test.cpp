@@ -78,12 +78,15 @@ TEST(AreaRuns, WithoutNamesTheFileAndTheMessagesAreGuessedAndTheSoftCrIsALetter)
   TempDir dir;
   // 8Dh is "Н" in CP866: part of the line, not the end of one.
   WriteSquish("sq", {{"... " + In(Charset::Cp866, "НЕТ") + "\r", "\x01" "CHRS: CP866 2"},
-                     {In(Charset::Utf8, "... Ёж Café\r"), ""}});
+                     {In(Charset::Utf8, "... Ёж Café\r"), ""},
+                     // No kludge, a CP437 quote: its UTF-8 tagline is still UTF-8.
+                     {"JD> R\x82sum\x82\r" + In(Charset::Utf8, "... Ещё\r"), ""}});
   WriteFile("tags.txt", In(Charset::Utf8, "Старый\r\n"));
   HeadlessMachine m;
   m.Then([&] {
     EXPECT_TRUE(Shows(m, 4, "│ НЕТ ")) << m.Row(4);
     EXPECT_TRUE(Shows(m, 5, "│ Ёж Café ")) << m.Row(5);
+    EXPECT_TRUE(Shows(m, 6, "│ Ещё ")) << m.Row(6);
   });
   ScriptKeys(m, "{ENTER}{ENTER}");
   EXPECT_EQ(RunKestro(m, {"tags.txt", "--area", "squish", "sq"}), 0);
