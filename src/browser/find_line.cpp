@@ -209,9 +209,9 @@ class FindLineSession {
         bytes += static_cast<char>(next);
       }
     }
-    const CharAt at = DecodeChar(set, bytes, 0);
+    const WalkChar at = FirstChar(bytes, set);
     if (at.length != bytes.size() || IsEscape(at.ch)) return std::nullopt;
-    return at.ch;
+    return UnicodeOf(at.ch, set);
   }
 
   void Type(char32_t ch) {

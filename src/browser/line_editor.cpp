@@ -57,10 +57,7 @@ std::string Join(const EditText& w) {
   return text;
 }
 
-bool IsWordCharIn(const EditChar& c, Charset set) {
-  if (set == Charset::Cp437) return IsWordChar437(static_cast<unsigned char>(c.bytes[0]));
-  return IsWordChar(set, c.ch);
-}
+bool IsWordCharIn(const EditChar& c, Charset set) { return IsWordChar(set, c.ch); }
 
 // p is 1-based; a position past the text holds no character and never a word character.
 bool WordAt(const EditText& w, int p, Charset set) {
@@ -116,21 +113,20 @@ void TypeChar(EditText& w, int& p, bool insert, EditChar c) {
 // bytes one key after the other; an invalid sequence is dropped like any unused key.
 bool TypedChar(Run& run, Charset set, uint8_t key, EditChar& c) {
   c = {std::string(1, static_cast<char>(key)), key};
-  if (!IsMultiByte(set) || key < 0x80) {
-    if (set != Charset::Cp437 && key >= 0x80) c.ch = DecodeChar(set, c.bytes, 0).ch;
-    return true;
+  if (IsMultiByte(set) && key >= 0x80) {
+    const size_t length = key >= 0xF0 ? 4 : key >= 0xE0 ? 3 : key >= 0xC0 ? 2 : 1;
+    if (length == 1) return false;
+    while (c.bytes.size() < length) {
+      if (!KeyWaiting(run.machine)) return false;
+      const uint8_t next = ReadKey(run);
+      if ((next & 0xC0) != 0x80) return false;
+      c.bytes += static_cast<char>(next);
+    }
   }
-  const size_t length = key >= 0xF0 ? 4 : key >= 0xE0 ? 3 : key >= 0xC0 ? 2 : 1;
-  if (length == 1) return false;
-  while (c.bytes.size() < length) {
-    if (!KeyWaiting(run.machine)) return false;
-    const uint8_t next = ReadKey(run);
-    if ((next & 0xC0) != 0x80) return false;
-    c.bytes += static_cast<char>(next);
-  }
-  const CharAt at = DecodeChar(set, c.bytes, 0);
+  // Read as the line's characters are.
+  const WalkChar at = FirstChar(c.bytes, set);
   c.ch = at.ch;
-  c.width = CellWidth(at.ch);
+  c.width = at.width;
   return at.length == c.bytes.size();
 }
 

@@ -117,57 +117,41 @@ uint64_t KeyHash(std::string_view text) {
   return HashOfKey(text, [](unsigned char c) { return KeyTable[c]; });
 }
 
-namespace {
-
-// What each byte of an 8-bit set adds to a key.
-const std::array<std::string, 256>& ByteKeys(Charset set) {
-  static const auto tables = [] {
-    std::array<std::array<std::string, 256>, EightBitSets> t;
-    for (size_t s = 0; s < EightBitSets; ++s) {
-      for (int b = 0; b < 256; ++b) {
-        const char byte = static_cast<char>(b);
-        AppendKeyChar(t[s][static_cast<size_t>(b)], DecodeChar(static_cast<Charset>(s), std::string_view(&byte, 1), 0).ch);
-      }
-    }
-    return t;
-  }();
-  return tables[static_cast<size_t>(set)];
-}
-
-}  // namespace
-
 std::string KeyOf(std::string_view text, Charset set) {
-  if (set == Charset::Cp437) return KeyOf(text);
   std::string key;
   key.reserve(text.size());
+  if (const auto* one = OneByteKeys(set)) {
+    for (unsigned char c : text)
+      if (const char k = (*one)[c]) key += k;
+    return key;
+  }
   if (!IsMultiByte(set)) {
     const auto& pieces = ByteKeys(set);
     for (unsigned char c : text) key += pieces[c];
     return key;
   }
-  for (size_t i = 0; i < text.size();) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x80) {
-      if (const char k = KeyTable[c]) key += k;
-      ++i;
-      continue;
-    }
-    const CharAt at = DecodeChar(set, text, i);
-    if (JoinsBefore(at.ch)) {
-      // A decomposed letter keys as its composed form: й as й, not и.
-      const std::string composed = ComposedUtf8(text);
-      if (!composed.empty() && composed != text) return KeyOf(composed, set);
-    }
-    AppendKeyChar(key, at.ch);
-    i += at.length;
-  }
+  // A letter and its marks key as the composed letter: a decomposed й as й, not и.
+  TextWalk walk(text, set);
+  for (WalkChar c; walk.Next(c);) AppendKeyChar(key, c.ch);
   return key;
 }
 
-bool KeyEqualsIn(std::string_view text, std::string_view key, Charset set) { return KeyOf(text, set) == key; }
+bool KeyEquals(std::string_view text, std::string_view key, Charset set) {
+  if (const auto* one = OneByteKeys(set)) {
+    size_t k = 0;
+    for (unsigned char c : text) {
+      const char ch = (*one)[c];
+      if (!ch) continue;
+      if (k == key.size() || key[k] != ch) return false;
+      ++k;
+    }
+    return k == key.size();
+  }
+  return KeyOf(text, set) == key;
+}
 
 bool SameKey(std::string_view a, std::string_view b, Charset set) {
-  return set == Charset::Cp437 ? SameKey(a, b) : KeyOf(a, set) == KeyOf(b, set);
+  return OneByteKeys(set) ? SameKey(a, b) : KeyOf(a, set) == KeyOf(b, set);
 }
 
 bool SameKey(std::string_view a, Charset setA, std::string_view b, Charset setB) {
@@ -176,7 +160,7 @@ bool SameKey(std::string_view a, Charset setA, std::string_view b, Charset setB)
 }
 
 uint64_t KeyHash(std::string_view text, Charset set) {
-  if (set == Charset::Cp437) return KeyHash(text);
+  if (const auto* one = OneByteKeys(set)) return HashOfKey(text, [one](unsigned char c) { return (*one)[c]; });
   // Another set's key is built first; its bytes (never 0) are hashed as they are.
   return HashOfKey(KeyOf(text, set), [](unsigned char c) { return static_cast<char>(c); });
 }

@@ -18,13 +18,10 @@ bool SameKey(std::string_view a, std::string_view b);
 uint64_t KeyHash(std::string_view text);
 
 // The same for a text in any set: CP437 by the table above, the others by their letters
-// (see AppendKeyChar), each key as UTF-8.
+// (see AppendKeyChar), each key as UTF-8. Which sets key by a table of one byte each is
+// the same-line module's (OneByteKeys): those build no key to compare or hash.
 std::string KeyOf(std::string_view text, Charset set);
-bool KeyEqualsIn(std::string_view text, std::string_view key, Charset set);
-inline bool KeyEquals(std::string_view text, std::string_view key, Charset set) {
-  return set == Charset::Cp437 ? KeyEquals(text, key) : KeyEqualsIn(text, key, set);
-}
-// SameKey and KeyHash in any set; CP437 builds no key.
+bool KeyEquals(std::string_view text, std::string_view key, Charset set);
 bool SameKey(std::string_view a, std::string_view b, Charset set);
 // Two lines each in its own set: they are the same line when their letters are.
 bool SameKey(std::string_view a, Charset setA, std::string_view b, Charset setB);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "lines/same_line.h"
+#include "platform/text_walk.h"
 
 namespace kestro {
 
@@ -28,11 +29,8 @@ FoldedChar FoldSlow(char32_t ch) {
   AppendKeyChar(key, ch);
   if (key.empty()) return {{ch, 0}, 1};
   FoldedChar f{{0, 0}, 0};
-  for (size_t i = 0; i < key.size() && f.count < 2;) {
-    const CharAt at = DecodeChar(Charset::Utf8, key, i);
-    f.units[f.count++] = at.ch;
-    i += at.length;
-  }
+  TextWalk walk(key, Charset::Utf8);
+  for (WalkChar c; f.count < 2 && walk.Next(c);) f.units[f.count++] = c.ch;
   return f;
 }
 
@@ -53,34 +51,19 @@ constexpr int PrefetchDistance = 8;
 
 constexpr size_t SetCount = static_cast<size_t>(Charset::Utf8) + 1;
 
-// Each byte of an 8-bit set, read and folded.
+// Each byte of an 8-bit set, as the walk reads it, folded.
 using ByteFolds = std::array<FoldedChar, 256>;
 const ByteFolds& FoldsOf(Charset set) {
   static const auto tables = [] {
     std::array<ByteFolds, SetCount> t{};
     for (size_t s = 0; s < SetCount; ++s) {
-      if (IsMultiByte(static_cast<Charset>(s))) continue;
-      for (int b = 0; b < 256; ++b) {
-        const char byte = static_cast<char>(b);
-        t[s][static_cast<size_t>(b)] = FoldForSearch(DecodeChar(static_cast<Charset>(s), std::string_view(&byte, 1), 0).ch);
-      }
+      const auto cs = static_cast<Charset>(s);
+      if (IsMultiByte(cs)) continue;
+      for (size_t b = 0; b < 256; ++b) t[s][b] = FoldForSearch(UnicodeOf(ByteChars(cs)[b], cs));
     }
     return t;
   }();
   return tables[static_cast<size_t>(set)];
-}
-
-// The character at text[pos], folded, and the bytes it takes.
-struct FoldAt {
-  FoldedChar fold;
-  size_t length;
-};
-
-inline FoldAt FoldCharAt(std::string_view text, Charset set, size_t pos, const ByteFolds* bytes) {
-  const auto b = static_cast<unsigned char>(text[pos]);
-  if (bytes) return {(*bytes)[b], 1};
-  const CharAt at = DecodeChar(set, text, pos);
-  return {FoldForSearch(at.ch), at.length};
 }
 
 }  // namespace
@@ -88,8 +71,11 @@ inline FoldAt FoldCharAt(std::string_view text, Charset set, size_t pos, const B
 FoldedChar FoldForSearch(char32_t ch) { return ch < TableEnd ? LowFolds()[ch] : FoldSlow(ch); }
 
 TextMatcher::TextMatcher(std::u32string_view text) {
-  for (const char32_t ch : text) {
-    const FoldedChar f = FoldForSearch(ch);
+  // Read as the lines are: a letter typed with its marks is the composed letter.
+  const std::string typed = Encode(Charset::Utf8, text);
+  TextWalk walk(typed, Charset::Utf8);
+  for (WalkChar c; walk.Next(c);) {
+    const FoldedChar f = FoldForSearch(c.ch);
     for (uint8_t k = 0; k < f.count; ++k) needle_ += f.units[k];
   }
 }
@@ -255,11 +241,19 @@ const TextMatcher::Plan& TextMatcher::PlanFor(Charset set) const {
     for (size_t b = 0xE0; b <= 0xF4; ++b) plan->starts[b] = true;
     std::array<bool, 256> finals{};
     bool few = !needle_.empty();
+    // A character may also come decomposed: its letter first, then the marks.
+    const auto source = [&](char32_t c) {
+      finals[LastUtf8Byte(c)] = true;
+      const char32_t base = DecompositionStart(c);
+      if (base == c) return;
+      finals[LastUtf8Byte(base)] = true;
+      if (base < 0x80) plan->starts[base] = true;
+    };
     for (char32_t c = 0; c < 0x800; ++c)
-      if (holdsFirst(FoldForSearch(c))) finals[LastUtf8Byte(c)] = true;
+      if (holdsFirst(FoldForSearch(c))) source(c);
     for (const auto& [c, f] : HighFolds())
-      if (holdsFirst(f)) finals[LastUtf8Byte(c)] = true;
-    if (first >= 0x800 && first <= 0x10FFFF && !(first >= 0xD800 && first <= 0xDFFF)) finals[LastUtf8Byte(first)] = true;
+      if (holdsFirst(f)) source(c);
+    if (first >= 0x800 && first <= 0x10FFFF && !(first >= 0xD800 && first <= 0xDFFF)) source(first);
     for (size_t b = 0; b < 256 && few; ++b)
       if (finals[b]) plan->firstFinals.Add(static_cast<unsigned char>(b));
     if (plan->firstFinals.size() > 16) plan->firstFinals = {};
@@ -296,7 +290,7 @@ const TextMatcher::Plan& TextMatcher::PlanFor(Charset set) const {
         for (const UnitSources& u : units) plan->fixedBytes += u.length;
         plan->firstFinalAt = units.front().length - 1u;
         plan->lastFinalAt = plan->fixedBytes - 1;
-        plan->firstFinals = std::move(firsts);
+        plan->fixedFirstFinals = std::move(firsts);
         plan->lastFinals = std::move(lasts);
       }
     }
@@ -315,17 +309,31 @@ const TextMatcher::Plan& TextMatcher::PlanFor(Charset set) const {
 }
 
 std::optional<size_t> TextMatcher::MatchAt(std::string_view line, Charset set, size_t pos, unsigned skip) const {
-  const ByteFolds* bytes = IsMultiByte(set) ? nullptr : &FoldsOf(set);
   size_t k = 0;
-  while (pos < line.size()) {
-    const FoldAt at = FoldCharAt(line, set, pos, bytes);
-    for (unsigned u = skip; u < at.fold.count; ++u) {
-      if (at.fold.units[u] != needle_[k]) return std::nullopt;
-      if (++k == needle_.size()) return pos + at.length;
+  // Units of one character against the text's; the end of the match once all are met.
+  const auto meets = [&](const FoldedChar& f) {
+    for (unsigned u = skip; u < f.count; ++u) {
+      if (f.units[u] != needle_[k]) return -1;
+      if (++k == needle_.size()) return 1;
     }
     skip = 0;
-    pos += at.length;
+    return 0;
+  };
+  if (!IsMultiByte(set)) {
+    const ByteFolds& bytes = FoldsOf(set);
+    for (; pos < line.size(); ++pos)
+      if (const int got = meets(bytes[static_cast<unsigned char>(line[pos])])) {
+        if (got < 0) return std::nullopt;
+        return pos + 1;
+      }
+    return std::nullopt;
   }
+  TextWalk walk(line, set, pos);
+  for (WalkChar c; walk.Next(c);)
+    if (const int got = meets(FoldForSearch(c.ch))) {
+      if (got < 0) return std::nullopt;
+      return walk.pos();
+    }
   return std::nullopt;
 }
 
@@ -409,8 +417,9 @@ std::optional<ByteSpan> TextMatcher::FindUtf8(std::string_view line, const Plan&
         // Back to the character's first byte: at most three continuation bytes before it.
         while (start > 0 && i + k - start < 3 && (p[start] & 0xC0) == 0x80) --start;
       }
-      const CharAt at = DecodeChar(Charset::Utf8, line, start);
-      if (byFinals && start + at.length != i + k + 1) continue;
+      WalkChar at;
+      TextWalk(line, Charset::Utf8, start).Next(at);
+      if (byFinals && start + at.own != i + k + 1) continue;
       const FoldedChar f = FoldForSearch(at.ch);
       for (unsigned u = 0; u < f.count; ++u) {
         if (f.units[u] != needle_[0]) continue;
@@ -449,7 +458,7 @@ std::optional<ByteSpan> TextMatcher::FindFixedUtf8(std::string_view line, const 
     }
     if (AnyLane(AnyOf(q, markLeads))) return FindUtf8(line, plan);
     seen = i + Lanes;
-    const Bytes16 both = AnyOf(q + plan.firstFinalAt, plan.firstFinals) & AnyOf(q + plan.lastFinalAt, plan.lastFinals);
+    const Bytes16 both = AnyOf(q + plan.firstFinalAt, plan.fixedFirstFinals) & AnyOf(q + plan.lastFinalAt, plan.lastFinals);
     if (!AnyLane(both)) continue;
     for (size_t k = 0; k < Lanes && i + k <= lastStart; ++k)
       if (both[k]) {
@@ -469,6 +478,13 @@ std::optional<ByteSpan> TextMatcher::FindFixedUtf8(std::string_view line, const 
 std::optional<ByteSpan> TextMatcher::FindByChars(std::string_view line, Charset set, const Plan& plan) const {
   const bool multiByte = IsMultiByte(set);
   const ByteFolds* bytes = multiByte ? nullptr : &FoldsOf(set);
+  // The character at line[i], folded.
+  const auto foldAt = [&](size_t i) {
+    if (bytes) return (*bytes)[static_cast<unsigned char>(line[i])];
+    WalkChar c;
+    TextWalk(line, set, i).Next(c);
+    return FoldForSearch(c.ch);
+  };
   const auto* p = reinterpret_cast<const unsigned char*>(line.data());
   const size_t n = line.size();
   for (size_t i = 0; i < n; ++i) {
@@ -479,9 +495,9 @@ std::optional<ByteSpan> TextMatcher::FindByChars(std::string_view line, Charset 
       ++i;
       continue;
     }
-    const FoldAt at = FoldCharAt(line, set, i, bytes);
-    for (unsigned u = 0; u < at.fold.count; ++u) {
-      if (at.fold.units[u] != needle_[0]) continue;
+    const FoldedChar fold = foldAt(i);
+    for (unsigned u = 0; u < fold.count; ++u) {
+      if (fold.units[u] != needle_[0]) continue;
       if (const auto end = MatchAt(line, set, i, u)) return ByteSpan{i, *end};
     }
   }
@@ -503,6 +519,17 @@ std::optional<ByteSpan> TextMatcher::Find(std::string_view line, Charset set, co
   return got == ByBytes::Found ? std::optional(span) : std::nullopt;
 }
 
+namespace {
+
+// The UTF-8 character at text[pos], as the walk reads it.
+WalkChar WalkFrom(std::string_view text, size_t pos) {
+  WalkChar c;
+  TextWalk(text, Charset::Utf8, pos).Next(c);
+  return c;
+}
+
+}  // namespace
+
 SearchHit SearchLines(const LineList& list, LineNode* from, int32_t fromPosition, bool forward, bool includeFrom,
                       const TextMatcher& matcher, LineSets sets) {
   if (!from || matcher.empty()) return {};
@@ -523,7 +550,7 @@ SearchHit SearchLines(const LineList& list, LineNode* from, int32_t fromPosition
   auto holds = [&](std::string_view text) {
     if (!utf8) return matcher.Find(text, sets.set, plan).has_value();
     const size_t high = FirstHighByte(text);
-    if (high == std::string_view::npos || IsEscape(DecodeChar(Charset::Utf8, text, high).ch))
+    if (high == std::string_view::npos || IsEscape(WalkFrom(text, high).ch))
       return matcher.Find(text, sets.set, plan).has_value();
     const bool asUtf8 = matcher.Find(text, Charset::Utf8, *utf8).has_value();
     const bool asFallback = matcher.Find(text, sets.set, plan).has_value();

@@ -65,17 +65,19 @@ class TextMatcher {
     std::array<bool, 256> wide{};
     bool anyWide = false;
     ByteSet wideBytes;
-    // UTF-8: the last bytes of every character the first unit may come from, when they
-    // are few; empty, and the characters are looked at one by one.
+    // UTF-8: the last bytes of every character the first unit may come from (or of the
+    // letter it begins with when decomposed), when they are few; empty, and the
+    // characters are looked at one by one.
     ByteSet firstFinals;
     // Otherwise the ASCII bytes that may begin a match, beside every lead byte.
     ByteSet firstAscii;
     // UTF-8, where every character each unit of the text may come from takes the same
     // number of bytes (Cyrillic, Greek): a match is `fixedBytes` long, and the last bytes
-    // of its first and last characters stand at these places, one of these bytes each.
+    // of its first and last characters stand at these places, one of these bytes each
+    // (a line with marks is looked at as above).
     size_t fixedBytes = 0;
     size_t firstFinalAt = 0, lastFinalAt = 0;
-    ByteSet lastFinals;
+    ByteSet fixedFirstFinals, lastFinals;
   };
   const Plan& PlanFor(Charset set) const;
   std::optional<ByteSpan> Find(std::string_view line, Charset set, const Plan& plan) const;

@@ -4,6 +4,7 @@
 #include <utf8proc.h>
 
 #include "platform/cp437.h"
+#include "platform/text_walk.h"
 
 namespace kestro {
 
@@ -345,14 +346,13 @@ const std::array<unsigned char, 256>& PrefixFoldTable(Charset set) {
     for (size_t s = 0; s < EightBitSets; ++s) {
       const auto cs = static_cast<Charset>(s);
       for (int b = 0; b < 256; ++b) {
-        const char byte = static_cast<char>(b);
         auto folded = static_cast<unsigned char>(b);
         if (cs == Charset::Cp437) {
           folded = UpperTable437[static_cast<size_t>(b)];
         } else {
           std::string out;
           // The upper case only where the set holds it.
-          if (EncodeChar(cs, PrefixFoldChar(DecodeChar(cs, std::string_view(&byte, 1), 0).ch), out) && out.size() == 1)
+          if (EncodeChar(cs, PrefixFoldChar(ByteChars(cs)[static_cast<size_t>(b)]), out) && out.size() == 1)
             folded = static_cast<unsigned char>(out[0]);
         }
         t[s][static_cast<size_t>(b)] = folded;
@@ -371,13 +371,19 @@ std::string FoldPrefix(std::string_view prefix, Charset set) {
     for (char& c : folded) c = static_cast<char>(table[static_cast<unsigned char>(c)]);
     return folded;
   }
+  // Each character as the walk reads it: a letter and its marks as the composed letter.
   std::string out;
-  for (size_t i = 0; i < folded.size();) {
-    const CharAt at = DecodeChar(set, folded, i);
-    EncodeChar(set, PrefixFoldChar(at.ch), out);
-    i += at.length;
-  }
+  TextWalk walk(folded, set);
+  for (WalkChar c; walk.Next(c);) AppendPrefixFold(out, c, set);
   return out;
+}
+
+void AppendPrefixFold(std::string& out, const WalkChar& c, Charset set) {
+  if (c.ch < 0x80) {
+    out += static_cast<char>(c.ch >= 'a' && c.ch <= 'z' ? c.ch - 0x20 : c.ch);
+    return;
+  }
+  EncodeChar(set, PrefixFoldChar(c.ch), out);
 }
 
 bool IsWordChar437(unsigned char c) {
@@ -386,13 +392,30 @@ bool IsWordChar437(unsigned char c) {
 }
 
 bool IsWordChar(Charset set, char32_t ch) {
-  if (set == Charset::Cp437) {
-    const int byte = ch < 0x80 ? static_cast<int>(ch) : UnicodeToCp437(ch);
-    return byte >= 0 && IsWordChar437(static_cast<unsigned char>(byte));
-  }
+  if (set == Charset::Cp437) return ch < 0x100 && IsWordChar437(static_cast<unsigned char>(ch));
   std::string key;
   AppendKeyChar(key, ch);
   return !key.empty();
+}
+
+const std::array<char, 256>* OneByteKeys(Charset set) { return set == Charset::Cp437 ? &KeyTable437 : nullptr; }
+
+const std::array<std::string, 256>& ByteKeys(Charset set) {
+  static const auto tables = [] {
+    std::array<std::array<std::string, 256>, EightBitSets> t;
+    for (size_t s = 0; s < EightBitSets; ++s) {
+      const auto cs = static_cast<Charset>(s);
+      for (size_t b = 0; b < 256; ++b) {
+        if (const auto* one = OneByteKeys(cs)) {
+          if (const char k = (*one)[b]) t[s][b] = std::string(1, k);
+        } else {
+          AppendKeyChar(t[s][b], ByteChars(cs)[b]);
+        }
+      }
+    }
+    return t;
+  }();
+  return tables[static_cast<size_t>(set) < EightBitSets ? static_cast<size_t>(set) : 0];
 }
 
 }  // namespace kestro
@@ -429,34 +452,29 @@ Weights WeightsOf(char32_t ch) {
   AppendKeyChar(key, ch);
   if (key.empty()) return {{Weight(ch), 0, 0}, 1};  // a sign or mark: by itself
   Weights out{{0, 0, 0}, 0};
-  for (size_t i = 0; i < key.size() && out.n < 3;) {
-    const CharAt at = DecodeChar(Charset::Utf8, key, i);
-    out.w[out.n++] = Weight(at.ch);
-    i += at.length;
-  }
+  TextWalk walk(key, Charset::Utf8);
+  for (WalkChar c; out.n < 3 && walk.Next(c);) out.w[out.n++] = Weight(c.ch);
   return out;
 }
 
-// Characters of a line one by one, with their weights queued.
+// Characters of a line one by one, as the walk reads them (a letter and its marks as
+// the composed letter), with their weights queued.
 class WeightWalk {
  public:
-  WeightWalk(std::string_view text, Charset set) : text_(text), set_(set) {}
+  WeightWalk(std::string_view text, Charset set) : walk_(text, set) {}
   // The next weight, 0 at the end.
   uint32_t Next() {
     if (at_ == pending_.n) {
-      if (pos_ >= text_.size()) return 0;
-      const CharAt c = DecodeChar(set_, text_, pos_);
-      pos_ += c.length;
-      pending_ = WeightsOf(c.ch);
+      WalkChar c;
+      if (!walk_.Next(c)) return 0;
+      pending_ = WeightsOf(UnicodeOf(c.ch, walk_.set()));
       at_ = 0;
     }
     return pending_.w[at_++];
   }
 
  private:
-  std::string_view text_;
-  Charset set_;
-  size_t pos_ = 0;
+  TextWalk walk_;
   Weights pending_{{0, 0, 0}, 0};
   int at_ = 0;
 };
@@ -471,15 +489,14 @@ bool LettersLess(std::string_view a, Charset setA, std::string_view b, Charset s
     if (!wx) break;
   }
   // Equal letters: by the characters themselves.
-  for (size_t i = 0, j = 0; i < a.size() || j < b.size();) {
-    if (i >= a.size()) return true;
-    if (j >= b.size()) return false;
-    const CharAt p = DecodeChar(setA, a, i), q = DecodeChar(setB, b, j);
-    if (p.ch != q.ch) return p.ch < q.ch;
-    i += p.length;
-    j += q.length;
+  TextWalk p(a, setA), q(b, setB);
+  for (;;) {
+    WalkChar c, d;
+    const bool more = p.Next(c), moreB = q.Next(d);
+    if (!more || !moreB) return !more && moreB;
+    const char32_t u = UnicodeOf(c.ch, setA), v = UnicodeOf(d.ch, setB);
+    if (u != v) return u < v;
   }
-  return false;
 }
 
 uint64_t LettersHead(std::string_view text, Charset set) {

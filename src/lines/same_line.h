@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/charset.h"
+#include "platform/text_walk.h"
 
 namespace kestro {
 
@@ -50,6 +51,9 @@ void AppendKeyChar(std::string& key, char32_t ch);
 bool FFIsBlank(Charset set);
 // The prefix folded as the lines of `set` fold: bytes of that set.
 std::string FoldPrefix(std::string_view prefix, Charset set);
+// One character of a line of `set`, as the walk read it, folded for prefix matching and
+// appended as bytes of that set.
+void AppendPrefixFold(std::string& out, const WalkChar& c, Charset set);
 // A byte of an 8-bit set folded for prefix matching.
 const std::array<unsigned char, 256>& PrefixFoldTable(Charset set);
 // A character's upper case for prefix matching; a letter never folds into ASCII, so an
@@ -57,9 +61,16 @@ const std::array<unsigned char, 256>& PrefixFoldTable(Charset set);
 char32_t PrefixFoldChar(char32_t ch);
 
 // The editor's word characters: CP437 by its own list (digits, ASCII letters, é and
-// á í ó ú ñ Ñ); in every other set the characters a key keeps.
+// á í ó ú ñ Ñ); in every other set the characters a key keeps. `ch` as the walk gives
+// it (CP437: its byte).
 bool IsWordChar437(unsigned char c);
 bool IsWordChar(Charset set, char32_t ch);
+
+// Keys of the sets of one byte a character, a table for each byte: CP437's bytes each
+// key as one byte or none (KeyTable437, null for every other set); every set's bytes as
+// the pieces of key they add (AppendKeyChar of the character the walk reads).
+const std::array<char, 256>* OneByteKeys(Charset set);
+const std::array<std::string, 256>& ByteKeys(Charset set);
 
 }  // namespace kestro
 

@@ -5,6 +5,7 @@
 
 #include "lines/comparison_key.h"
 #include "lines/same_line.h"
+#include "platform/text_walk.h"
 
 namespace kestro {
 
@@ -39,25 +40,24 @@ size_t MatchedPrefixLength(std::string_view line, const PrefixList& list, Charse
   for (const Prefix& entry : list) {
     const std::string_view prefix = entry.FoldedFor(set);
     if (prefix.empty()) continue;
-    size_t i = 0, k = 0;  // in the line, in the prefix
+    // The line's characters as the walk reads them, folded as the prefix was.
+    TextWalk walk(line, set);
+    size_t k = 0;  // in the prefix
     std::string folded;
-    while (k < prefix.size() && i < line.size()) {
-      const auto b = static_cast<unsigned char>(line[i]);
-      if (b < 0x80) {
-        const char up = b >= 'a' && b <= 'z' ? static_cast<char>(b - 0x20) : static_cast<char>(b);
+    for (WalkChar c; k < prefix.size() && walk.Next(c);) {
+      if (c.ch < 0x80) {
+        const char up = c.ch >= 'a' && c.ch <= 'z' ? static_cast<char>(c.ch - 0x20) : static_cast<char>(c.ch);
         if (prefix[k] != up) break;
-        ++i, ++k;
+        ++k;
         continue;
       }
-      const CharAt at = DecodeChar(set, line, i);
       folded.clear();
-      EncodeChar(set, PrefixFoldChar(at.ch), folded);
+      AppendPrefixFold(folded, c, set);
       if (prefix.substr(k, folded.size()) != folded) break;
-      i += at.length;
       k += folded.size();
     }
     // The whole prefix, and something after it: a line that is only the prefix is none.
-    if (k == prefix.size() && i < line.size()) return i;
+    if (k == prefix.size() && walk.pos() < line.size()) return walk.pos();
   }
   return 0;
 }
@@ -253,7 +253,15 @@ bool CollectedLineStarts(const LineStore& store, const ScanRules& rules, std::ar
             for (int b = 0; b < 256; ++b)
               if (!ascii ? b >= 0x80 || k > 0 : (b >= 'a' && b <= 'z' ? b - 0x20 : b) == want)
                 table[static_cast<size_t>(b)] = true;
-            if (!ascii && k == 0) continue;
+            if (!ascii && k == 0) {
+              // A Latin letter with its accent may also come as the plain letter and a mark.
+              const char32_t base = DecompositionStart(FirstChar(prefix, set).ch);
+              if (base < 0x80) {
+                table[static_cast<size_t>(base)] = true;
+                if (base >= 'A' && base <= 'Z') table[static_cast<size_t>(base + 0x20)] = true;
+              }
+              continue;
+            }
             if (!ascii) table.fill(true);
             continue;
           }

@@ -1,7 +1,5 @@
 #include "platform/text_walk.h"
 
-#include <cstdlib>
-
 #include <utf8proc.h>
 
 namespace kestro {
@@ -22,15 +20,13 @@ bool JoinsBefore(char32_t ch) {
   return ch == 0x200D || (ch >= 0xFE00 && ch <= 0xFE0F);  // the joiner, variation selectors
 }
 
-std::string ComposedUtf8(std::string_view text) {
-  utf8proc_uint8_t* out = nullptr;
-  const utf8proc_ssize_t n = utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(text.data()),
-                                          static_cast<utf8proc_ssize_t>(text.size()), &out,
-                                          static_cast<utf8proc_option_t>(UTF8PROC_COMPOSE | UTF8PROC_STABLE));
-  std::string composed;
-  if (n >= 0 && out) composed.assign(reinterpret_cast<const char*>(out), static_cast<size_t>(n));
-  std::free(out);
-  return composed;
+char32_t DecompositionStart(char32_t ch) {
+  if (ch < 0xC0 || ch > 0x10FFFF || IsEscape(ch)) return ch;
+  utf8proc_int32_t out[8];
+  int last = 0;
+  const utf8proc_ssize_t n = utf8proc_decompose_char(static_cast<utf8proc_int32_t>(ch), out, 8,
+                                                     UTF8PROC_DECOMPOSE, &last);
+  return n >= 1 && n <= 8 ? static_cast<char32_t>(out[0]) : ch;
 }
 
 size_t CellCount(std::string_view text, Charset set) {
@@ -41,32 +37,40 @@ size_t CellCount(std::string_view text, Charset set) {
   return cells;
 }
 
-bool TextWalk::Next(WalkChar& c) {
-  if (pos_ >= text_.size()) return false;
+const std::array<char32_t, 256>& ByteChars(Charset set) {
+  static const auto tables = [] {
+    std::array<std::array<char32_t, 256>, EightBitSets> t{};
+    for (size_t s = 0; s < EightBitSets; ++s) {
+      for (int b = 0; b < 256; ++b) {
+        const char byte = static_cast<char>(b);
+        // CP437's cells are its bytes.
+        t[s][static_cast<size_t>(b)] = static_cast<Charset>(s) == Charset::Cp437
+                                           ? static_cast<char32_t>(b)
+                                           : DecodeChar(static_cast<Charset>(s), std::string_view(&byte, 1), 0).ch;
+      }
+    }
+    return t;
+  }();
+  return tables[static_cast<size_t>(set) < EightBitSets ? static_cast<size_t>(set) : 0];
+}
+
+bool TextWalk::NextUtf8(WalkChar& c) {
   c.pos = pos_;
-  c.width = 1;
-  const auto b = static_cast<unsigned char>(text_[pos_]);
-  if (set_ == Charset::Cp437 || b < 0x80) {
-    // CP437 is its own bytes; ASCII is itself in every set. A mark may still follow in
-    // UTF-8.
-    c.ch = b;
-    c.length = 1;
-    ++pos_;
-    if (set_ != Charset::Utf8 || pos_ >= text_.size() || static_cast<unsigned char>(text_[pos_]) < 0x80) return true;
-  } else {
-    const CharAt at = DecodeChar(set_, text_, pos_);
-    c.ch = at.ch;
-    c.length = at.length;
-    pos_ += at.length;
-    if (set_ != Charset::Utf8) return true;
-    c.width = CellWidth(c.ch);
-  }
-  // UTF-8: the marks after the character join it.
+  const CharAt first = pos_ == aheadAt_ ? ahead_ : DecodeChar(set_, text_, pos_);
+  c.ch = first.ch;
+  c.length = c.own = first.length;
+  c.width = CellWidth(c.ch);
+  pos_ += first.length;
+  // The marks after the character join it.
   utf8proc_int32_t cluster[8] = {static_cast<utf8proc_int32_t>(c.ch)};
   utf8proc_ssize_t n = 1;
   while (pos_ < text_.size()) {
     const CharAt next = DecodeChar(set_, text_, pos_);
-    if (!JoinsBefore(next.ch)) break;
+    if (!JoinsBefore(next.ch)) {
+      aheadAt_ = pos_;
+      ahead_ = next;
+      break;
+    }
     if (n < 8) cluster[n++] = static_cast<utf8proc_int32_t>(next.ch);
     pos_ += next.length;
     c.length += next.length;

@@ -5,6 +5,7 @@
 // shown composed (NFC) where Unicode has the composed letter.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "platform/cell.h"
 #include "platform/charset.h"
+#include "platform/cp437.h"
 
 namespace kestro {
 
@@ -20,20 +22,60 @@ struct WalkChar {
   size_t length = 0;   // its bytes, the marks joined to it included
   char32_t ch = 0;     // CP437: the byte itself; any other set: the character shown
   uint8_t width = 1;   // cells: 2 for a wide character (CJK, emoji, full-width forms)
+  uint8_t own = 1;     // its bytes without the marks joined to it
 };
+
+// The character each byte of a set of one byte a character is walked as: CP437's byte
+// itself, another set's character by its table (U+DC80 plus the byte where it has none).
+// Tables made once per set (folds, keys) are made from it.
+const std::array<char32_t, 256>& ByteChars(Charset set);
 
 class TextWalk {
  public:
-  TextWalk(std::string_view text, Charset set) : text_(text), set_(set) {}
+  // From text[from], which begins a character.
+  TextWalk(std::string_view text, Charset set, size_t from = 0)
+      : text_(text), set_(set), bytes_(IsMultiByte(set) ? nullptr : ByteChars(set).data()), pos_(from) {}
   // The next character; false at the end.
-  bool Next(WalkChar& c);
+  bool Next(WalkChar& c) {
+    if (pos_ >= text_.size()) return false;
+    const auto b = static_cast<unsigned char>(text_[pos_]);
+    // A set of one byte a character, byte for byte; ASCII in UTF-8 unless a mark may
+    // follow it.
+    if (bytes_ || (b < 0x80 && (pos_ + 1 == text_.size() || static_cast<unsigned char>(text_[pos_ + 1]) < 0x80))) {
+      c.pos = pos_++;
+      c.length = c.own = 1;
+      c.width = 1;
+      c.ch = bytes_ ? bytes_[b] : b;
+      return true;
+    }
+    return NextUtf8(c);
+  }
+  // Where the next character begins.
+  size_t pos() const { return pos_; }
   Charset set() const { return set_; }
 
  private:
+  bool NextUtf8(WalkChar& c);
   std::string_view text_;
   Charset set_;
-  size_t pos_ = 0;
+  const char32_t* bytes_;
+  size_t pos_;
+  // The character after the last one read, decoded while looking for marks.
+  size_t aheadAt_ = static_cast<size_t>(-1);
+  CharAt ahead_{0, 1};
 };
+
+// The character a walked one stands for in Unicode: CP437's byte read by its table (as
+// the other sets' are), any other set's as walked.
+inline char32_t UnicodeOf(char32_t walked, Charset set) {
+  return set == Charset::Cp437 && walked >= 0x80 ? Cp437Glyph(static_cast<uint8_t>(walked)) : walked;
+}
+// The first character of a text (not empty), as the walk reads it.
+inline WalkChar FirstChar(std::string_view text, Charset set) {
+  WalkChar c;
+  TextWalk(text, set).Next(c);
+  return c;
+}
 
 // The cell character a walked character is drawn with: in CP437 its byte (as Kestro's
 // own cells are), in any other set ASCII as its byte and the rest as the character shown.
@@ -49,7 +91,8 @@ uint8_t CellWidth(char32_t ch);
 // A character that joins the one before it: a combining mark, a joiner, a variation
 // selector (no width of its own).
 bool JoinsBefore(char32_t ch);
-// Valid UTF-8 in its composed form (NFC); empty for text that is not valid UTF-8.
-std::string ComposedUtf8(std::string_view text);
+// The first character of a character's canonical decomposition (itself when it has
+// none): what a decomposed form of it begins with.
+char32_t DecompositionStart(char32_t ch);
 
 }  // namespace kestro

@@ -231,3 +231,41 @@ TEST(CharsetScan, SortingGoesByLetters) {
 
 }  // namespace
 }  // namespace kestro::test
+
+#include "lines/line_search.h"
+
+namespace kestro::test {
+namespace {
+
+// A letter written as its base and a mark is read as the composed letter alike by the
+// key, the find, the sort and the prefixes: й decomposed is й, never и.
+TEST(CharsetScan, ADecomposedLetterIsTheComposedOneEverywhere) {
+  const std::string composed = "\xD0\x99\xD0\xBE\xD0\xB4", decomposed = "\xD0\x98\xCC\x86\xD0\xBE\xD0\xB4";  // Йод
+  const std::string plain = "\xD0\x98\xD0\xBE\xD0\xB4";                                                       // Иод
+  EXPECT_TRUE(SameKey(composed, decomposed, Charset::Utf8));
+  EXPECT_FALSE(SameKey(plain, decomposed, Charset::Utf8));
+  EXPECT_TRUE(TextMatcher(U"йод").Matches(decomposed, Charset::Utf8));
+  EXPECT_FALSE(TextMatcher(U"иод").Matches(decomposed, Charset::Utf8));
+  EXPECT_TRUE(TextMatcher(U"cafe\u0301").Matches("CAF\xC3\x89", Charset::Utf8));  // typed decomposed
+  ScanRules utf8;
+  utf8.charset = Charset::Utf8;
+  EXPECT_EQ(Sorted(utf8, Charset::Utf8, {"Кот", "И\u0306од", "Иод", "Йа"}),
+            (std::vector<std::string>{"Иод", "Йа", "И\u0306од", "Кот"}));
+  struct Case {
+    std::string prefix, line;
+  };
+  for (const Case& c : {Case{"\xD0\x99: ", "\xD0\x98\xCC\x86: x"}, Case{"\xD0\x98\xCC\x86: ", "\xD0\xB9: x"},
+                        Case{"\xC3\x89t\xC3\xA9: ", "e\xCC\x81te\xCC\x81: x"}}) {
+    LineStore store;
+    AddPrefix(store.taglinePrefixes, c.prefix);
+    std::array<bool, 256> starts{};
+    ASSERT_TRUE(CollectedLineStarts(store, utf8, starts));
+    EXPECT_TRUE(starts[static_cast<unsigned char>(c.line[0])]) << c.line;
+    ScanLine(store, utf8, c.line);
+    ASSERT_EQ(store.lineList.count(), 1) << c.line;
+    EXPECT_EQ(store.lineList.head()->text(), "x");
+  }
+}
+
+}  // namespace
+}  // namespace kestro::test

@@ -2,7 +2,9 @@
 #include "support/set_texts.h"
 
 #include <gtest/gtest.h>
+#include <utf8proc.h>
 
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -20,6 +22,19 @@ struct Case {
 };
 
 std::string Utf8(std::u32string_view s) { return Encode(Charset::Utf8, s); }
+
+// The text in its composed form (NFC).
+std::u32string Composed(std::u32string_view s) {
+  const std::string bytes = Utf8(s);
+  utf8proc_uint8_t* out = nullptr;
+  const utf8proc_ssize_t n = utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(bytes.data()),
+                                          static_cast<utf8proc_ssize_t>(bytes.size()), &out,
+                                          static_cast<utf8proc_option_t>(UTF8PROC_COMPOSE | UTF8PROC_STABLE));
+  std::u32string composed(s);
+  if (n >= 0 && out) composed = Decode(Charset::Utf8, std::string_view(reinterpret_cast<const char*>(out), static_cast<size_t>(n)));
+  std::free(out);
+  return composed;
+}
 
 TEST(LineSearch, FindsTheTypedTextByItsFoldedLetters) {
   const Case cases[] = {
@@ -125,9 +140,11 @@ TEST(LineSearch, AgreesWithThePlainSearchOnRandomLines) {
                                     U"s", U"oe", U"e e", U"МОыЫ", U"мЕ", U"e\u0301s"};
   std::mt19937 random(5);
   std::uniform_int_distribution<size_t> pick(0, alphabet.size() - 1), length(0, 40);
+  // Lines are read as composed text (a letter and its marks are one character), so the
+  // reference folds the composed text too: ж with a diaeresis is ӝ, not ж.
   auto fold = [](std::u32string_view s) {
     std::u32string f;
-    for (char32_t ch : s)
+    for (char32_t ch : Composed(s))
       for (uint8_t k = 0; k < FoldForSearch(ch).count; ++k) f += FoldForSearch(ch).units[k];
     return f;
   };
