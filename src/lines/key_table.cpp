@@ -8,16 +8,40 @@ namespace kestro {
 
 namespace {
 
-// At most three quarters full: probes stay short, and ten million lines take no more
-// room than their own texts.
-bool Roomy(size_t lines, size_t slots) { return 4 * lines <= 3 * slots; }
+// At most seven eighths full: with the probes ordered by their distance from home (below)
+// a look-up stays a few slots long even then, and a table holds little more than its
+// entries.
+bool Roomy(size_t lines, size_t slots) { return 8 * lines <= 7 * slots; }
 size_t SlotsFor(size_t lines) {
   size_t slots = 16;
   while (!Roomy(lines, slots)) slots *= 2;
   return slots;
 }
 
+uint32_t Half(uint64_t hash) { return static_cast<uint32_t>(hash); }
+
 }  // namespace
+
+// Each slot's entry lies at most as far from its home slot as the entries after it
+// (entries that came later moved the nearer ones on): a look-up that meets an entry
+// nearer its home than the look-up is to its own has passed every place its key could be.
+size_t KeyTable::Distance(const Slot& s, size_t at, size_t mask) { return (at - s.hash) & mask; }
+
+void KeyTable::Place(Slot slot) {
+  const size_t mask = slots_.size() - 1;
+  size_t distance = 0;
+  for (size_t i = slot.hash & mask;; i = (i + 1) & mask, ++distance) {
+    Slot& s = slots_[i];
+    if (s.empty()) {
+      s = slot;
+      return;
+    }
+    if (const size_t theirs = Distance(s, i, mask); theirs < distance) {
+      std::swap(s, slot);
+      distance = theirs;
+    }
+  }
+}
 
 void KeyTable::Reserve(size_t lines) {
   const size_t slots = SlotsFor(lines);
@@ -25,38 +49,36 @@ void KeyTable::Reserve(size_t lines) {
 }
 
 void KeyTable::Grow(size_t slots) {
-  std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(slots));
-  const size_t mask = slots - 1;
-  for (const Slot& s : old) {
-    if (!s.node) continue;
-    size_t i = s.hash & mask;
-    while (slots_[i].node) i = (i + 1) & mask;
-    slots_[i] = s;
-  }
+  const std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(slots));
+  for (const Slot& s : old)
+    if (!s.empty()) Place(s);
 }
 
 LineNode* KeyTable::Find(std::string_view text, uint64_t hash, LineSets sets) const {
   if (slots_.empty()) return nullptr;
   const Charset set = sets.Of(text);
+  const uint32_t half = Half(hash);
   const size_t mask = slots_.size() - 1;
-  for (size_t i = hash & mask;; i = (i + 1) & mask) {
+  size_t distance = 0;
+  for (size_t i = half & mask;; i = (i + 1) & mask, ++distance) {
     const Slot& s = slots_[i];
-    if (!s.node) return nullptr;
-    if (s.hash == hash && SameKey(s.node->text(), sets.Of(s.node->text()), text, set)) return s.node;
+    if (s.empty() || Distance(s, i, mask) < distance) return nullptr;
+    if (s.hash == half) {
+      LineNode* node = s.node();
+      if (SameKey(node->text(), sets.Of(node->text()), text, set)) return node;
+    }
   }
 }
 
 void KeyTable::Insert(LineNode* node, uint64_t hash) {
   if (!Roomy(used_ + 1, slots_.size())) Grow(SlotsFor(used_ + 1));
-  const size_t mask = slots_.size() - 1;
-  size_t i = hash & mask;
-  while (slots_[i].node) i = (i + 1) & mask;
-  slots_[i] = Slot{hash, node};
+  const auto bits = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(node));
+  Place(Slot{Half(hash), static_cast<uint32_t>(bits), static_cast<uint32_t>(bits >> 32)});
   ++used_;
 }
 
 void KeyTable::Prefetch(uint64_t hash) const {
-  if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+  if (!slots_.empty()) __builtin_prefetch(&slots_[Half(hash) & (slots_.size() - 1)]);
 }
 
 void KeyTable::Clear() {

@@ -1,5 +1,6 @@
 // The in-memory duplicate check: lines by comparison key, in an open-addressing table
-// of (hash, node). Keys are computed from the nodes' texts when compared, never stored.
+// of (hash, node) ordered by each entry's distance from its home slot. Keys are computed
+// from the nodes' texts when compared, never stored.
 #pragma once
 
 #include <cstddef>
@@ -27,10 +28,21 @@ class KeyTable {
   size_t size() const { return used_; }
 
  private:
+  // 12 bytes: the hash's low half, which also places the slot (a table never has 2^32
+  // slots), and the node in two halves, so that no padding follows the hash. A false
+  // match of the half costs one comparison of keys, never a wrong answer.
   struct Slot {
-    uint64_t hash = 0;
-    LineNode* node = nullptr;
+    uint32_t hash = 0;
+    uint32_t nodeLow = 0;
+    uint32_t nodeHigh = 0;
+    LineNode* node() const {
+      return reinterpret_cast<LineNode*>(static_cast<uintptr_t>(uint64_t{nodeHigh} << 32 | nodeLow));
+    }
+    bool empty() const { return (nodeLow | nodeHigh) == 0; }
   };
+  static_assert(sizeof(Slot) == 12);
+  static size_t Distance(const Slot& s, size_t at, size_t mask);
+  void Place(Slot slot);
   void Grow(size_t slots);
 
   std::vector<Slot> slots_;

@@ -68,6 +68,33 @@ TEST(KeyTable, CollidingHashesAreToldApartByKey) {
   EXPECT_EQ(table.Find("alpha", 42), nullptr);
 }
 
+// Entries crowded onto a few homes, some at the table's last slot so that their runs
+// wrap round, others differing only in the hash's high half: every key put in is found
+// after each growth, and a key never put in is not, though its home lies inside a run.
+TEST(KeyTable, CrowdedAndWrappingHomesFindEveryKeyAndNoOther) {
+  LineList list;
+  KeyTable table;
+  std::mt19937 random(23);
+  const uint64_t homes[] = {0, 1, 5, 0xFFFFFFFF, 0xFFFFFFFE, 0x100000000, 0x7FFFFFFF00000005};
+  std::uniform_int_distribution<size_t> pick(0, std::size(homes) - 1);
+  std::vector<std::pair<std::string, uint64_t>> added;
+  for (int i = 0; i < 3000; ++i) {
+    const std::string text = "in" + std::to_string(i);
+    const uint64_t hash = homes[pick(random)] + (i % 3 ? 0 : uint64_t{random() % 4} << 20);
+    ASSERT_EQ(table.Find(text, hash), nullptr) << text;
+    table.Insert(list.Append(text, LineKind::Tagline), hash);
+    added.push_back({text, hash});
+    if (i % 499 && i != 2999) continue;
+    for (const auto& [t, h] : added) {
+      const LineNode* found = table.Find(t, h);
+      ASSERT_NE(found, nullptr) << t << " after " << i;
+      ASSERT_EQ(found->text(), t);
+    }
+    for (const uint64_t h : homes) ASSERT_EQ(table.Find("out", h), nullptr) << h;
+  }
+  EXPECT_EQ(table.size(), added.size());
+}
+
 // What the scan's duplicate check and the dialog's dedupe did with a set of key strings.
 TEST(KeyTable, ScanAndDedupeKeepWhatAKeySetKept) {
   std::mt19937 random(11);
