@@ -231,7 +231,7 @@ void DrawLine(Run& run, const LineNode* node) {
   }
   const std::string_view text = node->text();
   const Charset set = run.settings.SetOf(text);
-  // CP437 goes byte for byte; another set a character at a time, in its own letters.
+  // A character at a time, in the line's own letters.
   TextWalk walk(text, set);
   for (WalkChar c; walk.Next(c);) {
     const char32_t ch = c.ch;
@@ -245,12 +245,7 @@ void DrawLine(Run& run, const LineNode* node) {
     } else if (column + c.width - 1 > Layout::WindowRight) {
       break;  // a wide character that does not fit is left off
     }
-    if (set == Charset::Cp437) {
-      const char byte = static_cast<char>(ch);
-      WriteText(m, std::string_view(&byte, 1));
-    } else {
-      WriteChar(m, ch, c.width);
-    }
+    WriteChar(m, c, set);
   }
 }
 

@@ -227,8 +227,9 @@ void ReadConfigFile(Run& run, const std::string& fileName, std::string_view asTy
     ++origin.lineNumber;
     if (asRead.empty() || asRead[0] == ';') continue;
     std::string line = asRead;
-    // The file is in the message's set once one is named.
-    UpperCaseIn(line, run.settings.guessSets ? Charset::Cp437 : run.settings.charset);
+    // The file is in the message's set once one is named, else each line in the set
+    // the guess gives it.
+    UpperCaseIn(line, run.settings.SetOf(line));
     std::string shownPath;
     std::string reason;
     const Outcome outcome = Apply(run, line, asRead, origin, shownPath, reason);

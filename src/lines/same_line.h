@@ -82,6 +82,8 @@ namespace kestro {
 // characters' Unicode order; lines equal in both keep their order. Each line is in its
 // own set.
 bool LettersLess(std::string_view a, Charset setA, std::string_view b, Charset setB);
+// The sets whose lines sort by their bytes: CP437, whose byte order is its order.
+inline bool SortsByBytes(Charset set) { return set == Charset::Cp437; }
 // The first weights of a line packed so that a smaller number sorts first; lines whose
 // numbers are equal are compared by LettersLess.
 uint64_t LettersHead(std::string_view text, Charset set);

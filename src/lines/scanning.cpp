@@ -278,10 +278,9 @@ bool CollectedLineStarts(const LineStore& store, const ScanRules& rules, std::ar
 
 LineOrder SortOrder(const ScanRules& rules, const LineList& list) {
   const LineSets sets = rules.sets();
-  if (!sets.guessed) return {sets.set != Charset::Cp437, sets};
-  if (sets.set != Charset::Cp437) return {true, sets};
+  if (!sets.guessed || !SortsByBytes(sets.set)) return {!SortsByBytes(sets.set), sets};
   for (const LineNode* n = list.head(); n; n = n->next)
-    if (sets.Of(n->text()) != Charset::Cp437) return {true, sets};
+    if (!SortsByBytes(sets.Of(n->text()))) return {true, sets};
   return {false, sets};
 }
 

@@ -77,10 +77,12 @@ inline WalkChar FirstChar(std::string_view text, Charset set) {
   return c;
 }
 
-// The cell character a walked character is drawn with: in CP437 its byte (as Kestro's
-// own cells are), in any other set ASCII as its byte and the rest as the character shown.
+// A walked character drawn as its own byte, as Kestro's own cells are: every character
+// of CP437, ASCII in every set.
+inline bool DrawnAsByte(const WalkChar& c, Charset set) { return set == Charset::Cp437 || c.ch < 0x80; }
+// The cell character a walked character is drawn with: its byte, or the character shown.
 inline uint32_t CellCharOf(const WalkChar& c, Charset set) {
-  return set == Charset::Cp437 || c.ch < 0x80 ? static_cast<uint32_t>(c.ch) : UnicodeCellChar(ShownGlyph(c.ch));
+  return DrawnAsByte(c, set) ? static_cast<uint32_t>(c.ch) : UnicodeCellChar(ShownGlyph(c.ch));
 }
 
 // Cells a text takes on the screen, a wide character two.

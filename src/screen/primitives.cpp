@@ -141,6 +141,15 @@ void WriteChar(Machine& m, char32_t ch, int width) {
   Advance(m, 1);
 }
 
+void WriteChar(Machine& m, const WalkChar& c, Charset set) {
+  if (!DrawnAsByte(c, set)) {
+    WriteChar(m, c.ch, c.width);
+    return;
+  }
+  const char byte = static_cast<char>(c.ch);
+  WriteText(m, std::string_view(&byte, 1));
+}
+
 namespace {
 
 void WriteNameTo(Machine& m, std::string_view name, bool toStderr) {
@@ -153,11 +162,8 @@ void WriteNameTo(Machine& m, std::string_view name, bool toStderr) {
     if (toStderr) m.WriteStderrName(name); else m.WriteStdoutName(name);
     return;
   }
-  for (size_t i = 0; i < name.size();) {
-    const CharAt c = DecodeChar(set, name, i);
-    i += c.length;
-    WriteChar(m, c.ch < 0x20 ? U'?' : c.ch);
-  }
+  TextWalk walk(name, set);
+  for (WalkChar c; walk.Next(c);) WriteChar(m, c.ch < 0x20 ? U'?' : c.ch);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "platform/charset.h"
 #include "platform/machine.h"
+#include "platform/text_walk.h"
 
 namespace kestro {
 
@@ -62,6 +63,9 @@ uint32_t TextCellChar(char32_t ch);
 // Console output of one such character at the cursor, as WriteText writes a byte; a
 // wide one (width 2) takes its cell and the right half after it.
 void WriteChar(Machine& m, char32_t ch, int width = 1);
+// The same for a character as the walk read it from a text in `set`: its byte where it
+// is drawn as one (CP437, ASCII), else the character.
+void WriteChar(Machine& m, const WalkChar& c, Charset set);
 // The cells of a wide character at (row, column) and (row, column + 1).
 void PutWideChar(Machine& m, int row, int column, char32_t ch);
 // A file name as the user's locale spells it (Machine::localeCharset()), at the cursor in
