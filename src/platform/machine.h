@@ -28,8 +28,10 @@ class Machine {
  public:
   virtual ~Machine() = default;
 
-  // The picture's cells, 0-based (row, column). Above the platform they are written through
-  // the screen primitives (screen/primitives.h), which use At().
+  // The picture's cells, 0-based (row, column). Only platform/ and screen/ reach them
+  // through At(), FillVideo() and SetVideo() (the build's layer check fails on any other
+  // file); above the screen they are written through its primitives (screen/primitives.h)
+  // and read through CellAt() and Video().
   const ScreenBuffer& Video() const { return video_; }
   Cell CellAt(int row, int column) const { return video_.At(row, column); }
   Cell& At(int row, int column) { return video_.At(row, column); }
