@@ -5,8 +5,9 @@
 namespace kestro {
 
 namespace {
-// Large enough that a base read in order takes a read per many messages.
-constexpr size_t WindowBytes = 256 * 1024;
+// Large enough that a base read in order takes a read per many messages, small enough
+// that the three files of a JAM base cost little beside the lines kept.
+constexpr size_t WindowBytes = 64 * 1024;
 }  // namespace
 
 BaseFile::~BaseFile() { Close(); }
@@ -33,7 +34,11 @@ int BaseFile::Read(long long offset, size_t length, std::string_view& out) {
     return 0;
   }
   const size_t want = static_cast<size_t>(std::min<long long>(std::max(length, WindowBytes), size_ - offset));
-  if (window_.size() < want) window_.resize(want);
+  if (window_.size() < want) {
+    window_.resize(want);
+  } else if (window_.size() > WindowBytes && want <= WindowBytes) {
+    window_ = std::vector<char>(WindowBytes);  // a big message's room goes back after it
+  }
   if (const int err = files_.Injected(FileOp::Read, hostPath_)) return err;
   size_t filled = 0;
   while (filled < want) {

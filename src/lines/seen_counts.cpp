@@ -24,9 +24,9 @@ void SeenCounts::Grow() {
   std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(slots_.empty() ? 1024 : slots_.size() * 2));
   const size_t mask = slots_.size() - 1;
   for (const Slot& s : old) {
-    if (!s.node) continue;
-    size_t i = SlotOf(s.node, mask);
-    while (slots_[i].node) i = (i + 1) & mask;
+    if (s.empty()) continue;
+    size_t i = SlotOf(s.node(), mask);
+    while (!slots_[i].empty()) i = (i + 1) & mask;
     slots_[i] = s;
   }
 }
@@ -35,11 +35,11 @@ SeenCounts::Slot& SeenCounts::SlotFor(const LineNode* node) {
   if (4 * (used_ + 1) > 3 * slots_.size()) Grow();
   const size_t mask = slots_.size() - 1;
   size_t i = SlotOf(node, mask);
-  while (slots_[i].node && slots_[i].node != node) i = (i + 1) & mask;
+  while (!slots_[i].empty() && slots_[i].node() != node) i = (i + 1) & mask;
   Slot& s = slots_[i];
-  if (!s.node) {
-    s.node = node;
-    s.count = 1;  // the message that made it
+  if (s.empty()) {
+    const auto bits = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(node));
+    s = Slot{static_cast<uint32_t>(bits), static_cast<uint32_t>(bits >> 32), 1};  // 1: the message that made it
     ++used_;
   }
   return s;
@@ -48,8 +48,8 @@ SeenCounts::Slot& SeenCounts::SlotFor(const LineNode* node) {
 uint32_t SeenCounts::CountOf(const LineNode* node) const {
   if (slots_.empty()) return 1;
   const size_t mask = slots_.size() - 1;
-  for (size_t i = SlotOf(node, mask); slots_[i].node; i = (i + 1) & mask)
-    if (slots_[i].node == node) return slots_[i].count;
+  for (size_t i = SlotOf(node, mask); !slots_[i].empty(); i = (i + 1) & mask)
+    if (slots_[i].node() == node) return slots_[i].count;
   return 1;
 }
 
@@ -64,38 +64,60 @@ void SeenCounts::See(const LineNode* node, bool appended, bool lossy) {
   ++SlotFor(node).count;
 }
 
+void SeenCounts::Forget(const LineNode* node) {
+  if (slots_.empty()) return;
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = SlotOf(node, mask); !slots_[i].empty(); i = (i + 1) & mask) {
+    if (slots_[i].node() == node) {
+      slots_[i].count = 0;  // the slot stays: it may lie in another node's probe
+      ++forgotten_;
+      return;
+    }
+  }
+}
+
 void SeenCounts::Settle(const LineList& list) {
-  byKey_.clear();
-  byKey_.reserve(static_cast<size_t>(list.count()));
-  for (const LineNode* n = list.head(); n; n = n->next)
-    if (!IsSeparator(n)) byKey_.push_back({TextHash(n->text()), CountOf(n)});
+  once_.clear();
+  other_.clear();
+  // Each sized to what it keeps: every node with a slot is in the list.
+  size_t lines = 0;
+  for (const LineNode* n = list.head(); n; n = n->next) lines += !IsSeparator(n);
+  const size_t others = std::min(used_ - forgotten_, lines);
+  once_.reserve(lines - others);
+  other_.reserve(others);
+  for (const LineNode* n = list.head(); n; n = n->next) {
+    if (IsSeparator(n)) continue;
+    const uint64_t hash = TextHash(n->text());
+    if (const uint32_t count = CountOf(n); count == 1) {
+      once_.push_back(hash);
+    } else {
+      other_.push_back({static_cast<uint32_t>(hash), static_cast<uint32_t>(hash >> 32), count});
+    }
+  }
   slots_ = {};
-  used_ = 0;
+  used_ = forgotten_ = 0;
   recent_ = {};
-  std::sort(byKey_.begin(), byKey_.end(), [](const Keyed& a, const Keyed& b) { return a.hash < b.hash; });
+  std::sort(once_.begin(), once_.end());
+  std::sort(other_.begin(), other_.end(), [](const Keyed& a, const Keyed& b) { return a.hash() < b.hash(); });
 }
 
-const SeenCounts::Keyed* SeenCounts::Find(std::string_view text) const {
+uint32_t SeenCounts::Find(std::string_view text) const {
   const uint64_t hash = TextHash(text);
-  const auto it = std::lower_bound(byKey_.begin(), byKey_.end(), hash, [](const Keyed& k, uint64_t h) { return k.hash < h; });
-  return it != byKey_.end() && it->hash == hash ? &*it : nullptr;
+  const auto it = std::lower_bound(other_.begin(), other_.end(), hash, [](const Keyed& k, uint64_t h) { return k.hash() < h; });
+  if (it != other_.end() && it->hash() == hash) return it->count;
+  return std::binary_search(once_.begin(), once_.end(), hash) ? 1 : 0;
 }
 
-uint32_t SeenCounts::Count(std::string_view text) const {
-  const Keyed* k = Find(text);
-  return k ? k->count & ~LossyBit : 0;
-}
+uint32_t SeenCounts::Count(std::string_view text) const { return Find(text) & ~LossyBit; }
 
-bool SeenCounts::Lossy(std::string_view text) const {
-  const Keyed* k = Find(text);
-  return k && (k->count & LossyBit);
-}
+bool SeenCounts::Lossy(std::string_view text) const { return (Find(text) & LossyBit) != 0; }
 
 void SeenCounts::Clear() {
   slots_ = {};
-  used_ = 0;
+  used_ = forgotten_ = 0;
   recent_ = {};
-  byKey_ = {};
+  once_ = {};
+  other_ = {};
 }
 
 void SortBySeen(LineList& list, const SeenCounts& seen) {

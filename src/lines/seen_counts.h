@@ -19,6 +19,8 @@ class SeenCounts {
   // `lossy`: letters the set lacks became "?" in the line that made the node.
   void StartMessage() { recent_.clear(); }
   void See(const LineNode* node, bool appended, bool lossy);
+  // The node leaves the list before the reading is over (/NEW).
+  void Forget(const LineNode* node);
   // The reading is over: the counts go over to the texts of the list's lines.
   void Settle(const LineList& list);
 
@@ -30,24 +32,38 @@ class SeenCounts {
  private:
   static constexpr uint32_t LossyBit = 0x80000000u;
   // Only lines seen more than once, or lossy, have a slot: every other node made while
-  // reading was seen once.
+  // reading was seen once. 12 bytes: the node in two halves, so that no padding follows.
   struct Slot {
-    const LineNode* node = nullptr;
+    uint32_t nodeLow = 0;
+    uint32_t nodeHigh = 0;
     uint32_t count = 0;  // with LossyBit for a lossy line
+    const LineNode* node() const {
+      return reinterpret_cast<const LineNode*>(static_cast<uintptr_t>(uint64_t{nodeHigh} << 32 | nodeLow));
+    }
+    bool empty() const { return (nodeLow | nodeHigh) == 0; }
   };
+  static_assert(sizeof(Slot) == 12);
+  // After the reading: a text's hash in two halves and its count, for the lines whose
+  // count is not a plain 1.
   struct Keyed {
-    uint64_t hash;
+    uint32_t hashLow;
+    uint32_t hashHigh;
     uint32_t count;  // as above
+    uint64_t hash() const { return uint64_t{hashHigh} << 32 | hashLow; }
   };
+  static_assert(sizeof(Keyed) == 12);
   Slot& SlotFor(const LineNode* node);
   uint32_t CountOf(const LineNode* node) const;
-  const Keyed* Find(std::string_view text) const;
+  uint32_t Find(std::string_view text) const;  // the count with its bit, 0 for no line of a message
   void Grow();
 
   std::vector<Slot> slots_;  // open addressing by node, at most three quarters full
   size_t used_ = 0;
+  size_t forgotten_ = 0;  // slots of nodes that left the list, their count 0
   std::vector<const LineNode*> recent_;  // the nodes the current message has given
-  std::vector<Keyed> byKey_;             // sorted by hash
+  // Most lines were seen once, unchanged: of them the hash alone is kept.
+  std::vector<uint64_t> once_;  // sorted
+  std::vector<Keyed> other_;    // sorted by hash
 };
 
 // Taglines and origins each ordered by their counts, most first; equal counts keep their
