@@ -2,9 +2,10 @@
 // `kestro --area`, beside `tr '\r' '\n' < area.jdt | grep -c '^\.\.\. '` in the same
 // iteration; both are whole processes whose output comes back through a pipe. Kestro has
 // no terminal and empty input, so every key is Esc: it reads, builds the list and ends.
-// Counters: x_tr_grep, the ratio of the medians (at most 1.5 wanted), and peak_per_kept,
-// Kestro's peak memory above what a process of nothing takes, over the bytes of the lines
-// it keeps (under 2 wanted).
+// Counters: x_tr_grep, the ratio of the medians (at most 1.5 wanted), *_cpu_s the processor
+// times, and peak_per_kept, Kestro's peak memory above what a process of nothing takes,
+// over the bytes of the lines it keeps (under 2 wanted). idle_MB is the same peak for
+// Kestro on an area of no message: what the program itself takes before any line.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -45,7 +46,7 @@ std::string Cyrillic(std::mt19937& random, int words) {
 // origin. Most messages are CP866, some CP437 (IBMPC), some UTF-8, a few name no set.
 struct Area {
   ScratchDir dir{"area"};
-  std::string base, jdt, output, kestro;
+  std::string base, jdt, output, kestro, empty;
   size_t keptBytes = 0;  // the distinct lines the run keeps, as their bytes
 
   Area() {
@@ -53,6 +54,8 @@ struct Area {
     jdt = base + ".jdt";
     output = (dir / "tags.txt").string();
     kestro = (fs::read_symlink("/proc/self/exe").parent_path() / "kestro").string();
+    empty = (dir / "empty").string();
+    test::JamWriter{empty};
     Write();
   }
 
@@ -108,19 +111,30 @@ double Median(std::vector<double> v) {
 
 void BM_JamArea100k(benchmark::State& state) {
   const Area& a = TheArea();
-  std::vector<double> anchor, kestro;
+  std::vector<double> anchor, kestro, anchorCpu, kestroCpu;
   long peak = 0;
-  for (auto _ : state) {
-    anchor.push_back(bench::Shell("tr '\\r' '\\n' < '" + a.jdt + "' | grep -c '^\\.\\.\\. '").seconds);
+  const auto run = [&](const std::string& base) {
     fs::remove(a.output);
-    const bench::Outcome k = bench::Spawn({a.kestro, a.output, "--area", "JAM", a.base, "/CS:CP866"});
+    const bench::Outcome k = bench::Spawn({a.kestro, a.output, "--area", "JAM", base, "/CS:CP866"});
     if (!WIFEXITED(k.status) || WEXITSTATUS(k.status) != 0) std::abort();
+    return k;
+  };
+  const long idle = run(a.empty).peakKib;
+  for (auto _ : state) {
+    const bench::Outcome t = bench::Shell("tr '\\r' '\\n' < '" + a.jdt + "' | grep -c '^\\.\\.\\. '");
+    anchor.push_back(t.seconds);
+    anchorCpu.push_back(t.cpuSeconds);
+    const bench::Outcome k = run(a.base);
     kestro.push_back(k.seconds);
+    kestroCpu.push_back(k.cpuSeconds);
     peak = std::max(peak, k.peakKib);
   }
   state.counters["kestro_s"] = Median(kestro);
   state.counters["tr_grep_s"] = Median(anchor);
   state.counters["x_tr_grep"] = Median(kestro) / Median(anchor);
+  state.counters["kestro_cpu_s"] = Median(kestroCpu);
+  state.counters["tr_grep_cpu_s"] = Median(anchorCpu);
+  state.counters["idle_MB"] = static_cast<double>(idle - bench::FloorKib()) / 1024.0;
   state.counters["kept_MB"] = static_cast<double>(a.keptBytes) / 1e6;
   state.counters["peak_MB"] = static_cast<double>(peak) / 1024.0;
   state.counters["peak_per_kept"] =
