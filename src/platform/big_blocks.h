@@ -9,8 +9,9 @@ namespace kestro {
 
 constexpr size_t BigBlockBytes = size_t{2} << 20;
 
-// A zeroed block of BigBlockBytes; throws std::bad_alloc when there is no memory.
-void* AllocateBigBlock();
+// A zeroed block of BigBlockBytes; throws std::bad_alloc when there is no memory. On
+// huge pages only when asked: a block of them counts whole as soon as it is touched.
+void* AllocateBigBlock(bool hugePages = true);
 void FreeBigBlock(void* block);
 
 }  // namespace kestro

@@ -7,7 +7,7 @@
 
 namespace kestro {
 
-void* AllocateBigBlock() {
+void* AllocateBigBlock(bool hugePages) {
   // Twice the size, then trimmed to a block on a block boundary: a huge page must be
   // aligned to its size.
   void* raw = ::mmap(nullptr, 2 * BigBlockBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -18,8 +18,11 @@ void* AllocateBigBlock() {
   const uintptr_t tail = aligned + BigBlockBytes;
   if (start + 2 * BigBlockBytes > tail) ::munmap(reinterpret_cast<void*>(tail), start + 2 * BigBlockBytes - tail);
   void* block = reinterpret_cast<void*>(aligned);
-#ifdef MADV_HUGEPAGE
-  ::madvise(block, BigBlockBytes, MADV_HUGEPAGE);  // a hint: without it the block still works
+#if defined(MADV_HUGEPAGE) && defined(MADV_NOHUGEPAGE)
+  // A hint: without it the block still works.
+  ::madvise(block, BigBlockBytes, hugePages ? MADV_HUGEPAGE : MADV_NOHUGEPAGE);
+#else
+  (void)hugePages;
 #endif
   return block;
 }
