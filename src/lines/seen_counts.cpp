@@ -103,9 +103,9 @@ void SeenCounts::Settle(const LineList& list) {
 
 uint32_t SeenCounts::Find(std::string_view text) const {
   const uint64_t hash = TextHash(text);
+  if (std::binary_search(once_.begin(), once_.end(), hash)) return 1;  // most lines
   const auto it = std::lower_bound(other_.begin(), other_.end(), hash, [](const Keyed& k, uint64_t h) { return k.hash() < h; });
-  if (it != other_.end() && it->hash() == hash) return it->count;
-  return std::binary_search(once_.begin(), once_.end(), hash) ? 1 : 0;
+  return it != other_.end() && it->hash() == hash ? it->count : 0;
 }
 
 uint32_t SeenCounts::Count(std::string_view text) const { return Find(text) & ~LossyBit; }
