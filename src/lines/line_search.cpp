@@ -519,17 +519,6 @@ std::optional<ByteSpan> TextMatcher::Find(std::string_view line, Charset set, co
   return got == ByBytes::Found ? std::optional(span) : std::nullopt;
 }
 
-namespace {
-
-// The UTF-8 character at text[pos], as the walk reads it.
-WalkChar WalkFrom(std::string_view text, size_t pos) {
-  WalkChar c;
-  TextWalk(text, Charset::Utf8, pos).Next(c);
-  return c;
-}
-
-}  // namespace
-
 SearchHit SearchLines(const LineList& list, LineNode* from, int32_t fromPosition, bool forward, bool includeFrom,
                       const TextMatcher& matcher, LineSets sets) {
   if (!from || matcher.empty()) return {};
@@ -550,7 +539,7 @@ SearchHit SearchLines(const LineList& list, LineNode* from, int32_t fromPosition
   auto holds = [&](std::string_view text) {
     if (!utf8) return matcher.Find(text, sets.set, plan).has_value();
     const size_t high = FirstHighByte(text);
-    if (high == std::string_view::npos || IsEscape(WalkFrom(text, high).ch))
+    if (high == std::string_view::npos || !BeginsUtf8Char(text, high))
       return matcher.Find(text, sets.set, plan).has_value();
     const bool asUtf8 = matcher.Find(text, Charset::Utf8, *utf8).has_value();
     const bool asFallback = matcher.Find(text, sets.set, plan).has_value();

@@ -54,18 +54,53 @@ const std::array<char32_t, 256>& ByteChars(Charset set) {
   return tables[static_cast<size_t>(set) < EightBitSets ? static_cast<size_t>(set) : 0];
 }
 
+namespace {
+
+// The lead bytes a joining character may begin with: any other byte after a character
+// ends it without reading what follows. Four-byte characters are all looked at.
+const std::array<bool, 256>& JoinerLeads() {
+  static const auto leads = [] {
+    std::array<bool, 256> t{};
+    std::string bytes;
+    for (char32_t ch = 0x300; ch < 0x10000; ++ch) {
+      if (ch >= 0xD800 && ch <= 0xDFFF) continue;
+      if (!JoinsBefore(ch)) continue;
+      bytes.clear();
+      EncodeChar(Charset::Utf8, ch, bytes);
+      t[static_cast<unsigned char>(bytes[0])] = true;
+    }
+    for (size_t b = 0xF0; b <= 0xF4; ++b) t[b] = true;
+    return t;
+  }();
+  return leads;
+}
+
+}  // namespace
+
 bool TextWalk::NextUtf8(WalkChar& c) {
   c.pos = pos_;
-  const CharAt first = pos_ == aheadAt_ ? ahead_ : DecodeChar(set_, text_, pos_);
+  CharAt first = ahead_;
+  if (pos_ != aheadAt_) {
+    const auto lead = static_cast<unsigned char>(text_[pos_]);
+    const auto second = pos_ + 1 < text_.size() ? static_cast<unsigned char>(text_[pos_ + 1]) : 0;
+    // The two-byte letters of most scripts without a call.
+    if (lead >= 0xC2 && lead <= 0xDF && (second & 0xC0) == 0x80)
+      first = {static_cast<char32_t>(((lead & 0x1Fu) << 6) | (second & 0x3Fu)), 2};
+    else
+      first = DecodeChar(set_, text_, pos_);
+  }
   c.ch = first.ch;
   c.length = c.own = first.length;
   c.width = CellWidth(c.ch);
   pos_ += first.length;
-  // The marks after the character join it.
-  utf8proc_int32_t cluster[8] = {static_cast<utf8proc_int32_t>(c.ch)};
+  // The marks after the character join it; most characters are followed by none.
+  static const std::array<bool, 256>& joinerLeads = JoinerLeads();
+  if (pos_ >= text_.size() || !joinerLeads[static_cast<unsigned char>(text_[pos_])]) return true;
+  utf8proc_int32_t cluster[8];
+  cluster[0] = static_cast<utf8proc_int32_t>(c.ch);
   utf8proc_ssize_t n = 1;
-  while (pos_ < text_.size()) {
-    const CharAt next = DecodeChar(set_, text_, pos_);
+  while (pos_ < text_.size() && joinerLeads[static_cast<unsigned char>(text_[pos_])]) {
+    const CharAt next = pos_ == aheadAt_ ? ahead_ : DecodeChar(set_, text_, pos_);
     if (!JoinsBefore(next.ch)) {
       aheadAt_ = pos_;
       ahead_ = next;

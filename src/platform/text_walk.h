@@ -70,6 +70,12 @@ class TextWalk {
 inline char32_t UnicodeOf(char32_t walked, Charset set) {
   return set == Charset::Cp437 && walked >= 0x80 ? Cp437Glyph(static_cast<uint8_t>(walked)) : walked;
 }
+// Whether a UTF-8 character (not a byte read as U+DC80 plus itself) begins at text[pos]:
+// how a guess tells a line's set by its first byte past ASCII, without reading the
+// character.
+inline bool BeginsUtf8Char(std::string_view text, size_t pos) {
+  return !IsEscape(DecodeChar(Charset::Utf8, text, pos).ch);
+}
 // The first character of a text (not empty), as the walk reads it.
 inline WalkChar FirstChar(std::string_view text, Charset set) {
   WalkChar c;
