@@ -22,9 +22,9 @@ uint32_t Half(uint64_t hash) { return static_cast<uint32_t>(hash); }
 
 }  // namespace
 
-// Each slot's entry lies at most as far from its home slot as the entries after it
-// (entries that came later moved the nearer ones on): a look-up that meets an entry
-// nearer its home than the look-up is to its own has passed every place its key could be.
+// An entry being placed takes the slot of one that lies nearer its own home and moves
+// that one on, so a look-up that meets an entry nearer its home than the look-up is to
+// its own has passed every place its key could be.
 size_t KeyTable::Distance(const Slot& s, size_t at, size_t mask) { return (at - s.hash) & mask; }
 
 void KeyTable::Place(Slot slot) {
