@@ -38,6 +38,7 @@ int BaseFile::Read(long long offset, size_t length, std::string_view& out) {
     window_.resize(want);
   } else if (window_.size() > WindowBytes && want <= WindowBytes) {
     window_ = std::vector<char>(WindowBytes);  // a big message's room goes back after it
+    windowBytes_ = 0;
   }
   if (const int err = files_.Injected(FileOp::Read, hostPath_)) return err;
   size_t filled = 0;

@@ -81,6 +81,29 @@ TEST(MessageBases, EachTypeReadsItsMessagesInOrderAndPassesDeletedOnes) {
   }
 }
 
+// A message far bigger than the window a base is read through, between small ones: each
+// comes whole, the small ones after it too, in every type.
+TEST(MessageBases, AMessageBiggerThanTheWindowAndTheSmallOnesAfterIt) {
+  TempDir dir;
+  std::string big;
+  for (int i = 0; big.size() < 300'000; ++i) big += "Line " + std::to_string(i) + " of a long message\r";
+  std::vector<StoredMessage> messages = {{"Small one\r", ""}, {big, ""}};
+  for (int i = 0; i < 50; ++i) messages.push_back({"After " + std::to_string(i) + "\r", ""});
+  WriteJam("echo", messages);
+  WriteSquish("sq", messages);
+  WriteMsgFolder("net", messages);
+  for (const auto& [type, path] : {std::pair{BaseType::Jam, "echo"}, {BaseType::Squish, "sq"}, {BaseType::Opus, "net"}}) {
+    SCOPED_TRACE(path);
+    const Read r = ReadAll(type, path);
+    ASSERT_EQ(r.texts.size(), messages.size());
+    for (size_t i = 0; i < messages.size(); ++i) {
+      const std::string& want = messages[i].text;
+      ASSERT_GE(r.texts[i].size(), want.size()) << i;
+      EXPECT_EQ(r.texts[i].substr(r.texts[i].size() - want.size()), want) << i;
+    }
+  }
+}
+
 TEST(MessageBases, NumberedFilesInNumberOrderAndNothingElse) {
   TempDir dir;
   WriteMsgFolder("net", {{"one\r", ""}, {"two\r", ""}});
