@@ -452,156 +452,115 @@ size_t CharCount(Charset set, std::string_view text) {
   return n;
 }
 
-size_t CharsPrefixBytes(Charset set, std::string_view text, size_t chars) {
-  if (!IsMultiByte(set)) return std::min(chars, text.size());
-  size_t i = 0;
+namespace {
+
+// The first `chars` characters of UTF-8 text: their bytes, whether every one of them is
+// a valid sequence (a broken byte is a character of its own) and whether one is of more
+// than one byte. With `stopAtBroken` the walk ends at the first broken byte.
+struct Walked {
+  size_t bytes = 0;
+  bool valid = true;
+  bool multiByte = false;
+};
+
+// Eight bytes at a time, one after another (no load waits for the last one's sum),
+// while they are ASCII and two-byte letters: a lead C2-DF with its continuation right
+// after it, in the same eight bytes or as the first of the next. Anything else, and the
+// last characters before the count, go one character at a time.
+Walked WalkUtf8(std::string_view text, size_t chars, bool stopAtBroken) {
+  constexpr uint64_t High = 0x8080808080808080u;
+  Walked walked;
+  size_t& i = walked.bytes;  // always between two characters
   const size_t size = text.size();
-  for (size_t n = 0; n < chars && i < size; ++n) {
+  size_t n = 0;              // characters before i
+  uint64_t seen = 0;         // the high bits of the stretches passed
+  size_t slowUntil = 0;      // after a stretch that was not simple, its bytes go one by one
+  while (n < chars && i < size) {
+    uint64_t carry = 0;      // the last stretch ended on a lead
+    while (i >= slowUntil) {
+      const size_t left = size - i;
+      // Past the end: zeros, which are ASCII. The last bytes of a text of eight or more
+      // are read as the eight that end it, moved down.
+      uint64_t w = 0;
+      if (left >= 8) {
+        std::memcpy(&w, text.data() + i, 8);
+      } else if (size >= 8) {
+        std::memcpy(&w, text.data() + size - 8, 8);
+        w >>= 8 * (8 - left);
+      } else {
+        for (size_t k = 0; k < left; ++k) w |= uint64_t{static_cast<uint8_t>(text[i + k])} << (8 * k);
+      }
+      const uint64_t high = w & High;
+      const uint64_t continuation = high & ~(w << 1);
+      const uint64_t notC0C1 = ((w & 0x1E1E1E1E1E1E1E1Eu) + 0x7F7F7F7F7F7F7F7Fu) & High;
+      const uint64_t lead = high & (w << 1) & ~(w << 2) & notC0C1;
+      if ((lead | continuation) != high || continuation != ((lead << 8) | (carry << 7))) {
+        slowUntil = i + 8;
+        break;
+      }
+      // Characters begun here: every byte but the continuations (one bit each, summed by
+      // a multiply: no popcount instruction here), less the zeros past the end.
+      const size_t begun = 8 - static_cast<size_t>(((continuation >> 7) * 0x0101010101010101u) >> 56) -
+                           (left >= 8 ? 0 : 8 - left);
+      if (n + begun > chars) break;
+      n += begun;
+      seen |= high;
+      carry = lead >> 63;
+      if (left <= 8) {
+        i = size;
+        break;
+      }
+      i += 8;
+    }
+    if (carry) {
+      // The character begun on the last byte passed is counted; its continuation should
+      // come next, or that lead is a broken byte alone.
+      if ((static_cast<uint8_t>(text[i]) & 0xC0) == 0x80) {
+        ++i;
+      } else {
+        walked.valid = false;
+        if (stopAtBroken) break;
+      }
+    }
+    if (n == chars || i == size) break;
     const auto b = static_cast<uint8_t>(text[i]);
-    // ASCII and the two-byte letters of most scripts without a call.
+    ++n;
     if (b < 0x80) {
       ++i;
-    } else if (b >= 0xC2 && b <= 0xDF && i + 1 < size && (static_cast<uint8_t>(text[i + 1]) & 0xC0) == 0x80) {
-      i += 2;
-    } else {
-      i += DecodeUtf8(text, i).length;
-    }
-  }
-  return i;
-}
-
-
-namespace {
-
-// UTF-8 as a state machine, one table step a byte and no branch on the text. The states:
-// 0 between characters, 1 to 3 continuation bytes due, 4 to 7 after the leads E0, ED, F0
-// and F4 (whose second byte has a narrower range), 8 broken for good.
-constexpr uint8_t Broken = 8;
-
-constexpr std::array<uint8_t, 256> ByteClasses = [] {
-  std::array<uint8_t, 256> c{};
-  for (int b = 0x80; b <= 0x8F; ++b) c[static_cast<size_t>(b)] = 1;
-  for (int b = 0x90; b <= 0x9F; ++b) c[static_cast<size_t>(b)] = 2;
-  for (int b = 0xA0; b <= 0xBF; ++b) c[static_cast<size_t>(b)] = 3;
-  for (int b : {0xC0, 0xC1}) c[static_cast<size_t>(b)] = 4;
-  for (int b = 0xF5; b <= 0xFF; ++b) c[static_cast<size_t>(b)] = 4;
-  for (int b = 0xC2; b <= 0xDF; ++b) c[static_cast<size_t>(b)] = 5;
-  c[0xE0] = 6;
-  for (int b = 0xE1; b <= 0xEF; ++b) c[static_cast<size_t>(b)] = 7;
-  c[0xED] = 8;
-  c[0xF0] = 9;
-  for (int b = 0xF1; b <= 0xF3; ++b) c[static_cast<size_t>(b)] = 10;
-  c[0xF4] = 11;
-  return c;
-}();
-
-// Next state by state (rows of 16) and byte class.
-constexpr std::array<uint8_t, 9 * 16> Steps = [] {
-  std::array<uint8_t, 9 * 16> t{};
-  for (auto& x : t) x = Broken;
-  auto set = [&t](int state, int byteClass, int next) { t[static_cast<size_t>(state * 16 + byteClass)] = static_cast<uint8_t>(next); };
-  set(0, 0, 0), set(0, 5, 1), set(0, 6, 4), set(0, 7, 2), set(0, 8, 5), set(0, 9, 6), set(0, 10, 3), set(0, 11, 7);
-  for (int k : {1, 2, 3}) set(1, k, 0), set(2, k, 1), set(3, k, 2);
-  set(4, 3, 1);
-  set(5, 1, 1), set(5, 2, 1);
-  set(6, 2, 2), set(6, 3, 2);
-  set(7, 1, 2);
-  return t;
-}();
-
-// The same machine, shift-based: each byte's row holds every state's next state, six bits
-// a state, and a state is its own bit offset. The row is read without waiting for the
-// state, so a byte costs a shift rather than two dependent look-ups.
-constexpr std::array<uint64_t, 256> Rows = [] {
-  std::array<uint64_t, 256> rows{};
-  for (size_t b = 0; b < 256; ++b)
-    for (uint64_t state = 0; state <= Broken; ++state)
-      rows[b] |= static_cast<uint64_t>(Steps[state * 16 + ByteClasses[b]]) * 6 << (state * 6);
-  return rows;
-}();
-
-}  // namespace
-
-namespace {
-
-constexpr uint64_t BrokenOffset = Broken * 6;
-
-// The machine run over [p, end) from `state` (as a bit offset); ASCII between characters
-// is passed over sixteen bytes at a time. `seen` gets every byte or-ed.
-uint64_t RunMachine(const unsigned char* p, const unsigned char* end, uint64_t state, unsigned& seen) {
-  while (state != BrokenOffset && p < end) {
-    if (end - p >= 16) {
-      uint64_t a, b;
-      std::memcpy(&a, p, 8);
-      std::memcpy(&b, p + 8, 8);
-      if (state == 0 && !((a | b) & 0x8080808080808080u)) {
-        p += 16;
-        continue;
-      }
-      for (int i = 0; i < 16; ++i, ++p) state = (Rows[*p] >> state) & 63;
-      seen |= 0x80;  // some byte of the sixteen was past ASCII
       continue;
     }
-    state = (Rows[*p] >> state) & 63;
-    seen |= *p;
-    ++p;
+    const CharAt c = DecodeUtf8(text, i);
+    if (c.length == 1) {  // past ASCII, a byte alone is a broken one
+      walked.valid = false;
+      if (stopAtBroken) break;
+    } else {
+      walked.multiByte = true;
+    }
+    i += c.length;
   }
-  return state;
+  walked.multiByte = walked.multiByte || seen;
+  return walked;
 }
-
 
 }  // namespace
 
+size_t CharsPrefixBytes(Charset set, std::string_view text, size_t chars) {
+  if (!IsMultiByte(set)) return std::min(chars, text.size());
+  return WalkUtf8(text, chars, false).bytes;
+}
+
 bool IsUtf8Text(std::string_view text) {
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  const auto* const end = p + text.size();
-  // Most lines are ASCII: they are passed over eight bytes at a time.
-  while (end - p >= 8) {
-    uint64_t word;
-    std::memcpy(&word, p, 8);
-    if (word & 0x8080808080808080u) break;
-    p += 8;
-  }
-  while (p < end && *p < 0x80) ++p;
-  if (p == end) return false;
-  unsigned seen = 0;
-  return RunMachine(p, end, 0, seen) == 0;
+  const Walked w = WalkUtf8(text, text.size(), true);
+  return w.valid && w.multiByte;
 }
 
-bool IsUtf8Prefix(std::string_view text, size_t chars) {
-  // The cut counts lead bytes, eight at a time, and ends with the bytes the last lead
-  // calls for: for valid UTF-8 it is the cut by characters, and a text broken within
-  // that cut is broken within this one too.
-  if (chars == 0) return false;
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  const size_t size = text.size();
-  size_t i = 0, n = 0;
-  while (size - i >= 8) {
-    uint64_t word;
-    std::memcpy(&word, p + i, 8);
-    // One bit a continuation byte, summed by a multiply (no popcount instruction here).
-    const uint64_t continuations = (word & ~(word << 1) & 0x8080808080808080u) >> 7;
-    const size_t leads = 8 - static_cast<size_t>((continuations * 0x0101010101010101u) >> 56);
-    if (n + leads >= chars) break;
-    n += leads;
-    i += 8;
-  }
-  for (; i < size; ++i) {
-    const unsigned char b = p[i];
-    if ((b & 0xC0) == 0x80) continue;
-    if (++n == chars) {
-      i += b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-      break;
-    }
-  }
-  return IsUtf8Text(text.substr(0, std::min(i, size)));
+bool IsUtf8Prefix(std::string_view text, size_t chars, size_t* cut) {
+  const Walked w = WalkUtf8(text, chars, true);
+  if (cut) *cut = w.bytes;
+  return w.valid && w.multiByte;
 }
 
-bool IsValidUtf8(std::string_view text) {
-  unsigned seen = 0;
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  return RunMachine(p, p + text.size(), 0, seen) == 0;
-}
+bool IsValidUtf8(std::string_view text) { return WalkUtf8(text, text.size(), true).valid; }
 
 char32_t ShownGlyph(char32_t ch) {
   if (ch < 0x20) return Cp437Glyph(static_cast<uint8_t>(ch));

@@ -71,8 +71,9 @@ std::optional<Charset> CharsetOfLocaleName(std::string_view locale);
 // Valid UTF-8 holding at least one character of more than one byte: the guess for one
 // line when no set is named.
 bool IsUtf8Text(std::string_view text);
-// IsUtf8Text of the first `chars` characters, the text read as UTF-8.
-bool IsUtf8Prefix(std::string_view text, size_t chars);
+// IsUtf8Text of the first `chars` characters, the text read as UTF-8; when it is, `cut`
+// (if given) gets the bytes those characters take.
+bool IsUtf8Prefix(std::string_view text, size_t chars, size_t* cut = nullptr);
 // Valid UTF-8, ASCII alone included.
 bool IsValidUtf8(std::string_view text);
 

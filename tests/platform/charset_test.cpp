@@ -145,6 +145,35 @@ TEST(Charset, Utf8PrefixGuessIsTheGuessOfTheCutText) {
   }
 }
 
+// The cut by characters and the validity checks, which pass over ASCII and two-byte
+// letters eight bytes at a time, against reading the text one character after another:
+// random mixes with broken and cut-short sequences, lead bytes C0 and C1, pieces on every
+// side of an eight-byte stretch, cut at every count.
+TEST(Charset, Utf8CutAndValidityAreCharacterByCharacter) {
+  const std::string pieces[] = {"a", " ", "\xC3\xA9", "\xD0\x9F", "\xDF\xBF", "\xC2\x80", "\xE2\x82\xAC",
+                                "\xF0\x9F\x98\x80", "\x80", "\xBF", "\xFF", "\xC0\xAF", "\xC1\x81", "\xC3",
+                                "\xE2\x82", "\xC3\x28", "\xED\xA0\x80"};
+  std::mt19937 random(11);
+  std::uniform_int_distribution<size_t> pick(0, std::size(pieces) - 1), length(0, 60);
+  for (int round = 0; round < 3000; ++round) {
+    std::string text;
+    for (size_t n = length(random); n > 0; --n) text += pieces[round % 2 == 0 ? pick(random) % 6 : pick(random)];
+    std::vector<size_t> ends = {0};  // the byte after each character
+    bool valid = true, multiByte = false;
+    for (size_t i = 0; i < text.size();) {
+      const CharAt c = DecodeChar(Charset::Utf8, text, i);
+      valid = valid && !IsEscape(c.ch);
+      multiByte = multiByte || c.length > 1;
+      ends.push_back(i += c.length);
+    }
+    for (size_t chars = 0; chars <= ends.size() + 2; ++chars)
+      ASSERT_EQ(CharsPrefixBytes(Charset::Utf8, text, chars), ends[std::min(chars, ends.size() - 1)])
+          << ::testing::PrintToString(text) << " " << chars;
+    ASSERT_EQ(IsValidUtf8(text), valid) << ::testing::PrintToString(text);
+    ASSERT_EQ(IsUtf8Text(text), valid && multiByte) << ::testing::PrintToString(text);
+  }
+}
+
 TEST(Charset, KeyCharsFoldCaseAccentsAndYo) {
   const std::pair<std::u32string, std::string> cases[] = {
       {U"Тест", "ТЕСТ"}, {U"ТЕСТ", "ТЕСТ"}, {U"ёлка Ёж", "ЕЛКАЕЖ"}, {U"Café, çà!", "CAFECA"},
