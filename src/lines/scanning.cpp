@@ -44,7 +44,10 @@ size_t MatchedPrefixLength(std::string_view line, const PrefixList& list, Charse
     TextWalk walk(line, set);
     size_t k = 0;  // in the prefix
     std::string folded;
-    for (WalkChar c; k < prefix.size() && walk.Next(c);) {
+    // A letter past ASCII folds within its own script, never into ASCII: its first byte
+    // tells, before the walk reads it.
+    const auto pastAscii = [&] { return walk.pos() < line.size() && static_cast<unsigned char>(line[walk.pos()]) >= 0x80; };
+    for (WalkChar c; k < prefix.size() && !(pastAscii() && static_cast<unsigned char>(prefix[k]) < 0x80) && walk.Next(c);) {
       if (c.ch < 0x80) {
         const char up = c.ch >= 'a' && c.ch <= 'z' ? static_cast<char>(c.ch - 0x20) : static_cast<char>(c.ch);
         if (prefix[k] != up) break;
@@ -155,10 +158,12 @@ LineNode* ScanBytes(LineStore& store, const ScanRules& rules, Charset set, std::
   return nullptr;
 }
 
-// UTF-8: a line is cut by characters only once it is known to be kept. A prefix is
-// matched on the bytes, and matched again on the cut line when the cut could change it.
-LineNode* ScanUtf8(LineStore& store, const ScanRules& rules, Charset set, std::string_view message) {
-  std::string_view line = message;
+// UTF-8: a line is cut by characters only once it is known to be kept, unless the guess
+// already walked its first characters (`cut`, their bytes). A prefix is matched on the
+// bytes, and matched again on the cut line when the cut could change it.
+LineNode* ScanUtf8(LineStore& store, const ScanRules& rules, Charset set, std::string_view message,
+                   size_t cut = std::string_view::npos) {
+  std::string_view line = message.substr(0, cut);
   // Most lines are looked at as bytes alone; a kept one is walked by its characters once.
   const auto matched = [&](const PrefixList& prefixes, bool anyLine) -> size_t {
     if (anyLine) {
@@ -173,13 +178,13 @@ LineNode* ScanUtf8(LineStore& store, const ScanRules& rules, Charset set, std::s
     return length;
   };
   // After a prefix of whole characters, what is left of 77 characters is 76 or fewer.
-  const auto cut = [&](std::string_view text, size_t length, bool anyLine) {
+  const auto cutText = [&](std::string_view text, size_t length, bool anyLine) {
     return anyLine || !IsAscii(line.substr(0, length)) ? CutChars(set, text, MaxCollectedText) : text;
   };
   if (!rules.onlyOrigin) {
     const size_t length = matched(store.taglinePrefixes, rules.anyLineTag);
     if (rules.anyLineTag || length) {
-      return AddCut(store, rules, set, cut(rules.anyLineTag ? line : AfterPrefix(line, length), length, rules.anyLineTag),
+      return AddCut(store, rules, set, cutText(rules.anyLineTag ? line : AfterPrefix(line, length), length, rules.anyLineTag),
                     LineKind::Tagline);
     }
   }
@@ -188,7 +193,7 @@ LineNode* ScanUtf8(LineStore& store, const ScanRules& rules, Charset set, std::s
     if (rules.anyLineOrigin || length) {
       const std::string_view text = CleanedOrigin(rules.anyLineOrigin ? line : AfterPrefix(line, length));
       if (text.empty()) return nullptr;
-      return AddCut(store, rules, set, cut(text, length, rules.anyLineOrigin), LineKind::Origin);
+      return AddCut(store, rules, set, cutText(text, length, rules.anyLineOrigin), LineKind::Origin);
     }
   }
   return nullptr;
@@ -197,17 +202,16 @@ LineNode* ScanUtf8(LineStore& store, const ScanRules& rules, Charset set, std::s
 }  // namespace
 
 Charset ScanSetOf(const ScanRules& rules, std::string_view line) {
-  if (!rules.guessSets) return rules.charset;
   // Only the first 77 characters are looked at: they decide. ASCII reads the same in
   // both sets, and is the fallback's.
-  size_t i = 0;
-  while (i < line.size() && i < ScanWidth && static_cast<unsigned char>(line[i]) < 0x80) ++i;
-  if (i == line.size() || i == ScanWidth) return rules.charset;
-  return IsUtf8Prefix(line, ScanWidth) ? Charset::Utf8 : rules.charset;
+  return rules.guessSets && IsUtf8Prefix(line, ScanWidth) ? Charset::Utf8 : rules.charset;
 }
 
 LineNode* ScanLine(LineStore& store, const ScanRules& rules, std::string_view message) {
-  const Charset set = ScanSetOf(rules, message);
+  // A guess of UTF-8 has walked the characters the scan looks at, and says where they end.
+  size_t cut = 0;
+  if (rules.guessSets && IsUtf8Prefix(message, ScanWidth, &cut)) return ScanUtf8(store, rules, Charset::Utf8, message, cut);
+  const Charset set = rules.charset;
   return IsMultiByte(set) ? ScanUtf8(store, rules, set, message) : ScanBytes(store, rules, set, message);
 }
 
