@@ -58,44 +58,80 @@ __attribute__((target("avx2"))) void IndexAvx2(const char* p, size_t chunks, con
 // place giving its distance, below FurthestPlace, and its bytes, at most 8; the first
 // distance is 0), and the byte starts a line: a line end is before it (`before` for the
 // first byte). Reads up to FurthestPlace bytes past the stretches.
-__attribute__((target("avx2"))) bool IndexPlacesAvx2(const char* p, size_t chunks,
-                                                     const std::vector<std::pair<size_t, std::vector<char>>>& places,
-                                                     uint64_t before, uint64_t* ends, uint64_t* marked) {
-  const __m256i lf = _mm256_set1_epi8('\n');
-  const __m256i cr = _mm256_set1_epi8('\r');
-  constexpr size_t MostPlaces = 4;
-  for (const auto& place : places)
-    if (place.second.size() > 8) return false;
-  __m256i wanted[MostPlaces][8];
-  size_t offsets[MostPlaces], counts[MostPlaces];
-  const size_t n = std::min(places.size(), MostPlaces);
-  for (size_t k = 0; k < n; ++k) {
-    offsets[k] = places[k].first;
-    counts[k] = std::min<size_t>(places[k].second.size(), 8);
-    for (size_t j = 0; j < counts[k]; ++j) wanted[k][j] = _mm256_set1_epi8(places[k].second[j]);
-  }
+//
+// One kernel for each count of places and of bytes a place (each place's own bytes
+// repeated up to that count), so that every comparison is laid out in straight code.
+constexpr size_t MostPlaces = 4;
+constexpr size_t MostPlaceBytes = 8;
+
+template <size_t Places, size_t Bytes>
+__attribute__((target("avx2"))) void IndexPlacesFixed(const char* p, size_t chunks, const size_t* offsets,
+                                                      const char (*bytes)[MostPlaceBytes], uint64_t before,
+                                                      uint64_t* ends, uint64_t* marked) {
+  // A line end is the one byte its low four bits pick from this table (a byte past ASCII
+  // picks a zero, which it never equals).
+  const __m256i endTable = _mm256_setr_epi8(-128, -128, -128, -128, -128, -128, -128, -128, -128, -128, '\n', -128,
+                                            -128, '\r', -128, -128, -128, -128, -128, -128, -128, -128, -128, -128,
+                                            -128, -128, '\n', -128, -128, '\r', -128, -128);
+  __m256i wanted[Places][Bytes];
+  for (size_t k = 0; k < Places; ++k)
+    for (size_t j = 0; j < Bytes; ++j) wanted[k][j] = _mm256_set1_epi8(bytes[k][j]);
   for (size_t c = 0; c < chunks; ++c, p += Chunk) {
     const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
-    const auto endLo = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(lo, lf), _mm256_cmpeq_epi8(lo, cr))));
-    const auto endHi = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(hi, lf), _mm256_cmpeq_epi8(hi, cr))));
-    ends[c] = endLo | (uint64_t{endHi} << 32);
-    __m256i allLo = _mm256_set1_epi8(-1), allHi = allLo;
-    for (size_t k = 0; k < n; ++k) {
-      const __m256i vlo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + offsets[k]));
-      const __m256i vhi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 + offsets[k]));
-      __m256i anyLo = _mm256_setzero_si256(), anyHi = _mm256_setzero_si256();
-      for (size_t j = 0; j < counts[k]; ++j) {
+    const auto endLo = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_shuffle_epi8(endTable, lo), lo)));
+    const auto endHi = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_shuffle_epi8(endTable, hi), hi)));
+    const uint64_t e = endLo | (uint64_t{endHi} << 32);
+    ends[c] = e;
+    __m256i allLo = _mm256_setzero_si256(), allHi = allLo;
+#pragma GCC unroll 4
+    for (size_t k = 0; k < Places; ++k) {
+      const __m256i vlo = k == 0 ? lo : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + offsets[k]));
+      const __m256i vhi = k == 0 ? hi : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 + offsets[k]));
+      __m256i anyLo = _mm256_cmpeq_epi8(vlo, wanted[k][0]), anyHi = _mm256_cmpeq_epi8(vhi, wanted[k][0]);
+#pragma GCC unroll 8
+      for (size_t j = 1; j < Bytes; ++j) {
         anyLo = _mm256_or_si256(anyLo, _mm256_cmpeq_epi8(vlo, wanted[k][j]));
         anyHi = _mm256_or_si256(anyHi, _mm256_cmpeq_epi8(vhi, wanted[k][j]));
       }
-      allLo = _mm256_and_si256(allLo, anyLo);
-      allHi = _mm256_and_si256(allHi, anyHi);
+      allLo = k == 0 ? anyLo : _mm256_and_si256(allLo, anyLo);
+      allHi = k == 0 ? anyHi : _mm256_and_si256(allHi, anyHi);
     }
     marked[c] = (static_cast<uint32_t>(_mm256_movemask_epi8(allLo)) |
                  (uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(allHi))} << 32)) &
-                ((ends[c] << 1) | before);
-    before = ends[c] >> 63;
+                ((e << 1) | before);
+    before = e >> 63;
+  }
+}
+
+template <size_t Places>
+__attribute__((target("avx2"))) void IndexPlacesOf(size_t bytesEach, const char* p, size_t chunks, const size_t* offsets,
+                                                   const char (*bytes)[MostPlaceBytes], uint64_t before, uint64_t* ends,
+                                                   uint64_t* marked) {
+  if (bytesEach <= 1) IndexPlacesFixed<Places, 1>(p, chunks, offsets, bytes, before, ends, marked);
+  else if (bytesEach <= 2) IndexPlacesFixed<Places, 2>(p, chunks, offsets, bytes, before, ends, marked);
+  else if (bytesEach <= 4) IndexPlacesFixed<Places, 4>(p, chunks, offsets, bytes, before, ends, marked);
+  else IndexPlacesFixed<Places, 8>(p, chunks, offsets, bytes, before, ends, marked);
+}
+
+bool IndexPlacesAvx2(const char* p, size_t chunks, const std::vector<std::pair<size_t, std::vector<char>>>& places,
+                     uint64_t before, uint64_t* ends, uint64_t* marked) {
+  if (places.size() < 2 || places.size() > MostPlaces || places[0].first != 0) return false;
+  size_t offsets[MostPlaces];
+  char bytes[MostPlaces][MostPlaceBytes];
+  size_t most = 1;
+  for (size_t k = 0; k < places.size(); ++k) {
+    const std::vector<char>& b = places[k].second;
+    // A place no byte may hold rules every line out; the plain passes say so.
+    if (b.empty() || b.size() > MostPlaceBytes) return false;
+    offsets[k] = places[k].first;
+    most = std::max(most, b.size());
+    for (size_t j = 0; j < MostPlaceBytes; ++j) bytes[k][j] = b[std::min(j, b.size() - 1)];
+  }
+  switch (places.size()) {
+    case 2: IndexPlacesOf<2>(most, p, chunks, offsets, bytes, before, ends, marked); break;
+    case 3: IndexPlacesOf<3>(most, p, chunks, offsets, bytes, before, ends, marked); break;
+    default: IndexPlacesOf<4>(most, p, chunks, offsets, bytes, before, ends, marked); break;
   }
   return true;
 }
@@ -300,14 +336,22 @@ void MessageReader::Index() {
   }
 }
 
-size_t MessageReader::NextSet(const std::vector<uint64_t>& bits, size_t pos) const {
-  size_t word = pos / Chunk;
-  uint64_t b = bits[word] & (~uint64_t{0} << (pos % Chunk));
-  while (!b) {
-    if (++word * Chunk >= end_) return end_;
-    b = bits[word];
-  }
-  return word * Chunk + static_cast<size_t>(__builtin_ctzll(b));
+inline size_t MessageReader::NextSet(const std::vector<uint64_t>& bits, size_t pos) const {
+  const size_t word = pos / Chunk;
+  const uint64_t b = bits[word] & (~uint64_t{0} << (pos % Chunk));
+  if (b) return word * Chunk + static_cast<size_t>(__builtin_ctzll(b));
+  return NextSetAfter(bits, word + 1);
+}
+
+size_t MessageReader::NextSetAfter(const std::vector<uint64_t>& bits, size_t word) const {
+  // Where few lines are handed out most words are empty: eight are passed over at once.
+  const size_t words = (end_ + Chunk - 1) / Chunk;
+  const uint64_t* w = bits.data();
+  for (; word + 8 <= words; word += 8)
+    if (w[word] | w[word + 1] | w[word + 2] | w[word + 3] | w[word + 4] | w[word + 5] | w[word + 6] | w[word + 7]) break;
+  for (; word < words; ++word)
+    if (w[word]) return word * Chunk + static_cast<size_t>(__builtin_ctzll(w[word]));
+  return end_;
 }
 
 MessageReader::Got MessageReader::Next(std::string_view& line, int waitMillis) {

@@ -61,6 +61,7 @@ class MessageReader {
   void Index();
   // The first set bit at or after pos, end_ for none.
   size_t NextSet(const std::vector<uint64_t>& bits, size_t pos) const;
+  size_t NextSetAfter(const std::vector<uint64_t>& bits, size_t word) const;  // from a whole word on
 
   void SizeBlock(size_t bytes);
 
