@@ -1,15 +1,24 @@
 // What reading a message in UTF-8 costs against the same size in CP437: the scan alone
 // (the set named), and whole runs where the message itself decides. Each figure is
-// reported as a ratio, beside grep counting the taglines of the same file through a pipe.
+// reported as a ratio of medians, beside grep counting the taglines of the same file
+// through a pipe, for the wall time and for the processor time.
+//
+// The kinds take turns at going first: the first scan after another process ran gets
+// memory the system has just taken back (and, on a virtual machine, hands out slowly),
+// a cost of neither set.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "browser/run.h"
 #include "driver/driver.h"
@@ -61,82 +70,142 @@ double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-// The anchor: grep counting taglines, its count read back through a pipe.
-double GrepSeconds(const std::string& path) {
+double CpuSeconds() {
+  timespec t{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// Wall and processor time of one step.
+struct Took {
+  double wall = 0;
+  double cpu = 0;
+};
+
+template <typename Step>
+Took Time(Step step) {
+  const double cpu = CpuSeconds();
   const auto start = std::chrono::steady_clock::now();
+  step();
+  return {Seconds(start), CpuSeconds() - cpu};
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// The times of each kind, and the ratios of their medians.
+struct Kinds {
+  std::vector<std::vector<double>> wall, cpu;
+  explicit Kinds(size_t n) : wall(n), cpu(n) {}
+  void Add(size_t kind, Took t) {
+    wall[kind].push_back(t.wall);
+    cpu[kind].push_back(t.cpu);
+  }
+  void Ratio(benchmark::State& state, const std::string& name, size_t over, size_t under) const {
+    state.counters[name] = Median(wall[over]) / Median(wall[under]);
+    state.counters[name + "_cpu"] = Median(cpu[over]) / Median(cpu[under]);
+  }
+};
+
+// The anchor: grep counting taglines, its count read back through a pipe.
+void Grep(const std::string& path) {
   FILE* p = ::popen(("grep -c '^\\.\\.\\. ' '" + path + "'").c_str(), "r");
-  if (!p) return 0;
+  if (!p) return;
   char buf[64];
   while (std::fgets(buf, sizeof buf, p)) benchmark::DoNotOptimize(buf);
   ::pclose(p);
-  return Seconds(start);
 }
 
-double ScanSeconds(const std::string& path, Charset set) {
+// The anchor's own processor time is its child's: what the pipe's process used.
+Took GrepTook(const std::string& path) {
+  rusage before{}, after{};
+  ::getrusage(RUSAGE_CHILDREN, &before);
+  Took t = Time([&] { Grep(path); });
+  ::getrusage(RUSAGE_CHILDREN, &after);
+  const auto secs = [](const timeval& v) { return static_cast<double>(v.tv_sec) + static_cast<double>(v.tv_usec) / 1e6; };
+  t.cpu = secs(after.ru_utime) + secs(after.ru_stime) - secs(before.ru_utime) - secs(before.ru_stime);
+  return t;
+}
+
+Took Scan(const std::string& path, Charset set) {
   DosFiles files;
   auto store = std::make_unique<LineStore>();
   Settings settings;
   settings.charset = set;
-  const auto start = std::chrono::steady_clock::now();
-  TextReader reader(files);
-  if (reader.Open(path) != 0) return 0;
-  std::string line;
-  while (reader.ReadLine(line, IsMultiByte(set) ? 1020 : 255)) ScanLine(*store, settings, line);
-  reader.Close();
-  benchmark::DoNotOptimize(store->lineList.count());
-  const double s = Seconds(start);
+  const Took t = Time([&] {
+    TextReader reader(files);
+    if (reader.Open(path) != 0) std::abort();
+    std::string line;
+    while (reader.ReadLine(line, IsMultiByte(set) ? 1020 : 255)) ScanLine(*store, settings, line);
+    reader.Close();
+    benchmark::DoNotOptimize(store->lineList.count());
+  });
   store.reset();
-  return s;
+  return t;
 }
 
 void BM_ScanUtf8AgainstCp437(benchmark::State& state) {
   const std::string& utf8 = Message(true);
   const std::string& cp437 = Message(false);
-  double u = 0, c = 0, g = 0;
+  enum { Utf8, Cp437, GrepUtf8 };
+  Kinds kinds(3);
+  size_t turn = 0;
   for (auto _ : state) {
-    const double us = ScanSeconds(utf8, Charset::Utf8);
-    const double cs = ScanSeconds(cp437, Charset::Cp437);
-    g += GrepSeconds(utf8);
-    u += us;
-    c += cs;
-    state.SetIterationTime(us);
+    for (size_t k = 0; k < 2; ++k) {
+      const bool u = (k + turn) % 2 == 0;
+      const Took t = Scan(u ? utf8 : cp437, u ? Charset::Utf8 : Charset::Cp437);
+      kinds.Add(u ? Utf8 : Cp437, t);
+      if (u) state.SetIterationTime(t.wall);
+    }
+    ++turn;
+    kinds.Add(GrepUtf8, GrepTook(utf8));
   }
-  state.counters["utf8_over_cp437"] = u / c;
-  state.counters["utf8_over_grep"] = u / g;
+  kinds.Ratio(state, "utf8_over_cp437", Utf8, Cp437);
+  kinds.Ratio(state, "utf8_over_grep", Utf8, GrepUtf8);
   state.SetBytesProcessed(static_cast<int64_t>(fs::file_size(utf8)) * state.iterations());
 }
-BENCHMARK(BM_ScanUtf8AgainstCp437)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanUtf8AgainstCp437)->UseManualTime()->Iterations(6)->Unit(benchmark::kMillisecond);
 
-double RunSeconds(const std::string& path, const std::vector<std::string>& switches) {
+Took Run(const std::string& path, const std::vector<std::string>& switches) {
   const std::string output = (fs::temp_directory_path() / "kestro-bench-charset.txt").string();
   std::vector<std::string> args = {output, path};
   args.insert(args.end(), switches.begin(), switches.end());
   HeadlessMachine machine;
   machine.Key(27);
-  const auto start = std::chrono::steady_clock::now();
-  benchmark::DoNotOptimize(RunKestro(machine, args));
-  return Seconds(start);
+  return Time([&] { benchmark::DoNotOptimize(RunKestro(machine, args)); });
 }
 
-// Whole runs to the first key, the message deciding its set: the UTF-8 guess reads the
-// file once more; a CP437 message answers it within its first bytes.
+// Whole runs to the first key, the message deciding its set: each line is guessed on its
+// own first characters, so a CP437 message answers within a line's first bytes.
 void BM_RunWithTheGuess(benchmark::State& state) {
   const std::string& utf8 = Message(true);
   const std::string& cp437 = Message(false);
-  double guessed = 0, named = 0, c = 0, g = 0;
+  enum { Guessed, Named, Cp437, GrepUtf8 };
+  Kinds kinds(4);
+  size_t turn = 0;
   for (auto _ : state) {
-    const double gs = RunSeconds(utf8, {});
-    named += RunSeconds(utf8, {"/CS:UTF-8"});
-    c += RunSeconds(cp437, {});
-    g += GrepSeconds(utf8);
-    guessed += gs;
-    state.SetIterationTime(gs);
+    for (size_t k = 0; k < 3; ++k) {
+      switch ((k + turn) % 3) {
+        case Guessed: {
+          const Took t = Run(utf8, {});
+          kinds.Add(Guessed, t);
+          state.SetIterationTime(t.wall);
+          break;
+        }
+        case Named: kinds.Add(Named, Run(utf8, {"/CS:UTF-8"})); break;
+        default: kinds.Add(Cp437, Run(cp437, {})); break;
+      }
+    }
+    ++turn;
+    kinds.Add(GrepUtf8, GrepTook(utf8));
   }
-  state.counters["guessed_over_cp437"] = guessed / c;
-  state.counters["named_over_cp437"] = named / c;
-  state.counters["guessed_over_grep"] = guessed / g;
+  kinds.Ratio(state, "guessed_over_cp437", Guessed, Cp437);
+  kinds.Ratio(state, "named_over_cp437", Named, Cp437);
+  kinds.Ratio(state, "guessed_over_grep", Guessed, GrepUtf8);
 }
-BENCHMARK(BM_RunWithTheGuess)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunWithTheGuess)->UseManualTime()->Iterations(6)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace kestro
