@@ -38,7 +38,9 @@ std::string_view KludgeLines(std::string_view text) {
   return text.substr(0, end);
 }
 
-std::optional<Charset> Named(std::string_view name) {
+}  // namespace
+
+std::optional<Charset> CharsetNamed(std::string_view name) {
   if (auto set = FindCharset(name)) return set;
   // GoldED+'s name for the Russian DOS page, still written by older editors.
   std::string upper(name);
@@ -47,15 +49,18 @@ std::optional<Charset> Named(std::string_view name) {
   return std::nullopt;
 }
 
-}  // namespace
-
-std::optional<Charset> KludgeCharset(std::string_view control, std::string_view text) {
+std::optional<std::string_view> KludgeCharsetName(std::string_view control, std::string_view text) {
   const std::string_view lines = KludgeLines(text);
   for (const std::string_view name : {std::string_view("CHRS:"), std::string_view("CHARSET:")}) {
-    if (auto v = KludgeValue(control, name)) return Named(*v);
-    if (auto v = KludgeValue(lines, name)) return Named(*v);
+    if (auto v = KludgeValue(control, name)) return v;
+    if (auto v = KludgeValue(lines, name)) return v;
   }
   return std::nullopt;
+}
+
+std::optional<Charset> KludgeCharset(std::string_view control, std::string_view text) {
+  const std::optional<std::string_view> name = KludgeCharsetName(control, text);
+  return name ? CharsetNamed(*name) : std::nullopt;
 }
 
 }  // namespace kestro

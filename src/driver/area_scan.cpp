@@ -46,12 +46,16 @@ void ShowAreaBox(Machine& m, uint32_t done, uint32_t total) {
 
 bool StartsWith(std::string_view s, std::string_view word) { return s.substr(0, word.size()) == word; }
 
-// The line in `to`; a letter `to` lacks, or a byte no letter of `from` stands for,
-// becomes "?".
-bool Convert(Charset from, Charset to, std::string_view in, std::string& out) {
+// The line in `to`, up to its first `chars` characters; a letter `to` lacks, or a byte
+// no letter of `from` stands for, becomes "?".
+bool Convert(Charset from, Charset to, std::string_view in, std::string& out, size_t chars = SIZE_MAX) {
   out.clear();
   bool lost = false;
-  for (size_t i = 0; i < in.size();) {
+  for (size_t i = 0; i < in.size() && chars-- > 0;) {
+    if (from == Charset::Utf8 && static_cast<uint8_t>(in[i]) < 0x80) {  // ASCII in every set
+      out += in[i++];
+      continue;
+    }
     const CharAt c = DecodeChar(from, in, i);
     i += c.length;
     if (IsEscape(c.ch) || !EncodeChar(to, c.ch, out)) {
@@ -62,9 +66,50 @@ bool Convert(Charset from, Charset to, std::string_view in, std::string& out) {
   return lost;
 }
 
+// Convert from each set of one byte a character into one such set, as tables made when
+// first asked for: what each byte becomes, Lost where it becomes "?".
+class ByteMaps {
+ public:
+  static constexpr int16_t Lost = -1;
+  using Map = std::array<int16_t, 256>;
+
+  explicit ByteMaps(Charset to) : to_(to) {}
+  // Null unless both sets take one byte a character.
+  const Map* From(Charset from) {
+    if (IsMultiByte(from) || IsMultiByte(to_)) return nullptr;
+    std::optional<Map>& map = maps_[static_cast<size_t>(from)];
+    if (!map) {
+      map.emplace();
+      std::string out;
+      for (int b = 0; b < 256; ++b) {
+        const char byte = static_cast<char>(b);
+        const bool lost = Convert(from, to_, std::string_view(&byte, 1), out);
+        (*map)[static_cast<size_t>(b)] = lost || out.size() != 1 ? Lost : static_cast<uint8_t>(out[0]);
+      }
+    }
+    return &*map;
+  }
+
+ private:
+  const Charset to_;
+  std::array<std::optional<Map>, CharsetCount> maps_;
+};
+
+bool Convert(const ByteMaps::Map& map, std::string_view in, std::string& out, size_t chars = SIZE_MAX) {
+  out.resize(std::min(in.size(), chars));
+  bool lost = false;
+  for (size_t i = 0; i < out.size(); ++i) {
+    const int16_t b = map[static_cast<uint8_t>(in[i])];
+    lost = lost || b == ByteMaps::Lost;
+    out[i] = b == ByteMaps::Lost ? '?' : static_cast<char>(b);
+  }
+  return lost;
+}
+
 class AreaScanner {
  public:
-  AreaScanner(Run& run, std::vector<uint64_t>&& known) : run_(run), known_(std::move(known)) {
+  AreaScanner(Run& run, std::vector<uint64_t>&& known)
+      : run_(run), known_(std::move(known)), maps_(run.settings.charset) {
     if (CollectedLineStarts(run.lines, run.settings, starts_, &next_)) filter_ = &starts_;
   }
 
@@ -72,7 +117,7 @@ class AreaScanner {
     run_.area.seen.StartMessage();
     const Charset target = run_.settings.charset;
     Charset set = target;
-    const std::optional<Charset> named = KludgeCharset(message.control, message.text);
+    const std::optional<Charset> named = MessageCharset(message);
     if (named) set = *named;
     // A message that names no set is guessed line by line: a quote of CP866 bytes does
     // not make its UTF-8 tagline CP437.
@@ -98,7 +143,7 @@ class AreaScanner {
       }
       const auto lead = static_cast<uint8_t>(line[0]);
       // Kludges, SEEN-BY and the AREA: line of an echomail *.MSG are no text.
-      if (lead == 0x01 || StartsWith(line, "SEEN-BY:") || (wasFirst && StartsWith(line, "AREA:"))) continue;
+      if (lead == 0x01 || (lead == 'S' && StartsWith(line, "SEEN-BY:")) || (wasFirst && StartsWith(line, "AREA:"))) continue;
       // The first bytes pass most lines over; those in ASCII read the same in every set.
       const bool ascii = AsciiHead(line);
       if (filter_ && ascii && !MayCollect(line)) continue;
@@ -108,12 +153,31 @@ class AreaScanner {
       line = line.substr(0, LineBytes);
       bool lost = false;
       if (convert) {
-        lost = Convert(from, target, line, converted_);
+        // Most such lines are text: their first characters alone say so. Each character
+        // gives at least one byte, and the first bytes are those of the whole line.
+        const ByteMaps::Map* map = maps_.From(from);
+        if (filter_ && !ascii) {
+          if (map) Convert(*map, line, converted_, next_.size() + 2);
+          else Convert(from, target, line, converted_, next_.size() + 2);
+          if (!MayCollect(converted_)) continue;
+        }
+        lost = map ? Convert(*map, line, converted_) : Convert(from, target, line, converted_);
         line = converted_;
-        if (filter_ && !ascii && !MayCollect(line)) continue;
       }
       Collect(line, lost);
     }
+  }
+
+  // An echo's messages name a few sets again and again: the sets of the first names
+  // met are kept.
+  std::optional<Charset> MessageCharset(const BaseMessage& message) {
+    const std::optional<std::string_view> name = KludgeCharsetName(message.control, message.text);
+    if (!name) return std::nullopt;
+    for (const auto& [known, set] : names_)
+      if (known == *name) return set;
+    const std::optional<Charset> set = CharsetNamed(*name);
+    if (names_.size() < KeptNames) names_.emplace_back(*name, set);
+    return set;
   }
 
   // The lines the tagline file already holds go; the count of them stays.
@@ -167,6 +231,9 @@ class AreaScanner {
   std::vector<std::array<bool, 256>> next_;
   const std::array<bool, 256>* filter_ = nullptr;
   std::string converted_;
+  ByteMaps maps_;
+  static constexpr size_t KeptNames = 8;
+  std::vector<std::pair<std::string, std::optional<Charset>>> names_;  // CHRS names and their sets
 };
 
 std::vector<uint64_t> KnownKeys(Run& run) {

@@ -60,6 +60,34 @@ TEST(AreaRuns, EachMessageInItsSetConvertedToTheTaglineFilesSet) {
   EXPECT_EQ(ReadFile("tags.txt"), "Common tag\r\n");
 }
 
+// More names than the scan keeps the sets of, each met several times, an alias and a
+// name no set has among them: every message is read in the set its own kludge names
+// (the unknown one in /CS:'s), however the names before it went.
+TEST(AreaRuns, EachMessageInTheSetItsOwnKludgeNamesAmongManyNames) {
+  TempDir dir;
+  const struct { const char* name; Charset set; } names[] = {
+      {"CP866", Charset::Cp866},      {"KOI8-R", Charset::Koi8R},    {"CP1251", Charset::Cp1251},
+      {"ISO8859-5", Charset::Iso8859_5}, {"KOI8-U", Charset::Koi8U}, {"UTF-8", Charset::Utf8},
+      {"+7_FIDO", Charset::Cp866},    {"CP1125", Charset::Cp1125},   {"KLINGON", Charset::Utf8},
+      {"cp1251", Charset::Cp1251},    {"LATIN-1", Charset::Iso8859_1}};
+  std::vector<StoredMessage> messages;
+  std::vector<std::string> want;
+  for (int round = 0; round < 3; ++round) {
+    for (const auto& n : names) {
+      const std::string tag = (n.set == Charset::Iso8859_1 ? "Grüße " : "Жук ") + std::to_string(messages.size());
+      messages.push_back({"... " + In(n.set, tag) + "\r", std::string("\x01" "CHRS: ") + n.name + " 2"});
+      want.push_back(tag);
+    }
+  }
+  WriteJam("many", messages);
+  HeadlessMachine m;
+  ScriptKeys(m, "{LF}");  // Ctrl-Enter: every line saved
+  EXPECT_EQ(RunKestro(m, {"tags.txt", "--area", "JAM", "many", "/CS:UTF-8"}), 0);
+  std::string saved;
+  for (const std::string& tag : want) saved += tag + "\r\n";
+  EXPECT_EQ(ReadFile("tags.txt"), saved);
+}
+
 TEST(AreaRuns, LettersTheFilesSetLacksBecomeQuestionMarksAndSavingSaysSo) {
   TempDir dir;
   WriteJam("ru", Russian());
