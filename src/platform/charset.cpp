@@ -555,6 +555,17 @@ bool IsUtf8Text(std::string_view text) {
 }
 
 bool IsUtf8Prefix(std::string_view text, size_t chars, size_t* cut) {
+  // Most lines are ASCII as far as they are looked at: the bytes or-ed together, with no
+  // count of characters, answer for them (within ASCII a byte is a character).
+  const size_t width = std::min(text.size(), chars);
+  uint64_t any = 0;
+  size_t i = 0;
+  for (uint64_t w; i + 8 <= width; i += 8) {
+    std::memcpy(&w, text.data() + i, 8);
+    any |= w;
+  }
+  for (; i < width; ++i) any |= static_cast<uint8_t>(text[i]);
+  if (!(any & 0x8080808080808080u)) return false;
   const Walked w = WalkUtf8(text, chars, true);
   if (cut) *cut = w.bytes;
   return w.valid && w.multiByte;
