@@ -74,8 +74,11 @@ __attribute__((target("avx2"))) void IndexPlacesFixed(const char* p, size_t chun
                                             -128, '\r', -128, -128, -128, -128, -128, -128, -128, -128, -128, -128,
                                             -128, -128, '\n', -128, -128, '\r', -128, -128);
   __m256i wanted[Places][Bytes];
-  for (size_t k = 0; k < Places; ++k)
+  size_t at[Places];  // in registers: the stores below could otherwise be the offsets'
+  for (size_t k = 0; k < Places; ++k) {
+    at[k] = offsets[k];
     for (size_t j = 0; j < Bytes; ++j) wanted[k][j] = _mm256_set1_epi8(bytes[k][j]);
+  }
   for (size_t c = 0; c < chunks; ++c, p += Chunk) {
     const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
@@ -86,8 +89,8 @@ __attribute__((target("avx2"))) void IndexPlacesFixed(const char* p, size_t chun
     __m256i allLo = _mm256_setzero_si256(), allHi = allLo;
 #pragma GCC unroll 4
     for (size_t k = 0; k < Places; ++k) {
-      const __m256i vlo = k == 0 ? lo : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + offsets[k]));
-      const __m256i vhi = k == 0 ? hi : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 + offsets[k]));
+      const __m256i vlo = k == 0 ? lo : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + at[k]));
+      const __m256i vhi = k == 0 ? hi : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 + at[k]));
       __m256i anyLo = _mm256_cmpeq_epi8(vlo, wanted[k][0]), anyHi = _mm256_cmpeq_epi8(vhi, wanted[k][0]);
 #pragma GCC unroll 8
       for (size_t j = 1; j < Bytes; ++j) {
@@ -136,9 +139,11 @@ bool IndexPlacesAvx2(const char* p, size_t chunks, const std::vector<std::pair<s
   return true;
 }
 
-bool HaveAvx2() { return __builtin_cpu_supports("avx2"); }
+MessageReader::Kernel BestKernel() {
+  return __builtin_cpu_supports("avx2") ? MessageReader::Kernel::Avx2 : MessageReader::Kernel::Plain;
+}
 #else
-bool HaveAvx2() { return false; }
+MessageReader::Kernel BestKernel() { return MessageReader::Kernel::Plain; }
 #endif
 
 void IndexPlain(const char* p, size_t chunks, const std::vector<char>& bytes, bool marking, uint64_t* ends,
@@ -170,8 +175,11 @@ void IndexPlain(const char* p, size_t chunks, const std::vector<char>& bytes, bo
 }  // namespace
 
 // The block has a chunk's room behind its end, so a stretch is always read whole.
-MessageReader::MessageReader(DosFiles& files, size_t lineLimit, size_t blockBytes)
-    : files_(files), lineLimit_(lineLimit), blockBytes_(std::max<size_t>(blockBytes, 1)), avx2_(HaveAvx2()) {
+MessageReader::MessageReader(DosFiles& files, size_t lineLimit, size_t blockBytes, Kernel kernel)
+    : files_(files),
+      lineLimit_(lineLimit),
+      blockBytes_(std::max<size_t>(blockBytes, 1)),
+      avx2_(std::min(kernel, BestKernel()) == Kernel::Avx2) {
   carry_.reserve(lineLimit);
 }
 

@@ -25,7 +25,11 @@ class MessageReader {
   // them pay for dearly.
   static constexpr size_t DefaultBlockBytes = 64 * 1024;
 
-  MessageReader(DosFiles& files, size_t lineLimit, size_t blockBytes = DefaultBlockBytes);
+  // The instructions the index is made with: the best the processor has, or at most the
+  // one asked for.
+  enum class Kernel { Plain, Avx2 };
+  MessageReader(DosFiles& files, size_t lineLimit, size_t blockBytes = DefaultBlockBytes,
+                Kernel kernel = Kernel::Avx2);
   ~MessageReader();
   MessageReader(const MessageReader&) = delete;
   MessageReader& operator=(const MessageReader&) = delete;

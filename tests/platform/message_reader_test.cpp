@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cerrno>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -28,10 +29,15 @@ std::vector<std::string> ByTextReader(DosFiles& files, const std::string& path) 
   return lines;
 }
 
+// Every way the index can be made that this processor has; asking for one it lacks
+// gives the best it has.
+constexpr MessageReader::Kernel Kernels[] = {MessageReader::Kernel::Plain, MessageReader::Kernel::Avx2};
+
 std::vector<std::string> ByBlocks(DosFiles& files, const std::string& path, size_t block, int* error = nullptr,
                                   const std::array<bool, 256>* starts = nullptr,
-                                  const std::vector<std::array<bool, 256>>* next = nullptr) {
-  MessageReader reader(files, Limit, block);
+                                  const std::vector<std::array<bool, 256>>* next = nullptr,
+                                  MessageReader::Kernel kernel = MessageReader::Kernel::Avx2) {
+  MessageReader reader(files, Limit, block, kernel);
   reader.OnlyLinesStartingWith(starts, next);
   EXPECT_EQ(reader.Open(path), 0);
   EXPECT_FALSE(reader.endless());
@@ -85,8 +91,8 @@ TEST(MessageReader, GivesTheLinesTheLineReaderGives) {
       if (l.size() > 1 && next[0][static_cast<unsigned char>(l[1])]) expectFollowed.push_back(l);
     // Handed out: every line that is followed so, in order, and at most a few more that
     // start so (those reaching a block's end).
-    const auto followed = [&](size_t block) {
-      const std::vector<std::string> got = ByBlocks(files, "msg.txt", block, nullptr, &starts, &next);
+    const auto followed = [&](size_t block, MessageReader::Kernel kernel) {
+      const std::vector<std::string> got = ByBlocks(files, "msg.txt", block, nullptr, &starts, &next, kernel);
       std::vector<std::string> kept;
       size_t at = 0;
       for (const std::string& l : got) {
@@ -99,10 +105,16 @@ TEST(MessageReader, GivesTheLinesTheLineReaderGives) {
     for (size_t block : {size_t{1}, size_t{2}, size_t{3}, size_t{4}, size_t{5}, size_t{7}, size_t{13}, size_t{16},
                          size_t{17}, size_t{63}, size_t{64}, size_t{65}, size_t{254}, size_t{255}, size_t{256},
                          MessageReader::DefaultBlockBytes}) {
-      EXPECT_EQ(ByBlocks(files, "msg.txt", block), expect) << "block " << block << " input " << input.substr(0, 40);
-      EXPECT_EQ(ByBlocks(files, "msg.txt", block, nullptr, &starts), expectStarting) << "block " << block;
-      EXPECT_EQ(ByBlocks(files, "msg.txt", block, nullptr, &wide), expectStarting) << "block " << block;
-      EXPECT_EQ(followed(block), expectFollowed) << "block " << block;
+      for (const MessageReader::Kernel kernel : Kernels) {
+        const int k = static_cast<int>(kernel);
+        EXPECT_EQ(ByBlocks(files, "msg.txt", block, nullptr, nullptr, nullptr, kernel), expect)
+            << "block " << block << " kernel " << k << " input " << input.substr(0, 40);
+        EXPECT_EQ(ByBlocks(files, "msg.txt", block, nullptr, &starts, nullptr, kernel), expectStarting)
+            << "block " << block << " kernel " << k;
+        EXPECT_EQ(ByBlocks(files, "msg.txt", block, nullptr, &wide, nullptr, kernel), expectStarting)
+            << "block " << block << " kernel " << k;
+        EXPECT_EQ(followed(block, kernel), expectFollowed) << "block " << block << " kernel " << k;
+      }
     }
   }
 }
@@ -123,7 +135,55 @@ TEST(MessageReader, BytesThatMayFollowPassLinesOver) {
   DosFiles files;
   std::vector<std::string> expect;
   for (int i = 0; i < 500; i += 3) expect.insert(expect.end(), {"... tag", " * Origin: o"});
-  EXPECT_EQ(ByBlocks(files, "msg.txt", MessageReader::DefaultBlockBytes, nullptr, &starts, &next), expect);
+  for (const MessageReader::Kernel kernel : Kernels)
+    EXPECT_EQ(ByBlocks(files, "msg.txt", MessageReader::DefaultBlockBytes, nullptr, &starts, &next, kernel), expect)
+        << "kernel " << static_cast<int>(kernel);
+}
+
+// Tables of one to eight bytes a place and one to four places, over random lines of a
+// few letters: every way of making the index hands out the same lines, each that starts
+// and is followed so, and no line that does not start so.
+TEST(MessageReader, EveryKernelPassesOverTheSameLines) {
+  TempDir dir;
+  const std::string letters = ". *>aAbB\xC3\xA9";
+  std::mt19937 random(5);
+  std::uniform_int_distribution<size_t> letter(0, letters.size() - 1), lineLength(0, 6), count(1, 8), places(0, 3);
+  DosFiles files;
+  for (int round = 0; round < 40; ++round) {
+    std::string input;
+    std::vector<std::string> lines;
+    for (int n = 0; n < 3000; ++n) {
+      std::string line;
+      for (size_t k = lineLength(random); k > 0; --k) line += letters[letter(random)];
+      lines.push_back(line);
+      input += line + (n % 3 ? "\n" : "\r\n");
+    }
+    WriteFile("msg.txt", input);
+    std::vector<std::array<bool, 256>> tables(1 + places(random));
+    for (auto& table : tables) {
+      table.fill(false);
+      for (size_t k = count(random); k > 0; --k) table[static_cast<unsigned char>(letters[letter(random)])] = true;
+    }
+    const std::vector<std::array<bool, 256>> next(tables.begin() + 1, tables.end());
+    const auto marked = [&](const std::string& l, size_t at) { return tables[at][static_cast<unsigned char>(l[at])]; };
+    const std::vector<std::string> plain =
+        ByBlocks(files, "msg.txt", MessageReader::DefaultBlockBytes, nullptr, &tables[0], &next, Kernels[0]);
+    size_t at = 0;
+    for (const std::string& l : lines) {
+      bool followed = !l.empty() && marked(l, 0);
+      for (size_t k = 1; followed && k < tables.size(); ++k) followed = k < l.size() && marked(l, k);
+      if (at < plain.size() && plain[at] == l) {
+        ++at;
+        EXPECT_TRUE(!l.empty() && marked(l, 0)) << round << ": " << l;
+      } else {
+        EXPECT_FALSE(followed) << round << ": " << l;
+      }
+    }
+    EXPECT_EQ(at, plain.size()) << round;
+    for (const MessageReader::Kernel kernel : Kernels)
+      EXPECT_EQ(ByBlocks(files, "msg.txt", MessageReader::DefaultBlockBytes, nullptr, &tables[0], &next, kernel), plain)
+          << round << " kernel " << static_cast<int>(kernel);
+  }
 }
 
 TEST(MessageReader, AReadErrorEndsTheContentAndDropsTheUnfinishedLine) {
