@@ -272,15 +272,34 @@ namespace {
 
 // A line as the sort sees it: seven bytes of its text from the current offset and how
 // much of the text is left there (8: more than the seven), as one number whose order is
-// byte order (zero-padded, a text that ends first sorts first); and its node. Sixteen
-// bytes, so that ten million lines sort in little more room than their nodes take.
+// byte order (zero-padded, a text that ends first sorts first); where its text is; and
+// its node, which is only needed to link the list at the end. The text's address and
+// length are kept beside the key so that going on to the next bytes reads the text
+// alone: the nodes are all over the arena by then, and asking each for its text would
+// cost a second wait per line and pass.
 struct SortEntry {
   uint64_t key;
+  uint64_t text;  // address in the low 48 bits, length above; 0: the node has it
   LineNode* node;
 };
 
 constexpr size_t KeyBytes = 7;
 constexpr size_t SmallRun = 32;  // sorted by insertion: too few for counting passes
+
+uint64_t PackText(std::string_view text) {
+  const auto address = reinterpret_cast<uintptr_t>(text.data());
+  return address >> 48 ? 0 : address | (uint64_t{text.size()} << 48);
+}
+
+std::string_view TextOf(const SortEntry& e) {
+  if (!e.text) return e.node->text();
+  return {reinterpret_cast<const char*>(e.text & ((uint64_t{1} << 48) - 1)), static_cast<size_t>(e.text >> 48)};
+}
+
+const char* TextAt(const SortEntry& e, size_t offset) {
+  return e.text ? reinterpret_cast<const char*>(e.text & ((uint64_t{1} << 48) - 1)) + offset
+                : reinterpret_cast<const char*>(e.node);
+}
 
 uint64_t KeyAt(std::string_view text, size_t offset) {
   const size_t left = text.size() > offset ? text.size() - offset : 0;
@@ -299,14 +318,20 @@ uint64_t KeyAt(std::string_view text, size_t offset) {
 }
 
 void LoadKeys(SortEntry* first, SortEntry* last, size_t offset) {
-  // Nodes and texts are all over the arena by now: the node is asked for early, its text
-  // once the node is there.
-  constexpr ptrdiff_t NodeAhead = 16, TextAhead = 8;
+  // The texts are all over the arena by now: each is asked for a few lines ahead.
+  constexpr ptrdiff_t Ahead = 12;
   for (SortEntry* e = first; e != last; ++e) {
-    if (last - e > NodeAhead) __builtin_prefetch(e[NodeAhead].node);
-    if (last - e > TextAhead) __builtin_prefetch(e[TextAhead].node->text().data() + offset);
-    e->key = KeyAt(e->node->text(), offset);
+    if (last - e > Ahead) __builtin_prefetch(TextAt(e[Ahead], offset));
+    e->key = KeyAt(TextOf(*e), offset);
   }
+}
+
+// Byte order of two entries whose keys were read at `offset`: a tie on seven bytes that
+// both texts go on from is settled by the rest of the texts.
+bool EntryLess(const SortEntry& a, const SortEntry& b, size_t offset) {
+  if (a.key != b.key) return a.key < b.key;
+  if ((a.key & 0xFF) != KeyBytes + 1) return false;
+  return TextOf(a).substr(offset + KeyBytes) < TextOf(b).substr(offset + KeyBytes);
 }
 
 // How far a sort has come, told to its progress every Step lines.
@@ -331,12 +356,13 @@ struct SortTally {
   }
 };
 
-// Stable: by key, then by place.
-void InsertionSort(SortEntry* first, SortEntry* last) {
+// Stable: by text, then by place. A run this small has its texts in the cache once
+// their keys are read, so ties are settled by comparing the texts, not by more passes.
+void InsertionSort(SortEntry* first, SortEntry* last, size_t offset) {
   for (SortEntry* i = first + 1; i < last; ++i) {
     const SortEntry e = *i;
     SortEntry* j = i;
-    for (; j > first && j[-1].key > e.key; --j) *j = j[-1];
+    for (; j > first && EntryLess(e, j[-1], offset); --j) *j = j[-1];
     *j = e;
   }
 }
@@ -344,45 +370,45 @@ void InsertionSort(SortEntry* first, SortEntry* last) {
 // Byte order in counting passes over the key's bytes, the last byte first, each pass
 // stable, so equal texts keep their order; a pass that would move nothing (every key
 // has the same byte there) is left out. A run that ties on its seven bytes and goes on
-// is sorted again on the next seven: texts are read in passes and never compared whole.
-// `temp` has room for the run.
+// is sorted again on the next seven: texts are read in passes and never compared whole,
+// but in runs too small to count. `temp` has room for the run.
 void SortRun(SortEntry* first, SortEntry* last, SortEntry* temp, size_t offset, SortTally& tally) {
   const auto n = static_cast<size_t>(last - first);
   if (n >= SortTally::Step && !tally.Going()) return;
   if (n < SmallRun) {
-    InsertionSort(first, last);
-  } else {
-    // The bytes where keys differ at all; only they are counted and passed over.
-    uint64_t all = ~uint64_t{0}, any = 0;
-    for (const SortEntry* e = first; e != last; ++e) {
-      all &= e->key;
-      any |= e->key;
-    }
-    const uint64_t differ = all ^ any;
-    size_t bytes[8], passes = 0;
-    for (size_t b = 0; b < 8; ++b)
-      if ((differ >> (8 * b)) & 0xFF) bytes[passes++] = b;
-    static thread_local uint32_t counts[8][256];
-    std::memset(counts, 0, passes * sizeof counts[0]);
-    for (const SortEntry* e = first; e != last; ++e)
-      for (size_t p = 0; p < passes; ++p) ++counts[p][(e->key >> (8 * bytes[p])) & 0xFF];
-    SortEntry* from = first;
-    SortEntry* to = temp;
-    for (size_t p = 0; p < passes; ++p) {
-      const size_t b = bytes[p];
-      uint32_t* c = counts[p];
-      if (c[(first->key >> (8 * b)) & 0xFF] == n) continue;
-      uint32_t at = 0;
-      for (size_t v = 0; v < 256; ++v) {
-        const uint32_t k = c[v];
-        c[v] = at;
-        at += k;
-      }
-      for (const SortEntry* e = from; e != from + n; ++e) to[c[(e->key >> (8 * b)) & 0xFF]++] = *e;
-      std::swap(from, to);
-    }
-    if (from != first) std::memcpy(first, from, n * sizeof(SortEntry));
+    InsertionSort(first, last, offset);
+    tally.Placed(n);
+    return;
   }
+  // The bytes where keys differ at all; only they are counted and passed over.
+  uint64_t all = ~uint64_t{0}, any = 0;
+  for (const SortEntry* e = first; e != last; ++e) {
+    all &= e->key;
+    any |= e->key;
+  }
+  const uint64_t differ = all ^ any;
+  size_t bytes[8], passes = 0;
+  for (size_t b = 0; b < 8; ++b)
+    if ((differ >> (8 * b)) & 0xFF) bytes[passes++] = b;
+  static thread_local uint32_t counts[8][256];
+  std::memset(counts, 0, passes * sizeof counts[0]);
+  for (const SortEntry* e = first; e != last; ++e)
+    for (size_t p = 0; p < passes; ++p) ++counts[p][(e->key >> (8 * bytes[p])) & 0xFF];
+  SortEntry* from = first;
+  SortEntry* to = temp;
+  for (size_t p = 0; p < passes; ++p) {
+    const size_t b = bytes[p];
+    uint32_t* c = counts[p];
+    uint32_t at = 0;
+    for (size_t v = 0; v < 256; ++v) {
+      const uint32_t k = c[v];
+      c[v] = at;
+      at += k;
+    }
+    for (const SortEntry* e = from; e != from + n; ++e) to[c[(e->key >> (8 * b)) & 0xFF]++] = *e;
+    std::swap(from, to);
+  }
+  if (from != first) std::memcpy(first, from, n * sizeof(SortEntry));
   for (SortEntry* run = first; run != last;) {
     SortEntry* end = run + 1;
     while (end != last && end->key == run->key) ++end;
@@ -421,14 +447,17 @@ LineNode* SortChain(LineNode*& chain, const SortProgress& progress) {
   for (LineNode* p = chain; p; p = p->next) {
     const std::string_view text = p->text();
     const uint64_t key = KeyAt(text, 0);
-    entries[at[key >> 56]++] = SortEntry{key, p};
+    entries[at[key >> 56]++] = SortEntry{key, PackText(text), p};
   }
   const auto temp = std::make_unique_for_overwrite<SortEntry[]>(largest >= SmallRun ? largest : 0);
   SortTally tally{progress, n};
   for (size_t v = 0; v < 256 && !tally.stopped; ++v)
     if (counts[v]) SortRun(&entries[starts[v]], &entries[starts[v + 1]], temp.get(), 0, tally);
+  // The nodes are linked in their new order, each asked for a few lines ahead.
+  constexpr size_t Ahead = 16;
   LineNode* prev = nullptr;
   for (size_t i = 0; i < n; ++i) {
+    if (i + Ahead < n) __builtin_prefetch(entries[i + Ahead].node, 1);
     LineNode* node = entries[i].node;
     node->prev = prev;
     if (prev) prev->next = node;
