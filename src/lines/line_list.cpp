@@ -21,10 +21,6 @@ namespace {
 // blocks come when a list grows past it.
 constexpr size_t FirstBlockBytes = 64 * 1024;
 constexpr size_t NodeBytes = sizeof(LineNode);
-// A list's first big blocks are of ordinary pages, so that the unused room of its last
-// block takes no memory until it is filled; past them huge pages, the room left in the
-// last block at most an eighth of the list.
-constexpr size_t OrdinaryBlocks = 8;
 
 }  // namespace
 
@@ -42,7 +38,7 @@ char* LineArena::Room(size_t nodeBytes, size_t textBytes) {
       back_ = first_ + FirstBlockBytes;
     } else {
       blocks_.reserve(blocks_.size() + 1);  // so that the block cannot be lost
-      char* block = static_cast<char*>(AllocateBigBlock(blocks_.size() >= OrdinaryBlocks));
+      char* block = static_cast<char*>(AllocateBigBlock());
       blocks_.push_back(block);
       front_ = block;
       back_ = block + BigBlockBytes;

@@ -1,6 +1,5 @@
 // Large blocks of memory for bulk data (the line arena): whole pages from the system,
-// on huge pages where it offers them, so that filling a block faults rarely and giving
-// it back costs next to nothing.
+// so that giving a block back costs next to nothing.
 #pragma once
 
 #include <cstddef>
@@ -9,9 +8,9 @@ namespace kestro {
 
 constexpr size_t BigBlockBytes = size_t{2} << 20;
 
-// A zeroed block of BigBlockBytes; throws std::bad_alloc when there is no memory. On
-// huge pages only when asked: a block of them counts whole as soon as it is touched.
-void* AllocateBigBlock(bool hugePages = true);
+// A zeroed block of BigBlockBytes, of ordinary pages, so that a block's unused room
+// takes no memory until it is filled; throws std::bad_alloc when there is no memory.
+void* AllocateBigBlock();
 void FreeBigBlock(void* block);
 
 }  // namespace kestro

@@ -8,7 +8,7 @@ namespace kestro {
 
 // VirtualAlloc hands out memory on 64 KB boundaries; large pages need a privilege users
 // seldom have, so the block is made of ordinary ones.
-void* AllocateBigBlock(bool) {
+void* AllocateBigBlock() {
   void* block = ::VirtualAlloc(nullptr, BigBlockBytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
   if (!block) throw std::bad_alloc();
   return block;
