@@ -54,9 +54,8 @@ void KeyTable::Grow(size_t slots) {
     if (!s.empty()) Place(s);
 }
 
-LineNode* KeyTable::Find(std::string_view text, uint64_t hash, LineSets sets) const {
+LineNode* KeyTable::Find(std::string_view text, Charset set, uint64_t hash, LineSets sets) const {
   if (slots_.empty()) return nullptr;
-  const Charset set = sets.Of(text);
   const uint32_t half = Half(hash);
   const size_t mask = slots_.size() - 1;
   size_t distance = 0;

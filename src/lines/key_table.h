@@ -19,7 +19,11 @@ class KeyTable {
   void Reserve(size_t lines);
   // A node in the table with text's key (its hash given), or null; every text is read in
   // its own set of `sets`.
-  LineNode* Find(std::string_view text, uint64_t hash, LineSets sets = {}) const;
+  LineNode* Find(std::string_view text, uint64_t hash, LineSets sets = {}) const {
+    return Find(text, sets.Of(text), hash, sets);
+  }
+  // The same for a text whose set (sets.Of(text)) is known.
+  LineNode* Find(std::string_view text, Charset set, uint64_t hash, LineSets sets) const;
   // Adds a node whose key is not in the table yet.
   void Insert(LineNode* node, uint64_t hash);
   // Asks for the slot a hash's look-up starts at, ahead of the look-up.

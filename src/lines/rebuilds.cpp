@@ -46,30 +46,38 @@ void SortOrigins(LineList& list, const LineOrder& order) {
 int32_t DedupeLines(LineList& list, LineSets sets) {
   // From the tail, a line goes when a line after it had its key: so of equal lines the
   // last one stays, with one key hash computed per line instead of one key per pair.
-  // The hashes are made a few lines ahead and their slots asked for, so the table's
-  // reads overlap instead of waiting one by one.
+  // The lines are taken in three steps a few lines apart, so that the waits for memory
+  // overlap instead of coming one by one: a line's text is asked for, some lines later
+  // its set and hash are made and its slot asked for, and some lines after that the
+  // table is looked at.
   KeyTable seen;
   seen.Reserve(static_cast<size_t>(list.count()));
-  constexpr size_t Ahead = 8;
+  constexpr size_t SlotAhead = 8, TextAhead = 8, Ring = 16;
+  static_assert(SlotAhead + TextAhead <= Ring && (Ring & (Ring - 1)) == 0);
   struct Pending {
     LineNode* node;
     uint64_t hash;
+    Charset set;
   };
-  Pending ahead[Ahead];
-  size_t queued = 0;
-  LineNode* next = list.tail();  // the next line to hash; unlinking never changes a prev link before it
-  const auto hashNext = [&] {
-    const uint64_t hash = KeyHash(next->text(), sets.Of(next->text()));
-    seen.Prefetch(hash);
-    ahead[queued++ % Ahead] = Pending{next, hash};
-    next = next->prev;
-  };
+  Pending ring[Ring];
+  size_t asked = 0, hashed = 0;
+  LineNode* next = list.tail();  // the next line to ask for; unlinking never changes a prev link before it
   int32_t freed = 0;
   for (size_t done = 0;; ++done) {
-    while (next && queued < done + Ahead) hashNext();
-    if (done == queued) break;
-    const Pending p = ahead[done % Ahead];
-    if (!seen.Find(p.node->text(), p.hash, sets)) {
+    for (; next && asked < done + SlotAhead + TextAhead; ++asked, next = next->prev) {
+      __builtin_prefetch(next->text().data());
+      ring[asked % Ring].node = next;
+    }
+    for (; hashed < asked && hashed < done + SlotAhead; ++hashed) {
+      Pending& p = ring[hashed % Ring];
+      const std::string_view text = p.node->text();
+      p.set = sets.Of(text);
+      p.hash = KeyHash(text, p.set);
+      seen.Prefetch(p.hash);
+    }
+    if (done == hashed) break;
+    const Pending& p = ring[done % Ring];
+    if (!seen.Find(p.node->text(), p.set, p.hash, sets)) {
       seen.Insert(p.node, p.hash);
     } else if (p.node->kind != LineKind::Separator) {
       list.Unlink(p.node);
