@@ -3,6 +3,10 @@
 #include <array>
 #include <cstring>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
+
 #include "lines/same_line.h"
 #include "platform/text_walk.h"
 
@@ -67,53 +71,114 @@ bool SameKey(std::string_view a, std::string_view b) {
 
 namespace {
 
-// Eight key characters to a word (the first in the lowest byte), one multiply per
-// word; `Map` gives a byte's share of the key (0 for none). A line's key is first
-// gathered without a branch (each byte written, the end moved on only for a kept one),
-// then taken a word at a time; a longer text is taken byte by byte, to the same hash.
+// A key's hash, fed its characters in order in pieces of up to eight: eight characters
+// to a word (the first in the lowest byte), one multiply per word, so the hash is the
+// key's alone, however its characters came.
+class KeyHasher {
+ public:
+  void Add(unsigned char k) {
+    if (k) Add(k, 1);
+  }
+  // `n` characters, in the low bytes of `piece` (the bytes above them 0).
+  void Add(uint64_t piece, size_t n) {
+    filled_ += n;
+    word_ |= piece << (8 * held_);
+    held_ += n;
+    if (held_ >= 8) {
+      Mix(word_);
+      held_ -= 8;
+      word_ = held_ ? piece >> (8 * (n - held_)) : 0;
+    }
+  }
+  uint64_t End() {
+    if (held_) Mix(word_);
+    const uint64_t h = (h_ ^ (uint64_t{filled_} << 56)) * Mul;
+    return h ^ (h >> 29);
+  }
+
+ private:
+  static constexpr uint64_t Mul = 0x9E3779B97F4A7C15ull;
+  void Mix(uint64_t word) {
+    h_ = (h_ ^ word) * Mul;
+    h_ ^= h_ >> 32;
+  }
+  uint64_t h_ = 0x243F6A8885A308D3ull;
+  uint64_t word_ = 0;
+  size_t held_ = 0;  // characters in word_, below 8
+  size_t filled_ = 0;
+};
+
+// `Map` gives a byte's share of the key (0 for none).
 template <typename Map>
 uint64_t HashOfKey(std::string_view text, Map map) {
-  constexpr uint64_t Mul = 0x9E3779B97F4A7C15ull;
-  constexpr size_t Room = 256;
-  uint64_t h = 0x243F6A8885A308D3ull;
-  const auto mix = [&](uint64_t word) {
-    h = (h ^ word) * Mul;
-    h ^= h >> 32;
-  };
-  size_t filled = 0;
-  if (text.size() <= Room) {
-    unsigned char key[Room + 8];
-    for (const unsigned char c : text) {
-      const auto k = static_cast<unsigned char>(map(c));
-      key[filled] = k;
-      filled += k != 0;
-    }
-    std::memset(key + filled, 0, 8);
-    for (size_t at = 0; at < filled; at += 8) {
-      uint64_t word = 0;
-      for (size_t i = 0; i < 8; ++i) word |= uint64_t{key[at + i]} << (8 * i);
-      mix(word);
-    }
-  } else {
-    uint64_t word = 0;
-    for (const unsigned char c : text) {
-      const auto k = static_cast<unsigned char>(map(c));
-      if (!k) continue;
-      word |= uint64_t{k} << (8 * (filled % 8));
-      if (++filled % 8 == 0) {
-        mix(word);
-        word = 0;
-      }
-    }
-    if (filled % 8) mix(word);
-  }
-  h = (h ^ (uint64_t{filled} << 56)) * Mul;
-  return h ^ (h >> 29);
+  KeyHasher h;
+  for (const unsigned char c : text) h.Add(static_cast<unsigned char>(map(c)));
+  return h.End();
 }
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define KESTRO_KEY_SSSE3 1
+
+// For each mask of eight bytes, the places of the bytes it keeps, first; 80h clears.
+const std::array<uint64_t, 256> KeptPlaces = [] {
+  std::array<uint64_t, 256> t{};
+  for (size_t m = 0; m < 256; ++m) {
+    size_t n = 0;
+    for (size_t b = 0; b < 8; ++b)
+      if ((m >> b) & 1) t[m] |= uint64_t{b} << (8 * n++);
+    for (; n < 8; ++n) t[m] |= uint64_t{0x80} << (8 * n);
+  }
+  return t;
+}();
+
+// CP437's key sixteen bytes at a time: an ASCII stretch keeps its digits and letters,
+// upper-cased, as the table does; a stretch with a byte above 7Fh goes through the
+// table. The last stretch ends at the text's end, leaving out the bytes already taken,
+// so nothing past the text is read.
+__attribute__((target("ssse3,popcnt"))) uint64_t KeyHash437Ssse3(std::string_view text) {
+  KeyHasher h;
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t size = text.size();
+  const __m128i belowA = _mm_set1_epi8('A' - 1), aboveZ = _mm_set1_epi8('Z' + 1);
+  const __m128i belowa = _mm_set1_epi8('a' - 1), abovez = _mm_set1_epi8('z' + 1);
+  const __m128i below0 = _mm_set1_epi8('0' - 1), above9 = _mm_set1_epi8('9' + 1);
+  const __m128i caseBit = _mm_set1_epi8(0x20), eight = _mm_set1_epi8(8);
+  for (size_t i = 0; i < size; i += 16) {
+    const size_t at = size - i < 16 ? size - 16 : i;
+    const size_t skip = i - at;
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+    if (_mm_movemask_epi8(v)) {
+      for (size_t k = i; k < at + 16; ++k) h.Add(static_cast<unsigned char>(KeyTable[p[k]]));
+      continue;
+    }
+    const __m128i lower = _mm_and_si128(_mm_cmpgt_epi8(v, belowa), _mm_cmplt_epi8(v, abovez));
+    const __m128i upper = _mm_and_si128(_mm_cmpgt_epi8(v, belowA), _mm_cmplt_epi8(v, aboveZ));
+    const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(v, below0), _mm_cmplt_epi8(v, above9));
+    const __m128i key = _mm_sub_epi8(v, _mm_and_si128(lower, caseBit));
+    const auto kept = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(lower, _mm_or_si128(upper, digit)))) >> skip << skip;
+    const __m128i low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&KeptPlaces[kept & 0xFF]));
+    const __m128i high = _mm_add_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&KeptPlaces[kept >> 8])), eight);
+    h.Add(static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_shuffle_epi8(key, low))), static_cast<size_t>(__builtin_popcount(kept & 0xFF)));
+    h.Add(static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_shuffle_epi8(key, high))), static_cast<size_t>(__builtin_popcount(kept >> 8)));
+  }
+  return h.End();
+}
+
+bool HaveSsse3() {
+  static const bool have = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
+  }();
+  return have;
+}
+#endif
 
 }  // namespace
 
 uint64_t KeyHash(std::string_view text) {
+#if defined(KESTRO_KEY_SSSE3)
+  if (text.size() >= 16 && HaveSsse3()) return KeyHash437Ssse3(text);
+#endif
   return HashOfKey(text, [](unsigned char c) { return KeyTable[c]; });
 }
 
@@ -160,6 +225,7 @@ bool SameKey(std::string_view a, Charset setA, std::string_view b, Charset setB)
 }
 
 uint64_t KeyHash(std::string_view text, Charset set) {
+  if (set == Charset::Cp437) return KeyHash(text);
   if (const auto* one = OneByteKeys(set)) return HashOfKey(text, [one](unsigned char c) { return (*one)[c]; });
   // Another set's key is built first; its bytes (never 0) are hashed as they are.
   return HashOfKey(KeyOf(text, set), [](unsigned char c) { return static_cast<char>(c); });

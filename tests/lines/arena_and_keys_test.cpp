@@ -50,6 +50,25 @@ TEST(KeyForms, AgreeWithTheBuiltKey) {
   }
 }
 
+// Lines of a real length, ASCII stretches among bytes of every value, end where any
+// stretch of sixteen may: the hash of a line is the hash of its key, whichever way the
+// line is read, byte by byte (another set's key) or in stretches.
+TEST(KeyForms, AHashIsItsKeysInEveryLength) {
+  std::mt19937 random(11);
+  std::uniform_int_distribution<int> byte(0, 255), ascii(0x20, 0x7E), coin(0, 3);
+  for (size_t length = 0; length <= 120; ++length) {
+    for (int round = 0; round < 20; ++round) {
+      std::string text(length, ' ');
+      const bool high = coin(random) == 0;
+      for (char& c : text) c = static_cast<char>(high && coin(random) == 0 ? byte(random) : ascii(random));
+      const std::string key = KeyOf(text);
+      ASSERT_EQ(KeyHash(text), KeyHash(key)) << length;
+      ASSERT_EQ(KeyHash(text), KeyHash(key, Charset::Utf8)) << length;
+      ASSERT_EQ(KeyHash(text, Charset::Cp437), KeyHash(text)) << length;
+    }
+  }
+}
+
 TEST(KeyTable, CollidingHashesAreToldApartByKey) {
   LineList list;
   KeyTable table;
