@@ -268,33 +268,46 @@ namespace {
 
 // A line as the sort sees it: seven bytes of its text from the current offset and how
 // much of the text is left there (8: more than the seven), as one number whose order is
-// byte order (zero-padded, a text that ends first sorts first); where its text is; and
-// its node, which is only needed to link the list at the end. The text's address and
-// length are kept beside the key so that going on to the next bytes reads the text
-// alone: the nodes are all over the arena by then, and asking each for its text would
-// cost a second wait per line and pass.
+// byte order (zero-padded, a text that ends first sorts first); its node, which is only
+// needed to link the list at the end; and where its text is, from the node, with the
+// text's length, so that going on to the next bytes reads the text alone: the nodes are
+// all over the arena by then, and asking each for its text would cost a second wait per
+// line and pass. Twenty bytes: ten million lines sort in little more room than their
+// nodes take.
+#pragma pack(push, 4)
 struct SortEntry {
   uint64_t key;
-  uint64_t text;  // address in the low 48 bits, length above; 0: the node has it
-  LineNode* node;
+  uint64_t node;  // address in the low 48 bits, the text's length above
+  int32_t text;   // from the node; NoDistance: the node has it
 };
+#pragma pack(pop)
+static_assert(sizeof(SortEntry) == 20);
 
+constexpr int32_t NoDistance = INT32_MIN;
+constexpr uint64_t AddressBits = (uint64_t{1} << 48) - 1;
 constexpr size_t KeyBytes = 7;
 constexpr size_t SmallRun = 32;  // sorted by insertion: too few for counting passes
 
-uint64_t PackText(std::string_view text) {
-  const auto address = reinterpret_cast<uintptr_t>(text.data());
-  return address >> 48 ? 0 : address | (uint64_t{text.size()} << 48);
+SortEntry MakeEntry(uint64_t key, LineNode* node, std::string_view text) {
+  const auto at = reinterpret_cast<uintptr_t>(node);
+  // As for a node's own text: addresses of more than 48 bits do not occur on the
+  // machines this runs on, and failing is better than a wrong order.
+  if (at >> 48) throw std::bad_alloc();
+  const int64_t distance = reinterpret_cast<intptr_t>(text.data()) - static_cast<intptr_t>(at);
+  const bool near = !text.empty() && distance > INT32_MIN && distance <= INT32_MAX;
+  return SortEntry{key, at | (uint64_t{text.size()} << 48), near ? static_cast<int32_t>(distance) : NoDistance};
 }
 
+LineNode* NodeOf(const SortEntry& e) { return reinterpret_cast<LineNode*>(e.node & AddressBits); }
+
 std::string_view TextOf(const SortEntry& e) {
-  if (!e.text) return e.node->text();
-  return {reinterpret_cast<const char*>(e.text & ((uint64_t{1} << 48) - 1)), static_cast<size_t>(e.text >> 48)};
+  if (e.text == NoDistance) return NodeOf(e)->text();
+  return {reinterpret_cast<const char*>(e.node & AddressBits) + e.text, static_cast<size_t>(e.node >> 48)};
 }
 
 const char* TextAt(const SortEntry& e, size_t offset) {
-  return e.text ? reinterpret_cast<const char*>(e.text & ((uint64_t{1} << 48) - 1)) + offset
-                : reinterpret_cast<const char*>(e.node);
+  const auto* node = reinterpret_cast<const char*>(e.node & AddressBits);
+  return e.text == NoDistance ? node : node + e.text + offset;
 }
 
 uint64_t KeyAt(std::string_view text, size_t offset) {
@@ -328,6 +341,16 @@ bool EntryLess(const SortEntry& a, const SortEntry& b, size_t offset) {
   if (a.key != b.key) return a.key < b.key;
   if ((a.key & 0xFF) != KeyBytes + 1) return false;
   return TextOf(a).substr(offset + KeyBytes) < TextOf(b).substr(offset + KeyBytes);
+}
+
+// Whether every text of the run goes on from `offset` as the first one does.
+bool SameRest(const SortEntry* first, const SortEntry* last, size_t offset) {
+  const std::string_view rest = TextOf(*first).substr(offset);
+  for (const SortEntry* e = first + 1; e != last; ++e) {
+    const std::string_view text = TextOf(*e);
+    if (text.size() - offset != rest.size() || std::memcmp(text.data() + offset, rest.data(), rest.size()) != 0) return false;
+  }
+  return true;
 }
 
 // How far a sort has come, told to its progress every Step lines.
@@ -368,7 +391,7 @@ void InsertionSort(SortEntry* first, SortEntry* last, size_t offset) {
 // has the same byte there) is left out. A run that ties on its seven bytes and goes on
 // is sorted again on the next seven: texts are read in passes and never compared whole,
 // but in runs too small to count. `temp` has room for the run.
-void SortRun(SortEntry* first, SortEntry* last, SortEntry* temp, size_t offset, SortTally& tally) {
+void SortRun(SortEntry* first, SortEntry* last, SortEntry* temp, size_t offset, SortTally& tally, bool looked = false) {
   const auto n = static_cast<size_t>(last - first);
   if (n >= SortTally::Step && !tally.Going()) return;
   if (n < SmallRun) {
@@ -383,6 +406,15 @@ void SortRun(SortEntry* first, SortEntry* last, SortEntry* temp, size_t offset, 
     any |= e->key;
   }
   const uint64_t differ = all ^ any;
+  if (differ == 0 && (all & 0xFF) == KeyBytes + 1 && !looked) {
+    // One text over and over (a tagline every message has) is already in order. Looked
+    // for once in a run and its parts, so that no text is read whole more than once.
+    if (SameRest(first, last, offset + KeyBytes)) {
+      tally.Placed(n);
+      return;
+    }
+    looked = true;
+  }
   size_t bytes[8], passes = 0;
   for (size_t b = 0; b < 8; ++b)
     if ((differ >> (8 * b)) & 0xFF) bytes[passes++] = b;
@@ -410,7 +442,7 @@ void SortRun(SortEntry* first, SortEntry* last, SortEntry* temp, size_t offset, 
     while (end != last && end->key == run->key) ++end;
     if ((run->key & 0xFF) == KeyBytes + 1 && end - run > 1) {
       LoadKeys(run, end, offset + KeyBytes);
-      SortRun(run, end, temp, offset + KeyBytes, tally);
+      SortRun(run, end, temp, offset + KeyBytes, tally, looked);
     } else {
       tally.Placed(static_cast<size_t>(end - run));
     }
@@ -443,7 +475,7 @@ LineNode* SortChain(LineNode*& chain, const SortProgress& progress) {
   for (LineNode* p = chain; p; p = p->next) {
     const std::string_view text = p->text();
     const uint64_t key = KeyAt(text, 0);
-    entries[at[key >> 56]++] = SortEntry{key, PackText(text), p};
+    entries[at[key >> 56]++] = MakeEntry(key, p, text);
   }
   const auto temp = std::make_unique_for_overwrite<SortEntry[]>(largest >= SmallRun ? largest : 0);
   SortTally tally{progress, n};
@@ -453,14 +485,14 @@ LineNode* SortChain(LineNode*& chain, const SortProgress& progress) {
   constexpr size_t Ahead = 16;
   LineNode* prev = nullptr;
   for (size_t i = 0; i < n; ++i) {
-    if (i + Ahead < n) __builtin_prefetch(entries[i + Ahead].node, 1);
-    LineNode* node = entries[i].node;
+    if (i + Ahead < n) __builtin_prefetch(NodeOf(entries[i + Ahead]), 1);
+    LineNode* node = NodeOf(entries[i]);
     node->prev = prev;
     if (prev) prev->next = node;
     prev = node;
   }
   prev->next = nullptr;
-  chain = entries[0].node;
+  chain = NodeOf(entries[0]);
   return prev;
 }
 

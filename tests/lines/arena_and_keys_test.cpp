@@ -228,6 +228,34 @@ TEST(SortChain, ByteOrderAndStableOnTextsThatTieLong) {
   }
 }
 
+// Long runs of one text, with the odd line that differs from it only near its end, is
+// longer or shorter, or comes last: the text's copies keep their order among the others.
+TEST(SortChain, RunsOfOneTextKeepTheirOrder) {
+  const std::string text = "The one tagline that every message of the area has";
+  std::string lastByte = text;
+  lastByte.back() = 'r';
+  const std::vector<std::vector<std::pair<size_t, std::string>>> odd = {
+      {}, {{999, lastByte}}, {{0, text + "!"}, {500, text.substr(0, text.size() - 1)}}, {{40, lastByte}, {41, text + "\x01"}}};
+  for (const auto& odds : odd) {
+    LineList list;
+    std::vector<std::pair<std::string, LineNode*>> expect;
+    for (size_t i = 0; i < 1000; ++i) {
+      std::string t = text;
+      for (const auto& [at, other] : odds)
+        if (at == i) t = other;
+      expect.push_back({t, list.Append(t, LineKind::Tagline)});
+    }
+    std::stable_sort(expect.begin(), expect.end(), [](const auto& a, const auto& b) { return TextLess(a.first, b.first); });
+    LineNode* chain = list.TakeChain();
+    LineNode* last = SortChain(chain);
+    list.AdoptChain(chain, last, 1000);
+    size_t i = 0;
+    for (LineNode* p = list.head(); p; p = p->next, ++i) ASSERT_EQ(p, expect[i].second) << odds.size() << " at " << i;
+    EXPECT_EQ(i, expect.size());
+    ExpectLinksConsistent(list);
+  }
+}
+
 TEST(Sorts, LinkTheWholeListBothWays) {
   struct Case { bool tag, origin; std::vector<std::string> expect; };
   const Case cases[] = {
