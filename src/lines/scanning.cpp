@@ -23,6 +23,24 @@ void FreePrefixes(PrefixList& list) { list.clear(); }
 
 namespace {
 
+// An ASCII prefix against a UTF-8 line whose bytes up to the prefix's end are ASCII,
+// each with no mark after it (an ASCII byte after it, or the line's end): there the walk
+// reads byte for byte, and the bytes alone answer. Past ASCII in the line rules the
+// prefix out as well. Anything else is left to the walk.
+enum class ByBytes { Matched, Not, Undecided };
+
+ByBytes MatchAsciiPrefix(std::string_view line, std::string_view prefix) {
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    if (static_cast<unsigned char>(prefix[i]) >= 0x80) return ByBytes::Undecided;
+    if (i == line.size() || static_cast<unsigned char>(line[i]) >= 0x80) return ByBytes::Not;
+    if (i + 1 < line.size() && static_cast<unsigned char>(line[i + 1]) >= 0x80) return ByBytes::Undecided;
+    const char b = line[i];
+    if ((b >= 'a' && b <= 'z' ? static_cast<char>(b - 0x20) : b) != prefix[i]) return ByBytes::Not;
+  }
+  // The whole prefix, and something after it.
+  return prefix.size() < line.size() ? ByBytes::Matched : ByBytes::Not;
+}
+
 // Length in bytes of the first prefix the line begins with (compared folded, by the
 // line's own set), or 0.
 size_t MatchedPrefixLength(std::string_view line, const PrefixList& list, Charset set) {
@@ -40,6 +58,9 @@ size_t MatchedPrefixLength(std::string_view line, const PrefixList& list, Charse
   for (const Prefix& entry : list) {
     const std::string_view prefix = entry.FoldedFor(set);
     if (prefix.empty()) continue;
+    const ByBytes bytes = MatchAsciiPrefix(line, prefix);
+    if (bytes == ByBytes::Matched) return prefix.size();
+    if (bytes == ByBytes::Not) continue;
     // The line's characters as the walk reads them, folded as the prefix was.
     TextWalk walk(line, set);
     size_t k = 0;  // in the prefix

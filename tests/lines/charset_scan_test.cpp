@@ -265,6 +265,14 @@ TEST(CharsetScan, ADecomposedLetterIsTheComposedOneEverywhere) {
     ASSERT_EQ(store.lineList.count(), 1) << c.line;
     EXPECT_EQ(store.lineList.head()->text(), "x");
   }
+  // An ASCII prefix meets the line's letters too, not its bytes: a mark after its last
+  // letter makes another letter of it.
+  LineStore store;
+  AddPrefix(store.taglinePrefixes, "Re");
+  ScanLine(store, utf8, "Re\xCC\x81sume\xCC\x81");  // Résumé, decomposed
+  ScanLine(store, utf8, "Resume");
+  ASSERT_EQ(store.lineList.count(), 1);
+  EXPECT_EQ(store.lineList.head()->text(), "sume");
 }
 
 }  // namespace
