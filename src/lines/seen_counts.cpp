@@ -9,48 +9,44 @@ namespace kestro {
 
 namespace {
 
-size_t SlotOf(const LineNode* node, size_t mask) {
-  // Nodes are 24 bytes apart: the low bits say little; a multiply spreads the rest.
-  return static_cast<size_t>((reinterpret_cast<uintptr_t>(node) >> 3) * 0x9E3779B97F4A7C15ull >> 20) & mask;
-}
-
 // The text's own bytes, not its key: undo brings a line back with the very bytes it had,
 // and hashing them costs a fraction of building a key.
 uint64_t TextHash(std::string_view text) { return std::hash<std::string_view>{}(text); }
 
 }  // namespace
 
-void SeenCounts::Grow() {
-  std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(slots_.empty() ? 1024 : slots_.size() * 2));
-  const size_t mask = slots_.size() - 1;
-  for (const Slot& s : old) {
-    if (s.empty()) continue;
-    size_t i = SlotOf(s.node(), mask);
-    while (!slots_[i].empty()) i = (i + 1) & mask;
-    slots_[i] = s;
-  }
+uint32_t SeenCounts::NumberOf(const LineNode* node) const {
+  const auto at = reinterpret_cast<uintptr_t>(node);
+  auto run = std::upper_bound(runs_.begin(), runs_.end(), at, [](uintptr_t a, const Run& r) { return a < r.start; });
+  if (run == runs_.begin()) return NoNumber;
+  --run;
+  const uintptr_t offset = at - run->start;
+  if (offset % sizeof(LineNode) || offset / sizeof(LineNode) >= run->length) return NoNumber;
+  return run->first + static_cast<uint32_t>(offset / sizeof(LineNode));
 }
 
-SeenCounts::Slot& SeenCounts::SlotFor(const LineNode* node) {
-  if (4 * (used_ + 1) > 3 * slots_.size()) Grow();
-  const size_t mask = slots_.size() - 1;
-  size_t i = SlotOf(node, mask);
-  while (!slots_[i].empty() && slots_[i].node() != node) i = (i + 1) & mask;
-  Slot& s = slots_[i];
-  if (s.empty()) {
-    const auto bits = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(node));
-    s = Slot{static_cast<uint32_t>(bits), static_cast<uint32_t>(bits >> 32), 1};  // 1: the message that made it
-    ++used_;
+uint32_t SeenCounts::Number(const LineNode* node) {
+  const auto at = reinterpret_cast<uintptr_t>(node);
+  if (!runs_.empty()) {
+    Run& last = runs_[lastRun_];
+    if (at == last.start + last.length * sizeof(LineNode)) {
+      ++last.length;
+      return made_++;
+    }
   }
-  return s;
+  // A new block of the arena, or a node in a slot another left.
+  const auto place = std::upper_bound(runs_.begin(), runs_.end(), at, [](uintptr_t a, const Run& r) { return a < r.start; });
+  const auto inserted = runs_.insert(place, Run{at, made_, 1});
+  lastRun_ = static_cast<size_t>(inserted - runs_.begin());
+  return made_++;
 }
 
 uint32_t SeenCounts::CountOf(const LineNode* node) const {
-  if (slots_.empty()) return 1;
-  const size_t mask = slots_.size() - 1;
-  for (size_t i = SlotOf(node, mask); !slots_[i].empty(); i = (i + 1) & mask)
-    if (slots_[i].node() == node) return slots_[i].count;
-  return 1;
+  const uint32_t number = NumberOf(node);
+  if (number == NoNumber) return 0;
+  const uint8_t byte = ByteOf(number);
+  const uint32_t count = (byte & Many) == Many ? many_.at(number) : byte & Many;
+  return byte & ByteLossy ? count | LossyBit : count;
 }
 
 void SeenCounts::See(const LineNode* node, bool appended, bool lossy) {
@@ -58,31 +54,42 @@ void SeenCounts::See(const LineNode* node, bool appended, bool lossy) {
   if (!appended && std::find(recent_.begin(), recent_.end(), node) != recent_.end()) return;
   recent_.push_back(node);
   if (appended) {
-    if (lossy) SlotFor(node).count |= LossyBit;
+    const uint32_t number = Number(node);
+    if (number / ChunkBytes >= chunks_.size()) chunks_.push_back(std::make_unique<Chunk>());
+    ByteOf(number) = lossy ? Plain | ByteLossy : Plain;
+    special_ += lossy;
     return;
   }
-  ++SlotFor(node).count;
+  const uint32_t number = NumberOf(node);
+  if (number == NoNumber) return;
+  uint8_t& byte = ByteOf(number);
+  if (byte == Plain) ++special_;
+  const uint8_t count = byte & Many;
+  if (count == Many) {
+    ++many_[number];
+  } else if (count + 1 == Many) {
+    many_[number] = Many;
+    byte |= Many;
+  } else {
+    ++byte;
+  }
 }
 
 void SeenCounts::Forget(const LineNode* node) {
-  if (slots_.empty()) return;
-  const size_t mask = slots_.size() - 1;
-  for (size_t i = SlotOf(node, mask); !slots_[i].empty(); i = (i + 1) & mask) {
-    if (slots_[i].node() == node) {
-      slots_[i].count = 0;  // the slot stays: it may lie in another node's probe
-      ++forgotten_;
-      return;
-    }
-  }
+  const uint32_t number = NumberOf(node);
+  if (number == NoNumber) return;
+  uint8_t& byte = ByteOf(number);
+  if (byte != Plain) --special_;
+  byte = Gone;
 }
 
 void SeenCounts::Settle(const LineList& list) {
   once_.clear();
   other_.clear();
-  // Each sized to what it keeps: every node with a slot is in the list.
+  // Each sized to what it keeps.
   size_t lines = 0;
   for (const LineNode* n = list.head(); n; n = n->next) lines += !IsSeparator(n);
-  const size_t others = std::min(used_ - forgotten_, lines);
+  const size_t others = std::min(special_, lines);
   once_.reserve(lines - others);
   other_.reserve(others);
   for (const LineNode* n = list.head(); n; n = n->next) {
@@ -90,12 +97,16 @@ void SeenCounts::Settle(const LineList& list) {
     const uint64_t hash = TextHash(n->text());
     if (const uint32_t count = CountOf(n); count == 1) {
       once_.push_back(hash);
-    } else {
+    } else if (count) {
       other_.push_back({static_cast<uint32_t>(hash), static_cast<uint32_t>(hash >> 32), count});
     }
   }
-  slots_ = {};
-  used_ = forgotten_ = 0;
+  runs_ = {};
+  lastRun_ = 0;
+  made_ = 0;
+  chunks_.clear();
+  many_ = {};
+  special_ = 0;
   recent_ = {};
   std::sort(once_.begin(), once_.end());
   std::sort(other_.begin(), other_.end(), [](const Keyed& a, const Keyed& b) { return a.hash() < b.hash(); });
@@ -113,8 +124,12 @@ uint32_t SeenCounts::Count(std::string_view text) const { return Find(text) & ~L
 bool SeenCounts::Lossy(std::string_view text) const { return (Find(text) & LossyBit) != 0; }
 
 void SeenCounts::Clear() {
-  slots_ = {};
-  used_ = forgotten_ = 0;
+  runs_ = {};
+  lastRun_ = 0;
+  made_ = 0;
+  chunks_.clear();
+  many_ = {};
+  special_ = 0;
   recent_ = {};
   once_ = {};
   other_ = {};

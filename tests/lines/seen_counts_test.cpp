@@ -10,9 +10,10 @@
 namespace kestro::test {
 namespace {
 
-// Enough lines that the counts' table grows while the area is read: line k is seen in
-// k % 4 + 1 messages, a message gives a line at most once however often it holds it,
-// every seventh made a "?" when converted, and /NEW takes every fifth away.
+// Enough lines that the list takes more than one block while the area is read: line k
+// is seen in k % 4 + 1 messages, a message gives a line at most once however often it
+// holds it, every seventh made a "?" when converted, a few lines are seen in hundreds
+// of messages, and /NEW takes every fifth away.
 TEST(SeenCounts, CountsGoOverToTheTextsOfTheLinesLeft) {
   constexpr int Lines = 5000;
   LineList list;
@@ -32,6 +33,18 @@ TEST(SeenCounts, CountsGoOverToTheTextsOfTheLinesLeft) {
       seen.See(nodes[static_cast<size_t>(k)], false, false);
     }
   }
+  // Lines seen in many messages, past what a node's own byte holds.
+  const struct { const char* text; uint32_t messages; bool lossy; } often[] = {
+      {"126 times", 126, false}, {"127 times", 127, false}, {"128 times", 128, true}, {"300 times", 300, true}};
+  for (const auto& o : often) {
+    seen.StartMessage();
+    LineNode* node = list.Append(o.text, LineKind::Origin);
+    seen.See(node, true, o.lossy);
+    for (uint32_t m = 1; m < o.messages; ++m) {
+      seen.StartMessage();
+      seen.See(node, false, false);
+    }
+  }
   for (int k = 0; k < Lines; k += 5) {
     seen.Forget(nodes[static_cast<size_t>(k)]);
     list.Unlink(nodes[static_cast<size_t>(k)]);
@@ -44,6 +57,10 @@ TEST(SeenCounts, CountsGoOverToTheTextsOfTheLinesLeft) {
     const bool left = k % 5 != 0;
     EXPECT_EQ(seen.Count(text), left ? static_cast<uint32_t>(k % 4 + 1) : 0u) << text;
     EXPECT_EQ(seen.Lossy(text), left && k % 7 == 0) << text;
+  }
+  for (const auto& o : often) {
+    EXPECT_EQ(seen.Count(o.text), o.messages) << o.text;
+    EXPECT_EQ(seen.Lossy(o.text), o.lossy) << o.text;
   }
   // A text no message gave (typed in, or a line edited since) has none.
   for (const char* text : {"", "line", "line 5000", "LINE 1"}) {
