@@ -398,8 +398,6 @@ bool IsWordChar(Charset set, char32_t ch) {
   return !key.empty();
 }
 
-const std::array<char, 256>* OneByteKeys(Charset set) { return set == Charset::Cp437 ? &KeyTable437 : nullptr; }
-
 const std::array<std::string, 256>& ByteKeys(Charset set) {
   static const auto tables = [] {
     std::array<std::array<std::string, 256>, EightBitSets> t;

@@ -69,7 +69,9 @@ bool IsWordChar(Charset set, char32_t ch);
 // Keys of the sets of one byte a character, a table for each byte: CP437's bytes each
 // key as one byte or none (KeyTable437, null for every other set); every set's bytes as
 // the pieces of key they add (AppendKeyChar of the character the walk reads).
-const std::array<char, 256>* OneByteKeys(Charset set);
+inline const std::array<char, 256>* OneByteKeys(Charset set) {
+  return set == Charset::Cp437 ? &KeyTable437 : nullptr;
+}
 const std::array<std::string, 256>& ByteKeys(Charset set);
 
 }  // namespace kestro
