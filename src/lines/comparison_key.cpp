@@ -13,21 +13,22 @@
 namespace kestro {
 
 namespace {
-const std::array<char, 256>& KeyTable = KeyTable437;
-}  // namespace
 
-std::string KeyOf(std::string_view text) {
+using OneByteTable = std::array<char, 256>;
+
+// The keys of a set whose bytes each key as one byte or none, by its table.
+std::string KeyBy(std::string_view text, const OneByteTable& table) {
   std::string key;
   key.reserve(text.size());
   for (unsigned char c : text)
-    if (const char k = KeyTable[c]) key += k;
+    if (const char k = table[c]) key += k;
   return key;
 }
 
-bool KeyEquals(std::string_view text, std::string_view key) {
+bool KeyEqualsBy(std::string_view text, std::string_view key, const OneByteTable& table) {
   size_t k = 0;
   for (unsigned char c : text) {
-    const char ch = KeyTable[c];
+    const char ch = table[c];
     if (!ch) continue;
     if (k == key.size() || key[k] != ch) return false;
     ++k;
@@ -35,39 +36,41 @@ bool KeyEquals(std::string_view text, std::string_view key) {
   return k == key.size();
 }
 
-namespace {
-
 // A line's key gathered without a branch into `key` (room for 256 characters).
-size_t GatherKey(std::string_view text, char* key) {
+size_t GatherKey(std::string_view text, char* key, const OneByteTable& table) {
   size_t n = 0;
   for (const unsigned char c : text) {
-    const char k = KeyTable[c];
+    const char k = table[c];
     key[n] = k;
     n += k != 0;
   }
   return n;
 }
 
-}  // namespace
-
-bool SameKey(std::string_view a, std::string_view b) {
+bool SameKeyBy(std::string_view a, std::string_view b, const OneByteTable& table) {
   constexpr size_t Room = 256;
   if (a.size() <= Room && b.size() <= Room) {
     char x[Room], y[Room];
-    const size_t n = GatherKey(a, x);
-    return n == GatherKey(b, y) && std::memcmp(x, y, n) == 0;
+    const size_t n = GatherKey(a, x, table);
+    return n == GatherKey(b, y, table) && std::memcmp(x, y, n) == 0;
   }
   size_t i = 0, j = 0;
   for (;;) {
     char x = 0, y = 0;
-    while (i < a.size() && !(x = KeyTable[static_cast<unsigned char>(a[i])])) ++i;
-    while (j < b.size() && !(y = KeyTable[static_cast<unsigned char>(b[j])])) ++j;
+    while (i < a.size() && !(x = table[static_cast<unsigned char>(a[i])])) ++i;
+    while (j < b.size() && !(y = table[static_cast<unsigned char>(b[j])])) ++j;
     if (x != y) return false;
     if (!x) return true;  // both ran out
     ++i;
     ++j;
   }
 }
+
+}  // namespace
+
+std::string KeyOf(std::string_view text) { return KeyBy(text, KeyTable437); }
+bool KeyEquals(std::string_view text, std::string_view key) { return KeyEqualsBy(text, key, KeyTable437); }
+bool SameKey(std::string_view a, std::string_view b) { return SameKeyBy(a, b, KeyTable437); }
 
 namespace {
 
@@ -148,7 +151,7 @@ __attribute__((target("ssse3,popcnt"))) uint64_t KeyHash437Ssse3(std::string_vie
     const size_t skip = i - at;
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
     if (_mm_movemask_epi8(v)) {
-      for (size_t k = i; k < at + 16; ++k) h.Add(static_cast<unsigned char>(KeyTable[p[k]]));
+      for (size_t k = i; k < at + 16; ++k) h.Add(static_cast<unsigned char>(KeyTable437[p[k]]));
       continue;
     }
     const __m128i lower = _mm_and_si128(_mm_cmpgt_epi8(v, belowa), _mm_cmplt_epi8(v, abovez));
@@ -179,17 +182,13 @@ uint64_t KeyHash(std::string_view text) {
 #if defined(KESTRO_KEY_SSSE3)
   if (text.size() >= 16 && HaveSsse3()) return KeyHash437Ssse3(text);
 #endif
-  return HashOfKey(text, [](unsigned char c) { return KeyTable[c]; });
+  return HashOfKey(text, [](unsigned char c) { return KeyTable437[c]; });
 }
 
 std::string KeyOf(std::string_view text, Charset set) {
+  if (const auto* one = OneByteKeys(set)) return KeyBy(text, *one);
   std::string key;
   key.reserve(text.size());
-  if (const auto* one = OneByteKeys(set)) {
-    for (unsigned char c : text)
-      if (const char k = (*one)[c]) key += k;
-    return key;
-  }
   if (!IsMultiByte(set)) {
     const auto& pieces = ByteKeys(set);
     for (unsigned char c : text) key += pieces[c];
@@ -202,21 +201,13 @@ std::string KeyOf(std::string_view text, Charset set) {
 }
 
 bool KeyEquals(std::string_view text, std::string_view key, Charset set) {
-  if (const auto* one = OneByteKeys(set)) {
-    size_t k = 0;
-    for (unsigned char c : text) {
-      const char ch = (*one)[c];
-      if (!ch) continue;
-      if (k == key.size() || key[k] != ch) return false;
-      ++k;
-    }
-    return k == key.size();
-  }
+  if (const auto* one = OneByteKeys(set)) return KeyEqualsBy(text, key, *one);
   return KeyOf(text, set) == key;
 }
 
 bool SameKey(std::string_view a, std::string_view b, Charset set) {
-  return OneByteKeys(set) ? SameKey(a, b) : KeyOf(a, set) == KeyOf(b, set);
+  if (const auto* one = OneByteKeys(set)) return SameKeyBy(a, b, *one);
+  return KeyOf(a, set) == KeyOf(b, set);
 }
 
 bool SameKey(std::string_view a, Charset setA, std::string_view b, Charset setB) {
@@ -225,8 +216,11 @@ bool SameKey(std::string_view a, Charset setA, std::string_view b, Charset setB)
 }
 
 uint64_t KeyHash(std::string_view text, Charset set) {
-  if (set == Charset::Cp437) return KeyHash(text);
-  if (const auto* one = OneByteKeys(set)) return HashOfKey(text, [one](unsigned char c) { return (*one)[c]; });
+  if (const auto* one = OneByteKeys(set)) {
+    // CP437's table has its own hash, sixteen bytes at a time.
+    if (one == &KeyTable437) return KeyHash(text);
+    return HashOfKey(text, [one](unsigned char c) { return (*one)[c]; });
+  }
   // Another set's key is built first; its bytes (never 0) are hashed as they are.
   return HashOfKey(KeyOf(text, set), [](unsigned char c) { return static_cast<char>(c); });
 }

@@ -9,7 +9,8 @@
 namespace kestro {
 
 // A line reduced to its letters and digits, upper-cased, accents folded: two lines are
-// the same line when their keys are equal.
+// the same line when their keys are equal. These four read the text as CP437, by its
+// table (KeyTable437).
 std::string KeyOf(std::string_view text);
 // KeyOf(text) == key, without building the key: stops at the first difference.
 bool KeyEquals(std::string_view text, std::string_view key);
@@ -17,7 +18,7 @@ bool KeyEquals(std::string_view text, std::string_view key);
 bool SameKey(std::string_view a, std::string_view b);
 uint64_t KeyHash(std::string_view text);
 
-// The same for a text in any set: CP437 by the table above, the others by their letters
+// The same for a text in any set: CP437 by its table, the others by their letters
 // (see AppendKeyChar), each key as UTF-8. Which sets key by a table of one byte each is
 // the same-line module's (OneByteKeys): those build no key to compare or hash.
 std::string KeyOf(std::string_view text, Charset set);
