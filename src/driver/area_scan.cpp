@@ -134,7 +134,7 @@ class AreaScanner {
       if (lineFeeds)
         if (const void* lf = std::memchr(p, '\n', length)) length = static_cast<size_t>(static_cast<const char*>(lf) - p);
       pos += length + 1;
-      if (length < rest && p[length] == '\r' && pos < text.size() && text[pos] == '\n') ++pos;
+      if (lineFeeds && length < rest && p[length] == '\r' && pos < text.size() && text[pos] == '\n') ++pos;
       std::string_view line(p, length);
       const bool wasFirst = std::exchange(first, false);
       if (line.empty()) {
@@ -144,12 +144,14 @@ class AreaScanner {
       const auto lead = static_cast<uint8_t>(line[0]);
       // Kludges, SEEN-BY and the AREA: line of an echomail *.MSG are no text.
       if (lead == 0x01 || (lead == 'S' && StartsWith(line, "SEEN-BY:")) || (wasFirst && StartsWith(line, "AREA:"))) continue;
-      // The first bytes pass most lines over; those in ASCII read the same in every set.
-      const bool ascii = AsciiHead(line);
-      if (filter_ && ascii && !MayCollect(line)) continue;
+      // The first bytes pass most lines over: those of a message in the file's set as
+      // they are, and in ASCII, which reads the same in every set.
+      const bool asIs = !eachLine && set == target;
+      const bool ascii = !asIs && AsciiHead(line);
+      if (filter_ && (asIs || ascii) && !MayCollect(line)) continue;
       const Charset from = eachLine ? (IsUtf8Text(line) ? Charset::Utf8 : Charset::Cp437) : set;
       const bool convert = from != target;
-      if (filter_ && !ascii && !convert && !MayCollect(line)) continue;
+      if (filter_ && !asIs && !ascii && !convert && !MayCollect(line)) continue;
       line = line.substr(0, LineBytes);
       bool lost = false;
       if (convert) {
