@@ -67,7 +67,7 @@ constexpr size_t MostPlaceBytes = 8;
 template <size_t Places, size_t Bytes>
 __attribute__((target("avx2"))) void IndexPlacesFixed(const char* p, size_t chunks, const size_t* offsets,
                                                       const char (*bytes)[MostPlaceBytes], uint64_t before,
-                                                      uint64_t* ends, uint64_t* marked) {
+                                                      uint64_t* ends, uint64_t* marked, uint64_t* filled) {
   // A line end is the one byte its low four bits pick from this table (a byte past ASCII
   // picks a zero, which it never equals).
   const __m256i endTable = _mm256_setr_epi8(-128, -128, -128, -128, -128, -128, -128, -128, -128, -128, '\n', -128,
@@ -79,6 +79,7 @@ __attribute__((target("avx2"))) void IndexPlacesFixed(const char* p, size_t chun
     at[k] = offsets[k];
     for (size_t j = 0; j < Bytes; ++j) wanted[k][j] = _mm256_set1_epi8(bytes[k][j]);
   }
+  uint64_t fill = 0;
   for (size_t c = 0; c < chunks; ++c, p += Chunk) {
     const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
@@ -100,25 +101,32 @@ __attribute__((target("avx2"))) void IndexPlacesFixed(const char* p, size_t chun
       allLo = k == 0 ? anyLo : _mm256_and_si256(allLo, anyLo);
       allHi = k == 0 ? anyHi : _mm256_and_si256(allHi, anyHi);
     }
-    marked[c] = (static_cast<uint32_t>(_mm256_movemask_epi8(allLo)) |
-                 (uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(allHi))} << 32)) &
-                ((e << 1) | before);
+    const uint64_t m = (static_cast<uint32_t>(_mm256_movemask_epi8(allLo)) |
+                        (uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(allHi))} << 32)) &
+                       ((e << 1) | before);
+    marked[c] = m;
     before = e >> 63;
+    fill |= uint64_t{m != 0} << (c % 64);
+    if (c % 64 == 63) {
+      filled[c / 64] = fill;
+      fill = 0;
+    }
   }
+  if (chunks % 64) filled[chunks / 64] = fill;
 }
 
 template <size_t Places>
 __attribute__((target("avx2"))) void IndexPlacesOf(size_t bytesEach, const char* p, size_t chunks, const size_t* offsets,
                                                    const char (*bytes)[MostPlaceBytes], uint64_t before, uint64_t* ends,
-                                                   uint64_t* marked) {
-  if (bytesEach <= 1) IndexPlacesFixed<Places, 1>(p, chunks, offsets, bytes, before, ends, marked);
-  else if (bytesEach <= 2) IndexPlacesFixed<Places, 2>(p, chunks, offsets, bytes, before, ends, marked);
-  else if (bytesEach <= 4) IndexPlacesFixed<Places, 4>(p, chunks, offsets, bytes, before, ends, marked);
-  else IndexPlacesFixed<Places, 8>(p, chunks, offsets, bytes, before, ends, marked);
+                                                   uint64_t* marked, uint64_t* filled) {
+  if (bytesEach <= 1) IndexPlacesFixed<Places, 1>(p, chunks, offsets, bytes, before, ends, marked, filled);
+  else if (bytesEach <= 2) IndexPlacesFixed<Places, 2>(p, chunks, offsets, bytes, before, ends, marked, filled);
+  else if (bytesEach <= 4) IndexPlacesFixed<Places, 4>(p, chunks, offsets, bytes, before, ends, marked, filled);
+  else IndexPlacesFixed<Places, 8>(p, chunks, offsets, bytes, before, ends, marked, filled);
 }
 
 bool IndexPlacesAvx2(const char* p, size_t chunks, const std::vector<std::pair<size_t, std::vector<char>>>& places,
-                     uint64_t before, uint64_t* ends, uint64_t* marked) {
+                     uint64_t before, uint64_t* ends, uint64_t* marked, uint64_t* filled) {
   if (places.size() < 2 || places.size() > MostPlaces || places[0].first != 0) return false;
   size_t offsets[MostPlaces];
   char bytes[MostPlaces][MostPlaceBytes];
@@ -132,9 +140,9 @@ bool IndexPlacesAvx2(const char* p, size_t chunks, const std::vector<std::pair<s
     for (size_t j = 0; j < MostPlaceBytes; ++j) bytes[k][j] = b[std::min(j, b.size() - 1)];
   }
   switch (places.size()) {
-    case 2: IndexPlacesOf<2>(most, p, chunks, offsets, bytes, before, ends, marked); break;
-    case 3: IndexPlacesOf<3>(most, p, chunks, offsets, bytes, before, ends, marked); break;
-    default: IndexPlacesOf<4>(most, p, chunks, offsets, bytes, before, ends, marked); break;
+    case 2: IndexPlacesOf<2>(most, p, chunks, offsets, bytes, before, ends, marked, filled); break;
+    case 3: IndexPlacesOf<3>(most, p, chunks, offsets, bytes, before, ends, marked, filled); break;
+    default: IndexPlacesOf<4>(most, p, chunks, offsets, bytes, before, ends, marked, filled); break;
   }
   return true;
 }
@@ -188,6 +196,7 @@ void MessageReader::SizeBlock(size_t bytes) {
   block_.resize(bytes + Chunk + FurthestPlace);
   endBits_.resize(block_.size() / Chunk + 1);
   startBits_.resize(block_.size() / Chunk + 1);
+  filledWords_.resize(startBits_.size() / 64 + 1);
 }
 
 MessageReader::~MessageReader() {
@@ -294,7 +303,7 @@ void MessageReader::Index() {
   const auto isEnd = [](char b) { return b == '\n' || b == '\r'; };
 #if defined(KESTRO_AVX2)
   if (avx2_ && places_.size() > 1 && places_.size() == nextBytes_.size() + 1 &&
-      IndexPlacesAvx2(block_.data(), chunks, places_, isEnd(lastByte_) ? 1 : 0, ends, starts)) {
+      IndexPlacesAvx2(block_.data(), chunks, places_, isEnd(lastByte_) ? 1 : 0, ends, starts, filledWords_.data())) {
     // Near the content's end the bytes read past it are no content: those places are
     // looked at again, any byte past the end counting as one that may follow.
     const size_t reach = places_.back().first;
@@ -317,7 +326,19 @@ void MessageReader::Index() {
     ends[chunks - 1] &= inside;
     starts[chunks - 1] &= inside;
   }
-  if (!byStart_ || placesDone) return;
+  if (!byStart_) return;
+  // The words of start bits that are not empty, from chunk `from` on.
+  const auto fill = [&](size_t from) {
+    for (size_t c = from; c < chunks; ++c) {
+      const uint64_t bit = uint64_t{1} << (c % 64);
+      filledWords_[c / 64] = starts[c] ? filledWords_[c / 64] | bit : filledWords_[c / 64] & ~bit;
+    }
+  };
+  if (placesDone) {
+    // The kernel told them; only the last two words were changed since.
+    fill(chunks > 2 ? chunks - 2 : 0);
+    return;
+  }
   // A marked byte starts a line when a line end (or the content's start) is before it.
   uint64_t before = isEnd(lastByte_) ? 1 : 0;
   for (size_t c = 0; c < chunks; ++c) {
@@ -342,6 +363,8 @@ void MessageReader::Index() {
     marks[chunks] = ~uint64_t{0};
     for (size_t c = 0; c < chunks; ++c) starts[c] &= (marks[c] >> place) | (marks[c + 1] << (Chunk - place));
   }
+  std::fill(filledWords_.begin(), filledWords_.end(), 0);
+  fill(0);
 }
 
 inline size_t MessageReader::NextSet(const std::vector<uint64_t>& bits, size_t pos) const {
@@ -349,6 +372,24 @@ inline size_t MessageReader::NextSet(const std::vector<uint64_t>& bits, size_t p
   const uint64_t b = bits[word] & (~uint64_t{0} << (pos % Chunk));
   if (b) return word * Chunk + static_cast<size_t>(__builtin_ctzll(b));
   return NextSetAfter(bits, word + 1);
+}
+
+size_t MessageReader::NextStart(size_t pos) const {
+  size_t word = pos / Chunk;
+  const uint64_t b = startBits_[word] & (~uint64_t{0} << (pos % Chunk));
+  if (b) return word * Chunk + static_cast<size_t>(__builtin_ctzll(b));
+  // The next word that is not empty, by the words' own bits.
+  const size_t words = (end_ + Chunk - 1) / Chunk;
+  ++word;
+  size_t at = word / 64;
+  uint64_t f = word % 64 ? filledWords_[at] & (~uint64_t{0} << (word % 64)) : filledWords_[at];
+  while (!f) {
+    if (++at * 64 >= words) return end_;
+    f = filledWords_[at];
+  }
+  word = at * 64 + static_cast<size_t>(__builtin_ctzll(f));
+  if (word >= words) return end_;
+  return word * Chunk + static_cast<size_t>(__builtin_ctzll(startBits_[word]));
 }
 
 size_t MessageReader::NextSetAfter(const std::vector<uint64_t>& bits, size_t word) const {
@@ -401,7 +442,7 @@ MessageReader::Got MessageReader::Next(std::string_view& line, int waitMillis) {
     if (byStart_ && !carrying_ && !passing_) {
       // Straight to the next line that may be handed out; pendingLf_ has no say here,
       // as an LF never starts one.
-      pos_ = NextSet(startBits_, pos_);
+      pos_ = NextStart(pos_);
       if (pos_ == end_) continue;
     }
     const auto first = static_cast<unsigned char>(data[pos_]);

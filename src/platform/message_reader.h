@@ -66,6 +66,8 @@ class MessageReader {
   // The first set bit at or after pos, end_ for none.
   size_t NextSet(const std::vector<uint64_t>& bits, size_t pos) const;
   size_t NextSetAfter(const std::vector<uint64_t>& bits, size_t word) const;  // from a whole word on
+  // The next start bit at or after pos, end_ for none.
+  size_t NextStart(size_t pos) const;
 
   void SizeBlock(size_t bytes);
 
@@ -85,6 +87,7 @@ class MessageReader {
   // marked bytes that start a line.
   std::vector<uint64_t> endBits_;
   std::vector<uint64_t> startBits_;
+  std::vector<uint64_t> filledWords_;  // one bit a word of startBits_ that is not empty
   const bool avx2_;
   size_t pos_ = 0;
   size_t end_ = 0;
