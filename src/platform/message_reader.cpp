@@ -64,20 +64,26 @@ __attribute__((target("avx2"))) void IndexAvx2(const char* p, size_t chunks, con
 constexpr size_t MostPlaces = 4;
 constexpr size_t MostPlaceBytes = 8;
 
+// Bytes 0: each place's bytes are ASCII with low four bits of their own, and a place
+// holds the byte its table gives for those bits, as line ends are found.
 template <size_t Places, size_t Bytes>
 __attribute__((target("avx2"))) void IndexPlacesFixed(const char* p, size_t chunks, const size_t* offsets,
-                                                      const char (*bytes)[MostPlaceBytes], uint64_t before,
-                                                      uint64_t* ends, uint64_t* marked, uint64_t* filled) {
+                                                      const char (*bytes)[MostPlaceBytes], const char (*tables)[16],
+                                                      uint64_t before, uint64_t* ends, uint64_t* marked,
+                                                      uint64_t* filled) {
   // A line end is the one byte its low four bits pick from this table (a byte past ASCII
   // picks a zero, which it never equals).
   const __m256i endTable = _mm256_setr_epi8(-128, -128, -128, -128, -128, -128, -128, -128, -128, -128, '\n', -128,
                                             -128, '\r', -128, -128, -128, -128, -128, -128, -128, -128, -128, -128,
                                             -128, -128, '\n', -128, -128, '\r', -128, -128);
-  __m256i wanted[Places][Bytes];
+  constexpr size_t Compared = Bytes ? Bytes : 1;
+  __m256i wanted[Places][Compared];
+  __m256i table[Places];
   size_t at[Places];  // in registers: the stores below could otherwise be the offsets'
   for (size_t k = 0; k < Places; ++k) {
     at[k] = offsets[k];
-    for (size_t j = 0; j < Bytes; ++j) wanted[k][j] = _mm256_set1_epi8(bytes[k][j]);
+    for (size_t j = 0; j < Compared; ++j) wanted[k][j] = _mm256_set1_epi8(bytes[k][j]);
+    table[k] = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(tables[k])));
   }
   uint64_t fill = 0;
   for (size_t c = 0; c < chunks; ++c, p += Chunk) {
@@ -92,11 +98,18 @@ __attribute__((target("avx2"))) void IndexPlacesFixed(const char* p, size_t chun
     for (size_t k = 0; k < Places; ++k) {
       const __m256i vlo = k == 0 ? lo : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + at[k]));
       const __m256i vhi = k == 0 ? hi : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 + at[k]));
-      __m256i anyLo = _mm256_cmpeq_epi8(vlo, wanted[k][0]), anyHi = _mm256_cmpeq_epi8(vhi, wanted[k][0]);
+      __m256i anyLo, anyHi;
+      if constexpr (Bytes == 0) {
+        anyLo = _mm256_cmpeq_epi8(_mm256_shuffle_epi8(table[k], vlo), vlo);
+        anyHi = _mm256_cmpeq_epi8(_mm256_shuffle_epi8(table[k], vhi), vhi);
+      } else {
+        anyLo = _mm256_cmpeq_epi8(vlo, wanted[k][0]);
+        anyHi = _mm256_cmpeq_epi8(vhi, wanted[k][0]);
 #pragma GCC unroll 8
-      for (size_t j = 1; j < Bytes; ++j) {
-        anyLo = _mm256_or_si256(anyLo, _mm256_cmpeq_epi8(vlo, wanted[k][j]));
-        anyHi = _mm256_or_si256(anyHi, _mm256_cmpeq_epi8(vhi, wanted[k][j]));
+        for (size_t j = 1; j < Bytes; ++j) {
+          anyLo = _mm256_or_si256(anyLo, _mm256_cmpeq_epi8(vlo, wanted[k][j]));
+          anyHi = _mm256_or_si256(anyHi, _mm256_cmpeq_epi8(vhi, wanted[k][j]));
+        }
       }
       allLo = k == 0 ? anyLo : _mm256_and_si256(allLo, anyLo);
       allHi = k == 0 ? anyHi : _mm256_and_si256(allHi, anyHi);
@@ -117,12 +130,14 @@ __attribute__((target("avx2"))) void IndexPlacesFixed(const char* p, size_t chun
 
 template <size_t Places>
 __attribute__((target("avx2"))) void IndexPlacesOf(size_t bytesEach, const char* p, size_t chunks, const size_t* offsets,
-                                                   const char (*bytes)[MostPlaceBytes], uint64_t before, uint64_t* ends,
-                                                   uint64_t* marked, uint64_t* filled) {
-  if (bytesEach <= 1) IndexPlacesFixed<Places, 1>(p, chunks, offsets, bytes, before, ends, marked, filled);
-  else if (bytesEach <= 2) IndexPlacesFixed<Places, 2>(p, chunks, offsets, bytes, before, ends, marked, filled);
-  else if (bytesEach <= 4) IndexPlacesFixed<Places, 4>(p, chunks, offsets, bytes, before, ends, marked, filled);
-  else IndexPlacesFixed<Places, 8>(p, chunks, offsets, bytes, before, ends, marked, filled);
+                                                   const char (*bytes)[MostPlaceBytes], const char (*tables)[16],
+                                                   uint64_t before, uint64_t* ends, uint64_t* marked, uint64_t* filled) {
+  const auto run = [&](auto kernel) { kernel(p, chunks, offsets, bytes, tables, before, ends, marked, filled); };
+  if (bytesEach == 0) run(IndexPlacesFixed<Places, 0>);
+  else if (bytesEach <= 1) run(IndexPlacesFixed<Places, 1>);
+  else if (bytesEach <= 2) run(IndexPlacesFixed<Places, 2>);
+  else if (bytesEach <= 4) run(IndexPlacesFixed<Places, 4>);
+  else run(IndexPlacesFixed<Places, 8>);
 }
 
 bool IndexPlacesAvx2(const char* p, size_t chunks, const std::vector<std::pair<size_t, std::vector<char>>>& places,
@@ -130,7 +145,11 @@ bool IndexPlacesAvx2(const char* p, size_t chunks, const std::vector<std::pair<s
   if (places.size() < 2 || places.size() > MostPlaces || places[0].first != 0) return false;
   size_t offsets[MostPlaces];
   char bytes[MostPlaces][MostPlaceBytes];
+  // A low four bits no byte of the place has picks 80h, which no ASCII byte equals (and a
+  // byte past ASCII picks a zero).
+  char tables[MostPlaces][16];
   size_t most = 1;
+  bool tabled = true;
   for (size_t k = 0; k < places.size(); ++k) {
     const std::vector<char>& b = places[k].second;
     // A place no byte may hold rules every line out; the plain passes say so.
@@ -138,11 +157,19 @@ bool IndexPlacesAvx2(const char* p, size_t chunks, const std::vector<std::pair<s
     offsets[k] = places[k].first;
     most = std::max(most, b.size());
     for (size_t j = 0; j < MostPlaceBytes; ++j) bytes[k][j] = b[std::min(j, b.size() - 1)];
+    std::fill(std::begin(tables[k]), std::end(tables[k]), '\x80');
+    for (const char c : b) {
+      char& slot = tables[k][static_cast<unsigned char>(c) & 15];
+      tabled = tabled && static_cast<unsigned char>(c) < 0x80 && slot == '\x80';
+      slot = c;
+    }
   }
+  // One look-up and one comparison a place, where it takes more than one comparison.
+  if (tabled && most > 1) most = 0;
   switch (places.size()) {
-    case 2: IndexPlacesOf<2>(most, p, chunks, offsets, bytes, before, ends, marked, filled); break;
-    case 3: IndexPlacesOf<3>(most, p, chunks, offsets, bytes, before, ends, marked, filled); break;
-    default: IndexPlacesOf<4>(most, p, chunks, offsets, bytes, before, ends, marked, filled); break;
+    case 2: IndexPlacesOf<2>(most, p, chunks, offsets, bytes, tables, before, ends, marked, filled); break;
+    case 3: IndexPlacesOf<3>(most, p, chunks, offsets, bytes, tables, before, ends, marked, filled); break;
+    default: IndexPlacesOf<4>(most, p, chunks, offsets, bytes, tables, before, ends, marked, filled); break;
   }
   return true;
 }
