@@ -168,7 +168,7 @@ bool ScanMessage(Run& run, MessageReader& reader, LongSteps& steps) {
   for (;;) {
     const MessageReader::Got got = reader.Next(line, KeyCheckMillis);
     if (got == MessageReader::Got::Line) {
-      ScanLine(run.lines, run.settings, line);
+      ScanLineAhead(run.lines, run.settings, line);
     } else if (got == MessageReader::Got::Pause) {
       if (reader.endless() ? StopPressed(run.machine) : !steps.Going(-1)) {
         reader.Close();  // only read: nothing to lose
@@ -178,6 +178,7 @@ bool ScanMessage(Run& run, MessageReader& reader, LongSteps& steps) {
       break;
     }
   }
+  LookUpLinesAhead(run.lines, run.settings);
   if (reader.error()) FatalFile(reader.error(), FileOp::Read, run.sourceFileName);
   CheckFile(reader.Close(), FileOp::Close, run.sourceFileName);
   return true;

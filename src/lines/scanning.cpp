@@ -113,6 +113,23 @@ void CleanOrigin(std::string& text) { text.resize(CleanedOrigin(text).size()); }
 
 namespace {
 
+void LookUpOldest(LineStore& store, const ScanRules& rules) {
+  const LineAhead& a = store.ahead[store.aheadFirst];
+  store.aheadFirst = (store.aheadFirst + 1) % store.ahead.size();
+  --store.aheadCount;
+  const std::string_view text(a.text.data(), a.length);
+  if (store.scannedKeys.Find(text, a.set, a.hash, rules.sets())) return;
+  store.scannedKeys.Insert(store.lineList.Append(text, a.kind), a.hash);
+}
+
+}  // namespace
+
+void LookUpLinesAhead(LineStore& store, const ScanRules& rules) {
+  while (store.aheadCount) LookUpOldest(store, rules);
+}
+
+namespace {
+
 // A text already within MaxLineText characters: only the node's bytes can still cut it.
 // Gives the node the text went to (the one already holding its key, under the in-memory
 // check) and whether it was appended.
@@ -123,8 +140,22 @@ LineNode* AddCut(LineStore& store, const ScanRules& rules, Charset set, std::str
   if (rules.dedupeMem) {
     // While scanning the list only grows, so the lines seen so far are the list's lines.
     // Each is keyed in its own set.
-    const uint64_t hash = KeyHash(text, rules.SetOf(text));
-    if (LineNode* same = store.scannedKeys.Find(text, hash, rules.sets())) return same;
+    const Charset keySet = rules.SetOf(text);
+    const uint64_t hash = KeyHash(text, keySet);
+    if (store.lookUpLater) {
+      if (store.aheadCount == store.ahead.size()) LookUpOldest(store, rules);
+      LineAhead& a = store.ahead[(store.aheadFirst + store.aheadCount++) % store.ahead.size()];
+      a.hash = hash;
+      a.set = keySet;
+      a.kind = kind;
+      a.length = static_cast<uint8_t>(text.size());
+      std::memcpy(a.text.data(), text.data(), text.size());
+      store.scannedKeys.Prefetch(hash);
+      appended = true;  // as far as the caller can know
+      return nullptr;
+    }
+    LookUpLinesAhead(store, rules);  // lines read before this one come first
+    if (LineNode* same = store.scannedKeys.Find(text, keySet, hash, rules.sets())) return same;
     LineNode* node = store.lineList.Append(text, kind);
     store.scannedKeys.Insert(node, hash);
     appended = true;
@@ -228,12 +259,26 @@ Charset ScanSetOf(const ScanRules& rules, std::string_view line) {
   return rules.guessSets && IsUtf8Prefix(line, ScanWidth) ? Charset::Utf8 : rules.charset;
 }
 
-LineNode* ScanLine(LineStore& store, const ScanRules& rules, std::string_view message) {
+namespace {
+
+LineNode* Scan(LineStore& store, const ScanRules& rules, std::string_view message) {
   // A guess of UTF-8 has walked the characters the scan looks at, and says where they end.
   size_t cut = 0;
   if (rules.guessSets && IsUtf8Prefix(message, ScanWidth, &cut)) return ScanUtf8(store, rules, Charset::Utf8, message, cut);
   const Charset set = rules.charset;
   return IsMultiByte(set) ? ScanUtf8(store, rules, set, message) : ScanBytes(store, rules, set, message);
+}
+
+}  // namespace
+
+LineNode* ScanLine(LineStore& store, const ScanRules& rules, std::string_view message) {
+  store.lookUpLater = false;
+  return Scan(store, rules, message);
+}
+
+void ScanLineAhead(LineStore& store, const ScanRules& rules, std::string_view message) {
+  store.lookUpLater = true;
+  Scan(store, rules, message);
 }
 
 bool CollectedLineStarts(const LineStore& store, const ScanRules& rules, std::array<bool, 256>& starts,
@@ -310,6 +355,7 @@ LineOrder SortOrder(const ScanRules& rules, const LineList& list) {
 }
 
 bool BuildList(LineStore& store, const ScanRules& rules, const SortProgress& progress) {
+  LookUpLinesAhead(store, rules);
   store.scannedKeys.Clear();
   const LineOrder order = rules.sortTag || rules.sortOrigin ? SortOrder(rules, store.lineList) : LineOrder{};
   // One walk splits the kinds, linking each chain both ways; the sorts then give their
@@ -351,6 +397,7 @@ bool BuildList(LineStore& store, const ScanRules& rules, const SortProgress& pro
 void FreeLines(LineStore& store) {
   store.lineList.Free();
   store.scannedKeys.Clear();
+  store.aheadFirst = store.aheadCount = 0;
 }
 
 }  // namespace kestro

@@ -45,17 +45,38 @@ struct ScanRules {
   Charset SetOf(std::string_view text) const { return sets().Of(text); }
 };
 
+// A line read under the in-memory check whose key is looked up a few lines later.
+struct LineAhead {
+  uint64_t hash = 0;
+  Charset set = Charset::Cp437;
+  LineKind kind = LineKind::Tagline;
+  uint8_t length = 0;
+  std::array<char, MaxNodeBytes> text{};
+};
+
 struct LineStore {
   LineList lineList;
   PrefixList taglinePrefixes{Prefix(DefaultTaglinePrefix)};
   PrefixList originPrefixes{Prefix(DefaultOriginPrefix)};
   // Keys of the scanned lines, for the in-memory duplicate check while scanning.
   KeyTable scannedKeys;
+  // Lines ScanLineAhead read and has not looked up yet, oldest at aheadFirst.
+  std::array<LineAhead, 8> ahead{};
+  size_t aheadFirst = 0;
+  size_t aheadCount = 0;
+  bool lookUpLater = false;  // the line being scanned came through ScanLineAhead
 };
 
 // The node the line went to: appended, or under the in-memory check the one that already
 // holds its key; null when the line is not collected.
 LineNode* ScanLine(LineStore& store, const ScanRules& rules, std::string_view line);
+// The same for a caller that needs no node back (a message's scan): under the in-memory
+// check a line is looked up in the table a few lines after it came, its slot asked for
+// meanwhile, so that the waits for the table overlap. Lines kept come into the list in
+// the order they were read, the first of equal ones, as with ScanLine. LookUpLinesAhead
+// looks up those still waiting; it must come before the list is used (BuildList does).
+void ScanLineAhead(LineStore& store, const ScanRules& rules, std::string_view line);
+void LookUpLinesAhead(LineStore& store, const ScanRules& rules);
 // Appends unless the duplicate check drops the text; true when it appended.
 bool AddLine(LineStore& store, const ScanRules& rules, std::string_view text, LineKind kind);
 // The first bytes of the lines ScanLine can collect, so a reader may pass the others

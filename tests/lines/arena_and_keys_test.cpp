@@ -133,6 +133,21 @@ TEST(KeyTable, ScanAndDedupeKeepWhatAKeySetKept) {
     }
     ASSERT_EQ(Texts(store.lineList), expect);
 
+    // A message's scan looks its lines up a few lines late, also when some lines in
+    // between are scanned the usual way: the same lines, in the same order.
+    LineStore now, later, mixed;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      const std::string line = (lines[i].second == LineKind::Tagline ? "... " : " * Origin: ") + lines[i].first;
+      ScanLine(now, rules, line);
+      ScanLineAhead(later, rules, line);
+      if (i % 37 == 36) ScanLine(mixed, rules, line); else ScanLineAhead(mixed, rules, line);
+    }
+    LookUpLinesAhead(later, rules);
+    ASSERT_EQ(Texts(later.lineList), Texts(now.lineList));
+    BuildList(now, rules);
+    BuildList(mixed, rules);
+    ASSERT_EQ(Texts(mixed.lineList), Texts(now.lineList));
+
     // The dialog's dedupe on the whole list, separator in the middle: of equal keys the
     // last stays, and the separator (key "") always stays.
     LineList list;
