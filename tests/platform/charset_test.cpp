@@ -123,6 +123,12 @@ TEST(Charset, Utf8GuessNeedsValidTextWithAMultiByteSequence) {
       {"\xED\xA0\x80 a surrogate", false},
       {"\xF0\x9F\x98\x80", true},
       {"", false},
+      // The one letter across the end of an eight-byte stretch, before the last bytes and
+      // between two stretches.
+      {"1234567\xC3\xA9", true},
+      {"1234567\xC3\xA9 and then some more", true},
+      {"1234567\xE2\x82\xAC", true},
+      {"1234567\xC3 \xA9 then some more", false},
   };
   for (const auto& [text, utf8] : cases) EXPECT_EQ(IsUtf8Text(text), utf8) << text;
   EXPECT_EQ((LineSets{Charset::Cp437, true}.Of("Caf\xC3\xA9")), Charset::Utf8);
