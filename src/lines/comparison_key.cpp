@@ -37,7 +37,7 @@ bool KeyEqualsBy(std::string_view text, std::string_view key, const OneByteTable
 }
 
 // A line's key gathered without a branch into `key` (room for 256 characters).
-size_t GatherKey(std::string_view text, char* key, const OneByteTable& table) {
+size_t GatherKeyBytes(std::string_view text, char* key, const OneByteTable& table) {
   size_t n = 0;
   for (const unsigned char c : text) {
     const char k = table[c];
@@ -47,30 +47,10 @@ size_t GatherKey(std::string_view text, char* key, const OneByteTable& table) {
   return n;
 }
 
-bool SameKeyBy(std::string_view a, std::string_view b, const OneByteTable& table) {
-  constexpr size_t Room = 256;
-  if (a.size() <= Room && b.size() <= Room) {
-    char x[Room], y[Room];
-    const size_t n = GatherKey(a, x, table);
-    return n == GatherKey(b, y, table) && std::memcmp(x, y, n) == 0;
-  }
-  size_t i = 0, j = 0;
-  for (;;) {
-    char x = 0, y = 0;
-    while (i < a.size() && !(x = table[static_cast<unsigned char>(a[i])])) ++i;
-    while (j < b.size() && !(y = table[static_cast<unsigned char>(b[j])])) ++j;
-    if (x != y) return false;
-    if (!x) return true;  // both ran out
-    ++i;
-    ++j;
-  }
-}
-
 }  // namespace
 
 std::string KeyOf(std::string_view text) { return KeyBy(text, KeyTable437); }
 bool KeyEquals(std::string_view text, std::string_view key) { return KeyEqualsBy(text, key, KeyTable437); }
-bool SameKey(std::string_view a, std::string_view b) { return SameKeyBy(a, b, KeyTable437); }
 
 namespace {
 
@@ -134,12 +114,13 @@ const std::array<uint64_t, 256> KeptPlaces = [] {
   return t;
 }();
 
-// CP437's key sixteen bytes at a time: an ASCII stretch keeps its digits and letters,
-// upper-cased, as the table does; a stretch with a byte above 7Fh goes through the
-// table. The last stretch ends at the text's end, leaving out the bytes already taken,
-// so nothing past the text is read.
-__attribute__((target("ssse3,popcnt"))) uint64_t KeyHash437Ssse3(std::string_view text) {
-  KeyHasher h;
+// CP437's key sixteen bytes at a time, handed to `piece` (up to eight characters in
+// the low bytes of a word, and how many) in order: an ASCII stretch keeps its digits and
+// letters, upper-cased, as the table does; a stretch with a byte above 7Fh goes through
+// the table. The last stretch ends at the text's end, leaving out the bytes already
+// taken, so nothing past the text is read. The text has sixteen bytes or more.
+template <typename Piece>
+__attribute__((target("ssse3,popcnt"))) void KeyPieces437(std::string_view text, Piece piece) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const size_t size = text.size();
   const __m128i belowA = _mm_set1_epi8('A' - 1), aboveZ = _mm_set1_epi8('Z' + 1);
@@ -151,7 +132,8 @@ __attribute__((target("ssse3,popcnt"))) uint64_t KeyHash437Ssse3(std::string_vie
     const size_t skip = i - at;
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
     if (_mm_movemask_epi8(v)) {
-      for (size_t k = i; k < at + 16; ++k) h.Add(static_cast<unsigned char>(KeyTable437[p[k]]));
+      for (size_t k = i; k < at + 16; ++k)
+        if (const auto c = static_cast<unsigned char>(KeyTable437[p[k]])) piece(uint64_t{c}, 1);
       continue;
     }
     const __m128i lower = _mm_and_si128(_mm_cmpgt_epi8(v, belowa), _mm_cmplt_epi8(v, abovez));
@@ -161,10 +143,25 @@ __attribute__((target("ssse3,popcnt"))) uint64_t KeyHash437Ssse3(std::string_vie
     const auto kept = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(lower, _mm_or_si128(upper, digit)))) >> skip << skip;
     const __m128i low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&KeptPlaces[kept & 0xFF]));
     const __m128i high = _mm_add_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&KeptPlaces[kept >> 8])), eight);
-    h.Add(static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_shuffle_epi8(key, low))), static_cast<size_t>(__builtin_popcount(kept & 0xFF)));
-    h.Add(static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_shuffle_epi8(key, high))), static_cast<size_t>(__builtin_popcount(kept >> 8)));
+    piece(static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_shuffle_epi8(key, low))), static_cast<size_t>(__builtin_popcount(kept & 0xFF)));
+    piece(static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_shuffle_epi8(key, high))), static_cast<size_t>(__builtin_popcount(kept >> 8)));
   }
+}
+
+__attribute__((target("ssse3,popcnt"))) uint64_t KeyHash437Ssse3(std::string_view text) {
+  KeyHasher h;
+  KeyPieces437(text, [&h](uint64_t piece, size_t n) { h.Add(piece, n); });
   return h.End();
+}
+
+// The key gathered into `key`, which has room for the text's bytes and eight more.
+__attribute__((target("ssse3,popcnt"))) size_t GatherKey437Ssse3(std::string_view text, char* key) {
+  size_t filled = 0;
+  KeyPieces437(text, [&](uint64_t piece, size_t n) {
+    std::memcpy(key + filled, &piece, sizeof piece);
+    filled += n;
+  });
+  return filled;
 }
 
 bool HaveSsse3() {
@@ -176,7 +173,37 @@ bool HaveSsse3() {
 }
 #endif
 
+// A line's key gathered into `key` (room for 256 characters and eight more); CP437's
+// sixteen bytes at a time where the processor can.
+size_t GatherKey(std::string_view text, char* key, const OneByteTable& table) {
+#if defined(KESTRO_KEY_SSSE3)
+  if (&table == &KeyTable437 && text.size() >= 16 && HaveSsse3()) return GatherKey437Ssse3(text, key);
+#endif
+  return GatherKeyBytes(text, key, table);
+}
+
+bool SameKeyBy(std::string_view a, std::string_view b, const OneByteTable& table) {
+  constexpr size_t Room = 256;
+  if (a.size() <= Room && b.size() <= Room) {
+    char x[Room + 8], y[Room + 8];
+    const size_t n = GatherKey(a, x, table);
+    return n == GatherKey(b, y, table) && std::memcmp(x, y, n) == 0;
+  }
+  size_t i = 0, j = 0;
+  for (;;) {
+    char x = 0, y = 0;
+    while (i < a.size() && !(x = table[static_cast<unsigned char>(a[i])])) ++i;
+    while (j < b.size() && !(y = table[static_cast<unsigned char>(b[j])])) ++j;
+    if (x != y) return false;
+    if (!x) return true;  // both ran out
+    ++i;
+    ++j;
+  }
+}
+
 }  // namespace
+
+bool SameKey(std::string_view a, std::string_view b) { return SameKeyBy(a, b, KeyTable437); }
 
 uint64_t KeyHash(std::string_view text) {
 #if defined(KESTRO_KEY_SSSE3)

@@ -553,20 +553,31 @@ bool IsUtf8Text(std::string_view text) {
   // Most lines are ASCII, and most others of an 8-bit set have no byte of the form
   // 11xxxxxx right before one of the form 10xxxxxx, which every character of more than
   // one byte begins with: looked for eight bytes at a time, that answers for them.
+  // The last bytes of a text of eight or more are read as the eight that end it.
   constexpr uint64_t High = 0x8080808080808080u;
   uint64_t pairs = 0, leadBefore = 0;
-  size_t i = 0;
-  for (uint64_t w; i + 8 <= text.size(); i += 8) {
-    std::memcpy(&w, text.data() + i, 8);
+  const auto look = [&](uint64_t w) {
     const uint64_t high = w & High, second = (w << 1) & High;
     const uint64_t lead = high & second, continuation = high & ~second;
     pairs |= ((lead << 8) | leadBefore) & continuation;
     leadBefore = lead >> 56;
-  }
-  for (; i < text.size(); ++i) {
-    const auto b = static_cast<uint8_t>(text[i]);
-    if ((b & 0xC0) == 0x80) pairs |= leadBefore;
-    leadBefore = (b & 0xC0) == 0xC0 ? 0x80 : 0;
+  };
+  const size_t size = text.size();
+  uint64_t word = 0;
+  if (size < 8) {
+    if (size) std::memcpy(&word, text.data(), size);
+    look(word);
+  } else {
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+      std::memcpy(&word, text.data() + i, 8);
+      look(word);
+    }
+    if (i < size) {
+      std::memcpy(&word, text.data() + size - 8, 8);
+      leadBefore = 0;  // the byte before the eight was looked at with them
+      look(word);
+    }
   }
   if (!pairs) return false;
   const Walked w = WalkUtf8(text, text.size(), true);

@@ -52,10 +52,12 @@ TEST(KeyForms, AgreeWithTheBuiltKey) {
 
 // Lines of a real length, ASCII stretches among bytes of every value, end where any
 // stretch of sixteen may: the hash of a line is the hash of its key, whichever way the
-// line is read, byte by byte (another set's key) or in stretches.
+// line is read, byte by byte (another set's key) or in stretches; and two lines are the
+// same when their keys are.
 TEST(KeyForms, AHashIsItsKeysInEveryLength) {
   std::mt19937 random(11);
   std::uniform_int_distribution<int> byte(0, 255), ascii(0x20, 0x7E), coin(0, 3);
+  std::string before;
   for (size_t length = 0; length <= 120; ++length) {
     for (int round = 0; round < 20; ++round) {
       std::string text(length, ' ');
@@ -65,6 +67,17 @@ TEST(KeyForms, AHashIsItsKeysInEveryLength) {
       ASSERT_EQ(KeyHash(text), KeyHash(key)) << length;
       ASSERT_EQ(KeyHash(text), KeyHash(key, Charset::Utf8)) << length;
       ASSERT_EQ(KeyHash(text, Charset::Cp437), KeyHash(text)) << length;
+      // The same line compared: in other case, beside the line before, beside its key.
+      std::string other = text;
+      for (char& c : other)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
+      ASSERT_TRUE(SameKey(text, other)) << length;
+      ASSERT_TRUE(SameKey(text, key)) << length;
+      ASSERT_EQ(SameKey(text, before), key == KeyOf(before)) << length;
+      if (!key.empty()) {
+        ASSERT_FALSE(SameKey(text, key.substr(1))) << length;
+      }
+      before = text;
     }
   }
 }
