@@ -201,6 +201,80 @@ bool SameKeyBy(std::string_view a, std::string_view b, const OneByteTable& table
   }
 }
 
+// ByteKeys packed for the hash: a byte's share (at most two characters of three bytes)
+// in the low bytes of a word.
+struct PackedKey {
+  uint64_t bytes = 0;
+  uint8_t n = 0;
+};
+
+const std::array<PackedKey, 256>& PackedByteKeys(Charset set) {
+  static const auto tables = [] {
+    std::array<std::array<PackedKey, 256>, EightBitSets> t{};
+    for (size_t s = 0; s < EightBitSets; ++s) {
+      const auto& pieces = ByteKeys(static_cast<Charset>(s));
+      for (size_t b = 0; b < 256; ++b) {
+        PackedKey& k = t[s][b];
+        for (const char c : pieces[b]) k.bytes |= uint64_t{static_cast<unsigned char>(c)} << (8 * k.n++);
+      }
+    }
+    return t;
+  }();
+  return tables[static_cast<size_t>(set) < EightBitSets ? static_cast<size_t>(set) : 0];
+}
+
+// A text's key byte by byte as it is read, for comparing keys without building them.
+class KeyBytes {
+ public:
+  KeyBytes(std::string_view text, Charset set)
+      : text_(text), walk_(text, set), packed_(IsMultiByte(set) ? nullptr : PackedByteKeys(set).data()) {}
+  // The next byte of the key, -1 at its end.
+  int Next() {
+    while (!left_) {
+      if (packed_) {
+        if (at_ == text_.size()) return -1;
+        const PackedKey& k = packed_[static_cast<unsigned char>(text_[at_++])];
+        held_ = k.bytes;
+        left_ = k.n;
+        continue;
+      }
+      WalkChar c;
+      if (!walk_.Next(c)) return -1;
+      if (c.ch < 0x80) {
+        held_ = static_cast<unsigned char>(KeyTable437[c.ch]);
+        left_ = held_ ? 1 : 0;
+        continue;
+      }
+      piece_.clear();
+      AppendKeyChar(piece_, c.ch);
+      held_ = 0;
+      left_ = static_cast<uint8_t>(piece_.size());
+      for (size_t k = 0; k < piece_.size(); ++k) held_ |= uint64_t{static_cast<unsigned char>(piece_[k])} << (8 * k);
+    }
+    const int b = static_cast<int>(held_ & 0xFF);
+    held_ >>= 8;
+    --left_;
+    return b;
+  }
+
+ private:
+  std::string_view text_;
+  TextWalk walk_;
+  const PackedKey* packed_;
+  size_t at_ = 0;
+  uint64_t held_ = 0;  // the bytes of the character's share still to give, first lowest
+  uint8_t left_ = 0;
+  std::string piece_;  // one character's share: short enough to stay inside the string
+};
+
+bool SameKeyBytes(KeyBytes a, KeyBytes b) {
+  for (;;) {
+    const int x = a.Next();
+    if (x != b.Next()) return false;
+    if (x < 0) return true;
+  }
+}
+
 }  // namespace
 
 bool SameKey(std::string_view a, std::string_view b) { return SameKeyBy(a, b, KeyTable437); }
@@ -229,17 +303,22 @@ std::string KeyOf(std::string_view text, Charset set) {
 
 bool KeyEquals(std::string_view text, std::string_view key, Charset set) {
   if (const auto* one = OneByteKeys(set)) return KeyEqualsBy(text, key, *one);
-  return KeyOf(text, set) == key;
+  KeyBytes bytes(text, set);
+  for (const char k : key)
+    if (bytes.Next() != static_cast<unsigned char>(k)) return false;
+  return bytes.Next() < 0;
 }
 
 bool SameKey(std::string_view a, std::string_view b, Charset set) {
   if (const auto* one = OneByteKeys(set)) return SameKeyBy(a, b, *one);
-  return KeyOf(a, set) == KeyOf(b, set);
+  // A line seen again is most often the same bytes again.
+  if (a == b) return true;
+  return SameKeyBytes(KeyBytes(a, set), KeyBytes(b, set));
 }
 
 bool SameKey(std::string_view a, Charset setA, std::string_view b, Charset setB) {
   if (setA == setB) return SameKey(a, b, setA);
-  return KeyOf(a, setA) == KeyOf(b, setB);
+  return SameKeyBytes(KeyBytes(a, setA), KeyBytes(b, setB));
 }
 
 uint64_t KeyHash(std::string_view text, Charset set) {
@@ -248,8 +327,27 @@ uint64_t KeyHash(std::string_view text, Charset set) {
     if (one == &KeyTable437) return KeyHash(text);
     return HashOfKey(text, [one](unsigned char c) { return (*one)[c]; });
   }
-  // Another set's key is built first; its bytes (never 0) are hashed as they are.
-  return HashOfKey(KeyOf(text, set), [](unsigned char c) { return static_cast<char>(c); });
+  // Another set's key is fed to the hash as it is made, never built: a line is hashed
+  // for every line an area or a list holds.
+  KeyHasher h;
+  if (!IsMultiByte(set)) {
+    const auto& pieces = PackedByteKeys(set);
+    for (const unsigned char c : text)
+      if (pieces[c].n) h.Add(pieces[c].bytes, pieces[c].n);
+    return h.End();
+  }
+  std::string piece;  // one character's share: short enough to stay inside the string
+  TextWalk walk(text, set);
+  for (WalkChar c; walk.Next(c);) {
+    if (c.ch < 0x80) {
+      h.Add(static_cast<unsigned char>(KeyTable437[c.ch]));
+      continue;
+    }
+    piece.clear();
+    AppendKeyChar(piece, c.ch);
+    for (const char k : piece) h.Add(static_cast<unsigned char>(k));
+  }
+  return h.End();
 }
 
 }  // namespace kestro

@@ -82,6 +82,33 @@ TEST(KeyForms, AHashIsItsKeysInEveryLength) {
   }
 }
 
+// Every other set hashes and compares its key as it reads it: the hash and the answers
+// are the built key's, in 8-bit sets whose letters key as two bytes or two letters (ß as
+// SS) and in UTF-8 with marks.
+TEST(KeyForms, AHashAndAComparisonAreTheKeysInEverySet) {
+  std::mt19937 random(5);
+  const std::vector<std::string> utf8Pieces = {"a", "Ж", "ж", "ß", "SS", "e\xCC\x81", "é", " ", "!", "日", "1"};
+  for (const Charset set : {Charset::Cp866, Charset::Koi8R, Charset::Cp1251, Charset::Iso8859_1, Charset::Utf8}) {
+    std::uniform_int_distribution<int> byte(0, 255), count(0, 60);
+    std::uniform_int_distribution<size_t> pick(0, utf8Pieces.size() - 1);
+    std::string previous;
+    for (int round = 0; round < 300; ++round) {
+      std::string text;
+      const int n = count(random);
+      for (int i = 0; i < n; ++i)
+        text += set == Charset::Utf8 ? utf8Pieces[pick(random)] : std::string(1, static_cast<char>(byte(random)));
+      const std::string key = KeyOf(text, set);
+      ASSERT_EQ(KeyHash(text, set), KeyHash(key, Charset::Utf8)) << static_cast<int>(set) << ": " << text;
+      ASSERT_TRUE(KeyEquals(text, key, set));
+      ASSERT_FALSE(KeyEquals(text, key + "S", set));
+      ASSERT_EQ(SameKey(text, key, set), KeyOf(key, set) == key);
+      ASSERT_EQ(SameKey(text, set, key, Charset::Utf8), KeyOf(key, Charset::Utf8) == key);
+      ASSERT_EQ(SameKey(text, previous, set), key == KeyOf(previous, set));
+      previous = text;
+    }
+  }
+}
+
 TEST(KeyTable, CollidingHashesAreToldApartByKey) {
   LineList list;
   KeyTable table;
