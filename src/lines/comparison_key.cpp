@@ -119,8 +119,10 @@ const std::array<uint64_t, 256> KeptPlaces = [] {
 // letters, upper-cased, as the table does; a stretch with a byte above 7Fh goes through
 // the table. The last stretch ends at the text's end, leaving out the bytes already
 // taken, so nothing past the text is read. The text has sixteen bytes or more.
+// Whether the text had a byte above 7Fh.
 template <typename Piece>
-__attribute__((target("ssse3,popcnt"))) void KeyPieces437(std::string_view text, Piece piece) {
+__attribute__((target("ssse3,popcnt"))) bool KeyPieces437(std::string_view text, Piece piece) {
+  bool high = false;
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const size_t size = text.size();
   const __m128i belowA = _mm_set1_epi8('A' - 1), aboveZ = _mm_set1_epi8('Z' + 1);
@@ -132,6 +134,7 @@ __attribute__((target("ssse3,popcnt"))) void KeyPieces437(std::string_view text,
     const size_t skip = i - at;
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
     if (_mm_movemask_epi8(v)) {
+      high = true;
       for (size_t k = i; k < at + 16; ++k)
         if (const auto c = static_cast<unsigned char>(KeyTable437[p[k]])) piece(uint64_t{c}, 1);
       continue;
@@ -142,15 +145,16 @@ __attribute__((target("ssse3,popcnt"))) void KeyPieces437(std::string_view text,
     const __m128i key = _mm_sub_epi8(v, _mm_and_si128(lower, caseBit));
     const auto kept = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(lower, _mm_or_si128(upper, digit)))) >> skip << skip;
     const __m128i low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&KeptPlaces[kept & 0xFF]));
-    const __m128i high = _mm_add_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&KeptPlaces[kept >> 8])), eight);
+    const __m128i upperHalf = _mm_add_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&KeptPlaces[kept >> 8])), eight);
     piece(static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_shuffle_epi8(key, low))), static_cast<size_t>(__builtin_popcount(kept & 0xFF)));
-    piece(static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_shuffle_epi8(key, high))), static_cast<size_t>(__builtin_popcount(kept >> 8)));
+    piece(static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_shuffle_epi8(key, upperHalf))), static_cast<size_t>(__builtin_popcount(kept >> 8)));
   }
+  return high;
 }
 
-__attribute__((target("ssse3,popcnt"))) uint64_t KeyHash437Ssse3(std::string_view text) {
+__attribute__((target("ssse3,popcnt"))) uint64_t KeyHash437Ssse3(std::string_view text, bool& high) {
   KeyHasher h;
-  KeyPieces437(text, [&h](uint64_t piece, size_t n) { h.Add(piece, n); });
+  high = KeyPieces437(text, [&h](uint64_t piece, size_t n) { h.Add(piece, n); });
   return h.End();
 }
 
@@ -279,11 +283,39 @@ bool SameKeyBytes(KeyBytes a, KeyBytes b) {
 
 bool SameKey(std::string_view a, std::string_view b) { return SameKeyBy(a, b, KeyTable437); }
 
-uint64_t KeyHash(std::string_view text) {
+namespace {
+
+// CP437's key hash, and whether the text had a byte above 7Fh.
+uint64_t KeyHash437(std::string_view text, bool& high) {
 #if defined(KESTRO_KEY_SSSE3)
-  if (text.size() >= 16 && HaveSsse3()) return KeyHash437Ssse3(text);
+  if (text.size() >= 16 && HaveSsse3()) return KeyHash437Ssse3(text, high);
 #endif
-  return HashOfKey(text, [](unsigned char c) { return KeyTable437[c]; });
+  unsigned char any = 0;
+  const uint64_t hash = HashOfKey(text, [&any](unsigned char c) {
+    any |= c;
+    return KeyTable437[c];
+  });
+  high = any >= 0x80;
+  return hash;
+}
+
+}  // namespace
+
+uint64_t KeyHash(std::string_view text) {
+  bool high = false;
+  return KeyHash437(text, high);
+}
+
+uint64_t KeyHash(std::string_view text, LineSets sets, Charset& set) {
+  if (sets.set != Charset::Cp437) {
+    set = sets.Of(text);
+    return KeyHash(text, set);
+  }
+  // Without a byte above 7Fh a text is no UTF-8 of more than ASCII: CP437 without asking.
+  bool high = false;
+  const uint64_t hash = KeyHash437(text, high);
+  set = high ? sets.Of(text) : Charset::Cp437;
+  return set == Charset::Cp437 ? hash : KeyHash(text, set);
 }
 
 std::string KeyOf(std::string_view text, Charset set) {

@@ -27,5 +27,8 @@ bool SameKey(std::string_view a, std::string_view b, Charset set);
 // Two lines each in its own set: they are the same line when their letters are.
 bool SameKey(std::string_view a, Charset setA, std::string_view b, Charset setB);
 uint64_t KeyHash(std::string_view text, Charset set);
+// KeyHash in the set the text is read in (sets.Of(text)), which `set` is given; a text of
+// ASCII alone is not walked to find it.
+uint64_t KeyHash(std::string_view text, LineSets sets, Charset& set);
 
 }  // namespace kestro

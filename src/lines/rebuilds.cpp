@@ -71,8 +71,7 @@ int32_t DedupeLines(LineList& list, LineSets sets) {
     for (; hashed < asked && hashed < done + SlotAhead; ++hashed) {
       Pending& p = ring[hashed % Ring];
       const std::string_view text = p.node->text();
-      p.set = sets.Of(text);
-      p.hash = KeyHash(text, p.set);
+      p.hash = KeyHash(text, sets, p.set);
       seen.Prefetch(p.hash);
     }
     if (done == hashed) break;

@@ -140,8 +140,8 @@ LineNode* AddCut(LineStore& store, const ScanRules& rules, Charset set, std::str
   if (rules.dedupeMem) {
     // While scanning the list only grows, so the lines seen so far are the list's lines.
     // Each is keyed in its own set.
-    const Charset keySet = rules.SetOf(text);
-    const uint64_t hash = KeyHash(text, keySet);
+    Charset keySet = rules.charset;
+    const uint64_t hash = KeyHash(text, rules.sets(), keySet);
     if (store.lookUpLater) {
       if (store.aheadCount == store.ahead.size()) LookUpOldest(store, rules);
       LineAhead& a = store.ahead[(store.aheadFirst + store.aheadCount++) % store.ahead.size()];

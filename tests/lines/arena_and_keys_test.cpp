@@ -67,6 +67,14 @@ TEST(KeyForms, AHashIsItsKeysInEveryLength) {
       ASSERT_EQ(KeyHash(text), KeyHash(key)) << length;
       ASSERT_EQ(KeyHash(text), KeyHash(key, Charset::Utf8)) << length;
       ASSERT_EQ(KeyHash(text, Charset::Cp437), KeyHash(text)) << length;
+      // Asked with the run's sets, a line is hashed in the set it is read in, and told it.
+      for (const std::string& line : {text, text + "Caf\xC3\xA9", "Caf\xC3\xA9 " + text}) {
+        for (const LineSets sets : {LineSets{Charset::Cp437, false}, LineSets{Charset::Cp437, true}, LineSets{Charset::Cp866, true}}) {
+          Charset set = Charset::Koi8R;
+          ASSERT_EQ(KeyHash(line, sets, set), KeyHash(line, sets.Of(line))) << length;
+          ASSERT_EQ(set, sets.Of(line)) << length;
+        }
+      }
       // The same line compared: in other case, beside the line before, beside its key.
       std::string other = text;
       for (char& c : other)
