@@ -182,6 +182,7 @@ bool AddLine(LineStore& store, const ScanRules& rules, std::string_view text, Li
   // The message's own bytes are kept, so that a line saved unchanged is the line read.
   const Charset set = ScanSetOf(rules, text);
   bool appended = false;
+  store.lookUpLater = false;
   AddCut(store, rules, set, CutChars(set, text, MaxLineText), kind, appended);
   return appended;
 }
