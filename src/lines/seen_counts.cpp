@@ -101,13 +101,7 @@ void SeenCounts::Settle(const LineList& list) {
       other_.push_back({static_cast<uint32_t>(hash), static_cast<uint32_t>(hash >> 32), count});
     }
   }
-  runs_ = {};
-  lastRun_ = 0;
-  made_ = 0;
-  chunks_.clear();
-  many_ = {};
-  special_ = 0;
-  recent_ = {};
+  DropReadingCounts();
   std::sort(once_.begin(), once_.end());
   std::sort(other_.begin(), other_.end(), [](const Keyed& a, const Keyed& b) { return a.hash() < b.hash(); });
 }
@@ -123,7 +117,7 @@ uint32_t SeenCounts::Count(std::string_view text) const { return Find(text) & ~L
 
 bool SeenCounts::Lossy(std::string_view text) const { return (Find(text) & LossyBit) != 0; }
 
-void SeenCounts::Clear() {
+void SeenCounts::DropReadingCounts() {
   runs_ = {};
   lastRun_ = 0;
   made_ = 0;
@@ -131,6 +125,10 @@ void SeenCounts::Clear() {
   many_ = {};
   special_ = 0;
   recent_ = {};
+}
+
+void SeenCounts::Clear() {
+  DropReadingCounts();
   once_ = {};
   other_ = {};
 }

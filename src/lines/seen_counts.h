@@ -33,6 +33,8 @@ class SeenCounts {
   void Clear();
 
  private:
+  // What counting while the area is read takes: gone once the counts are settled.
+  void DropReadingCounts();
   static constexpr uint32_t LossyBit = 0x80000000u;
   // While reading, a byte for each node, by the number it got when it was made: the
   // messages it was seen in up to Many - 1, Many for a count kept in `many_`, and
