@@ -31,14 +31,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int GroupLines = 1'000'000;
 
-struct Scratch {
-  ScratchDir dir{"bench"};
-  Scratch() {
-  }
-};
-Scratch& Dir() {
-  static Scratch s;
-  return s;
+ScratchDir& Dir() {
+  static ScratchDir dir{"bench"};
+  return dir;
 }
 
 // Taglines as users collect them: words of a message, most of them plain ASCII, some
@@ -79,14 +74,14 @@ double Median(std::vector<double> v) {
 }
 
 void BM_CtrlEnterOnAMillionLines(benchmark::State& state) {
-  const fs::path output = Dir().dir / "group.txt";
-  const fs::path same = Dir().dir / "same-bytes.txt";
+  const fs::path output = Dir() / "group.txt";
+  const fs::path same = Dir() / "same-bytes.txt";
   {
     std::ofstream out(same, std::ios::binary);
     for (const std::string& t : Taglines()) out << t << "\r\n";
   }
-  const std::string anchor = "cp '" + same.string() + "' '" + (Dir().dir / "copy.txt").string() + "' && sync '" +
-                             (Dir().dir / "copy.txt").string() + "'";
+  const std::string anchor = "cp '" + same.string() + "' '" + (Dir() / "copy.txt").string() + "' && sync '" +
+                             (Dir() / "copy.txt").string() + "'";
   std::vector<double> kestro, cp;
   for (auto _ : state) {
     state.PauseTiming();
@@ -102,7 +97,7 @@ void BM_CtrlEnterOnAMillionLines(benchmark::State& state) {
       state.SkipWithError("the group was not saved whole");
     s.reset();
     cp.push_back(bench::Shell(anchor).seconds);
-    fs::remove(Dir().dir / "copy.txt");
+    fs::remove(Dir() / "copy.txt");
     state.ResumeTiming();
   }
   state.counters["kestro_s"] = Median(kestro);
@@ -114,7 +109,7 @@ BENCHMARK(BM_CtrlEnterOnAMillionLines)->Iterations(5)->Unit(benchmark::kMillisec
 // One Enter (the line appended to a file of a thousand lines) against the taking and
 // letting go of the file's lock alone: what the lock adds to every save.
 void BM_LockBesideASave(benchmark::State& state) {
-  const fs::path output = Dir().dir / "tags.txt";
+  const fs::path output = Dir() / "tags.txt";
   {
     std::ofstream out(output, std::ios::binary);
     for (int i = 0; i < 1000; ++i) out << Taglines()[static_cast<size_t>(i)] << "\r\n";
