@@ -31,35 +31,9 @@ done
 golded="$(cd "$(dirname "$golded")" && pwd)/$(basename "$golded")"
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/kestro-golded-proof.XXXXXX")"
-# A tmux server of its own for each start of GoldED+: a server that is still going
-# away would refuse the next session.
-runs=0
-session="kestro-proof-$$-$runs"
-tmux_() { tmux -L "$session" "$@"; }
-cleanup() {
-  tmux_ kill-server >/dev/null 2>&1 || true
-  rm -rf "$work"
-}
-trap cleanup EXIT INT TERM
-
-fail() {
-  echo "golded-proof: FAILED: $1" >&2
-  echo "--- the screen:" >&2
-  tmux_ capture-pane -p -t proof >&2 2>/dev/null || true
-  exit 1
-}
-
-# Waits up to 10 seconds for a text on the screen.
-wait_for() {
-  i=0
-  while [ $i -lt 100 ]; do
-    if tmux_ capture-pane -p -t proof 2>/dev/null | grep -F -q -- "$1"; then return 0; fi
-    sleep 0.1
-    i=$((i + 1))
-  done
-  return 1
-}
-keys() { tmux_ send-keys -t proof "$@"; }
+who=golded-proof
+pane=proof
+. scripts/golded-screen.sh
 
 # A GoldED+ of its own in $work/golded, with one local echo area of *.MSG files
 # holding one message: a tagline and an origin.
@@ -94,11 +68,7 @@ EOF
 }
 
 start_golded() {
-  tmux_ kill-server >/dev/null 2>&1 || true
-  runs=$((runs + 1))
-  session="kestro-proof-$$-$runs"
-  tmux_ new-session -d -s proof -x 80 -y 25 \
-    "cd '$work/golded' && GOLDED='$work/golded/golded.cfg' TERM=xterm '$golded'; echo GOLDED-EXIT; sleep 30"
+  golded_in
   wait_for "Proof area" || fail "GoldED+ did not show its area list"
   keys Enter
   wait_for "Kestro proof line 4711" || fail "GoldED+ did not open the message"
@@ -109,7 +79,7 @@ quit_golded() {
   sleep 0.5
   keys Escape
   sleep 0.5
-  tmux_ capture-pane -p -t proof | grep -F -q "Quit GoldED" && keys y
+  screen | grep -F -q "Quit GoldED" && keys y
   wait_for "GOLDED-EXIT" || true
 }
 
@@ -139,9 +109,9 @@ keys Enter
 wait_for "Internal Editor" || fail "no Editing menu after the subject"
 keys Enter
 wait_for "... Kestro proof line 4711" || fail "GoldED+ did not draw the saved line into the new message"
-screen="$(tmux_ capture-pane -p -t proof)"
+drawn="$(screen)"
 # The tagline, then (after empty rows at most) GoldED+'s tearline.
-echo "$screen" | python3 -c '
+echo "$drawn" | python3 -c '
 import sys
 rows = [r.rstrip() for r in sys.stdin.read().split("\n")]
 at = [i for i, r in enumerate(rows) if r.startswith("... Kestro proof line 4711")]
@@ -149,7 +119,7 @@ rest = [r for r in rows[at[0] + 1:] if r] if at else []
 sys.exit(0 if at and rest and rest[0].startswith("---") else 1)
 ' || fail "the saved line is not right above the tearline"
 echo "golded-proof: GoldED+ drew the saved line above its tearline:"
-echo "$screen" | grep -E -A1 "^\.\.\. Kestro proof line 4711"
+echo "$drawn" | grep -E -A1 "^\.\.\. Kestro proof line 4711"
 keys Escape
 wait_for "Drop This Msg" || fail "Esc did not offer to drop the message"
 keys y
@@ -174,7 +144,7 @@ start_golded
 keys M-F1
 wait_for "Kestro proof line 4711" || fail "Alt-F1 did not start Kestro on the entry without -KeepCtrl"
 sleep 0.5
-if tmux_ capture-pane -p -t proof | grep -F -q "Proof station far away"; then
+if screen | grep -F -q "Proof station far away"; then
   fail "the origin arrived without -KeepCtrl too: the check above proves nothing"
 fi
 echo "golded-proof: without -KeepCtrl the origin does not arrive (the control)"
