@@ -1,5 +1,7 @@
 #include "lines/key_table.h"
 
+#include <cstdint>
+#include <stdexcept>
 #include <utility>
 
 #include "lines/comparison_key.h"
@@ -20,7 +22,24 @@ size_t SlotsFor(size_t lines) {
 
 uint32_t Half(uint64_t hash) { return static_cast<uint32_t>(hash); }
 
+constexpr uintptr_t Step = alignof(LineNode);
+constexpr uint32_t Bias = uint32_t{1} << 31;
+
 }  // namespace
+
+LineNode* KeyTable::NodeOf(const Slot& s) const {
+  const auto steps = static_cast<intptr_t>(static_cast<int32_t>(s.node - Bias));
+  return reinterpret_cast<LineNode*>(anchor_ + static_cast<uintptr_t>(steps * intptr_t{Step}));
+}
+
+uint32_t KeyTable::RefOf(const LineNode* node) {
+  const auto at = reinterpret_cast<uintptr_t>(node);
+  if (!anchor_) anchor_ = at;
+  const intptr_t steps = static_cast<intptr_t>(at - anchor_) / intptr_t{Step};
+  // Nodes of one list always fit; those of two lists in one table are the caller's fault.
+  if (steps != static_cast<int32_t>(steps) || steps == INT32_MIN) throw std::length_error("a node outside the list");
+  return static_cast<uint32_t>(steps) + Bias;
+}
 
 // An entry being placed takes the slot of one that lies nearer its own home and moves
 // that one on, so a look-up that meets an entry nearer its home than the look-up is to
@@ -63,7 +82,7 @@ LineNode* KeyTable::Find(std::string_view text, Charset set, uint64_t hash, Line
     const Slot& s = slots_[i];
     if (s.empty() || Distance(s, i, mask) < distance) return nullptr;
     if (s.hash == half) {
-      LineNode* node = s.node();
+      LineNode* node = NodeOf(s);
       if (SameKey(node->text(), sets.Of(node->text()), text, set)) return node;
     }
   }
@@ -71,8 +90,7 @@ LineNode* KeyTable::Find(std::string_view text, Charset set, uint64_t hash, Line
 
 void KeyTable::Insert(LineNode* node, uint64_t hash) {
   if (!Roomy(used_ + 1, slots_.size())) Grow(SlotsFor(used_ + 1));
-  const auto bits = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(node));
-  Place(Slot{Half(hash), static_cast<uint32_t>(bits), static_cast<uint32_t>(bits >> 32)});
+  Place(Slot{Half(hash), RefOf(node)});
   ++used_;
 }
 
@@ -84,6 +102,7 @@ void KeyTable::Clear() {
   // Its room goes back too (assigning {} would keep it): the sort after the scan needs it.
   std::vector<Slot>().swap(slots_);
   used_ = 0;
+  anchor_ = 0;
 }
 
 }  // namespace kestro

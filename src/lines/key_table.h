@@ -32,25 +32,25 @@ class KeyTable {
   size_t size() const { return used_; }
 
  private:
-  // 12 bytes: the hash's low half, which also places the slot (a table never has 2^32
-  // slots), and the node in two halves, so that no padding follows the hash. A false
-  // match of the half costs one comparison of keys, never a wrong answer.
+  // 8 bytes: the hash's low half, which also places the slot (a table never has 2^32
+  // slots), and the node as its distance in nodes from the first node the table took, all
+  // of a list's nodes lying in one short range (see NodeLink). A false match of the half
+  // costs one comparison of keys, never a wrong answer.
   struct Slot {
     uint32_t hash = 0;
-    uint32_t nodeLow = 0;
-    uint32_t nodeHigh = 0;
-    LineNode* node() const {
-      return reinterpret_cast<LineNode*>(static_cast<uintptr_t>(uint64_t{nodeHigh} << 32 | nodeLow));
-    }
-    bool empty() const { return (nodeLow | nodeHigh) == 0; }
+    uint32_t node = 0;  // the distance plus 2^31; 0 for none, as no distance is -2^31
+    bool empty() const { return node == 0; }
   };
-  static_assert(sizeof(Slot) == 12);
+  static_assert(sizeof(Slot) == 8);
+  LineNode* NodeOf(const Slot& s) const;
+  uint32_t RefOf(const LineNode* node);
   static size_t Distance(const Slot& s, size_t at, size_t mask);
   void Place(Slot slot);
   void Grow(size_t slots);
 
   std::vector<Slot> slots_;
   size_t used_ = 0;
+  uintptr_t anchor_ = 0;  // the first node taken
 };
 
 }  // namespace kestro

@@ -1,11 +1,11 @@
 #include "lines/line_list.h"
 
 #include "lines/same_line.h"
-#include "platform/big_blocks.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -17,32 +17,26 @@ namespace kestro {
 
 namespace {
 
-// A message's few lines fit in the first block, a small one from the heap; the big
-// blocks come when a list grows past it.
+// A message's few lines fit in the first block; bigger ones come when a list grows past it.
 constexpr size_t FirstBlockBytes = 64 * 1024;
+constexpr size_t BlockBytes = size_t{2} << 20;
 constexpr size_t NodeBytes = sizeof(LineNode);
 
 }  // namespace
 
-LineArena::~LineArena() {
-  for (char* b : blocks_) FreeBigBlock(b);
-  std::free(first_);
+void NodeLink::OutOfReach() {
+  // Only a link between lists, or of a node to itself, gets here: a fault in the caller.
+  std::fputs("kestro: a line was linked outside its list\n", stderr);
+  std::abort();
 }
 
 char* LineArena::Room(size_t nodeBytes, size_t textBytes) {
   if (!front_ || static_cast<size_t>(back_ - front_) < nodeBytes + textBytes) {
-    if (!first_) {
-      first_ = static_cast<char*>(std::malloc(FirstBlockBytes));
-      if (!first_) throw std::bad_alloc();
-      front_ = first_;
-      back_ = first_ + FirstBlockBytes;
-    } else {
-      blocks_.reserve(blocks_.size() + 1);  // so that the block cannot be lost
-      char* block = static_cast<char*>(AllocateBigBlock());
-      blocks_.push_back(block);
-      front_ = block;
-      back_ = block + BigBlockBytes;
-    }
+    const size_t bytes = first_ ? BlockBytes : FirstBlockBytes;
+    char* block = range_.Grow(bytes);
+    if (!first_) first_ = block;
+    front_ = block;
+    back_ = block + bytes;
   }
   back_ -= textBytes;
   return back_;
@@ -113,8 +107,7 @@ void LineArena::Recycle(LineNode* node) {
 
 void LineArena::Reset() {
   // The first block stays for the next list: a new run reuses it.
-  for (char* b : blocks_) FreeBigBlock(b);
-  blocks_.clear();
+  range_.ShrinkTo(first_ ? FirstBlockBytes : 0);
   front_ = first_;
   back_ = first_ ? first_ + FirstBlockBytes : nullptr;
   spare_ = nullptr;

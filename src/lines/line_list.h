@@ -10,6 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/block_range.h"
 #include "platform/charset.h"
 
 namespace kestro {
@@ -30,11 +31,34 @@ inline std::string_view CutForNode(Charset set, std::string_view text, size_t ch
   return text;
 }
 
-// 24 bytes: a million lines cost their text and little more. The text stands elsewhere
+struct LineNode;
+
+// A node's link to another node of its list, in 32 bits: the distance in nodes' steps of
+// 16 bytes from the node that holds it, 0 for none (no node links to itself). Every node
+// of a list lies in its arena's one range (platform/block_range.h), which is short enough.
+// A link means where it stands, so it is never copied: `LineNode* n = node->next`.
+class NodeLink {
+ public:
+  NodeLink() = default;
+  NodeLink(const NodeLink&) = delete;
+  NodeLink& operator=(const NodeLink& other) { return *this = other.get(); }
+  NodeLink& operator=(LineNode* node);
+  LineNode* get() const;
+  operator LineNode*() const { return get(); }
+  LineNode* operator->() const { return get(); }
+
+ private:
+  static constexpr uintptr_t Step = 16;
+  uintptr_t Holder() const { return reinterpret_cast<uintptr_t>(this) & ~(Step - 1); }
+  [[noreturn]] static void OutOfReach();
+  int32_t steps_ = 0;
+};
+
+// 16 bytes: a million lines cost their text and little more. The text stands elsewhere
 // in the arena; its place is kept as a 48-bit distance from the node.
-struct LineNode {
-  LineNode* prev = nullptr;
-  LineNode* next = nullptr;
+struct alignas(16) LineNode {
+  NodeLink prev;
+  NodeLink next;
   LineKind kind = LineKind::Tagline;
   uint8_t length = 0;
 
@@ -49,17 +73,34 @@ struct LineNode {
   friend class LineArena;
   uint8_t where_[6] = {};
 };
-static_assert(sizeof(LineNode) == 24);
+static_assert(sizeof(LineNode) == 16);
+
+inline LineNode* NodeLink::get() const {
+  if (!steps_) return nullptr;
+  return reinterpret_cast<LineNode*>(Holder() + static_cast<uintptr_t>(static_cast<intptr_t>(steps_) * intptr_t{Step}));
+}
+
+inline NodeLink& NodeLink::operator=(LineNode* node) {
+  if (!node) {
+    steps_ = 0;
+    return *this;
+  }
+  const auto distance = static_cast<intptr_t>(reinterpret_cast<uintptr_t>(node) - Holder());
+  const intptr_t steps = distance / intptr_t{Step};
+  if (steps == 0 || steps != static_cast<int32_t>(steps)) OutOfReach();
+  steps_ = static_cast<int32_t>(steps);
+  return *this;
+}
 
 inline bool IsSeparator(const LineNode* node) { return node && node->kind == LineKind::Separator; }
 
-// Nodes and texts in large blocks, nodes from a block's front and texts from its back so
-// neither pads the other. Nothing is freed alone: an unlinked node's slot is taken by the
-// next node made, a changed text takes a fresh slot, and Reset drops every block but one.
+// Nodes and texts in blocks of one range, nodes from a block's front and texts from its
+// back so neither pads the other. Nothing is freed alone: an unlinked node's slot is taken
+// by the next node made, a changed text takes a fresh slot, and Reset drops every block
+// but the first.
 class LineArena {
  public:
   LineArena() = default;
-  ~LineArena();
   LineArena(const LineArena&) = delete;
   LineArena& operator=(const LineArena&) = delete;
 
@@ -77,8 +118,8 @@ class LineArena {
   char* Room(size_t nodeBytes, size_t textBytes);
   static void Place(LineNode* node, const char* text);
 
-  char* first_ = nullptr;
-  std::vector<char*> blocks_;  // big blocks, after the first
+  BlockRange range_;
+  char* first_ = nullptr;  // the first block, which Reset keeps
   char* front_ = nullptr;  // next node slot in the current block
   char* back_ = nullptr;   // end of the free room, where the next text ends
   LineNode* spare_ = nullptr;  // unlinked nodes, chained through next

@@ -200,7 +200,7 @@ TEST(KeyTable, ScanAndDedupeKeepWhatAKeySetKept) {
     // last stays, and the separator (key "") always stays.
     LineList list;
     for (const auto& [text, kind] : lines) list.Append(text, kind);
-    list.InsertBefore(list.head() ? list.head()->next : nullptr, "", LineKind::Separator);
+    list.InsertBefore(list.head() ? list.head()->next.get() : nullptr, "", LineKind::Separator);
     std::vector<std::string> all = Texts(list), kept;
     keys.clear();
     for (size_t i = all.size(); i-- > 0;) {
