@@ -5,7 +5,9 @@
 // Counters: x_tr_grep, the ratio of the medians (at most 1.5 wanted), *_cpu_s the processor
 // times, and peak_per_kept, Kestro's peak memory above what a process of nothing takes,
 // over the bytes of the lines it keeps (under 2 wanted). idle_MB is the same peak for
-// Kestro on an area of no message: what the program itself takes before any line.
+// Kestro on an area of no message: what the program itself takes before any line (its
+// code and libraries, mostly), and lines_per_kept the peak above that, over the same
+// bytes: what the lines themselves cost.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -139,6 +141,7 @@ void BM_JamArea100k(benchmark::State& state) {
   state.counters["peak_MB"] = static_cast<double>(peak) / 1024.0;
   state.counters["peak_per_kept"] =
       static_cast<double>(peak - bench::FloorKib()) * 1024.0 / static_cast<double>(a.keptBytes);
+  state.counters["lines_per_kept"] = static_cast<double>(peak - idle) * 1024.0 / static_cast<double>(a.keptBytes);
 }
 BENCHMARK(BM_JamArea100k)->Iterations(5)->Unit(benchmark::kMillisecond);
 
