@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace kestro {
 
@@ -23,7 +24,7 @@ class BlockRange {
   // The range taken, where all of Grow's blocks lie: at most MaxBytes, less where the
   // system limits address space.
   size_t reserved() const { return reserved_; }
-  static constexpr size_t MaxBytes = size_t{32} << 30;
+  static constexpr size_t MaxBytes = sizeof(size_t) >= 8 ? static_cast<size_t>(uint64_t{32} << 30) : size_t{1} << 30;
 
  private:
   char* start_ = nullptr;
