@@ -368,17 +368,8 @@ uint64_t KeyHash(std::string_view text, Charset set) {
       if (pieces[c].n) h.Add(pieces[c].bytes, pieces[c].n);
     return h.End();
   }
-  std::string piece;  // one character's share: short enough to stay inside the string
-  TextWalk walk(text, set);
-  for (WalkChar c; walk.Next(c);) {
-    if (c.ch < 0x80) {
-      h.Add(static_cast<unsigned char>(KeyTable437[c.ch]));
-      continue;
-    }
-    piece.clear();
-    AppendKeyChar(piece, c.ch);
-    for (const char k : piece) h.Add(static_cast<unsigned char>(k));
-  }
+  KeyBytes bytes(text, set);
+  for (int b; (b = bytes.Next()) >= 0;) h.Add(static_cast<unsigned char>(b));
   return h.End();
 }
 
