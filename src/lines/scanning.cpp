@@ -130,11 +130,15 @@ void LookUpLinesAhead(LineStore& store, const ScanRules& rules) {
 
 namespace {
 
+// Under the in-memory check, whether a line is looked up in the table as it comes or a
+// few lines later (ScanLineAhead).
+enum class LookUp { Now, Later };
+
 // A text already within MaxLineText characters: only the node's bytes can still cut it.
 // Gives the node the text went to (the one already holding its key, under the in-memory
 // check) and whether it was appended.
 LineNode* AddCut(LineStore& store, const ScanRules& rules, Charset set, std::string_view text, LineKind kind,
-                 bool& appended) {
+                 LookUp lookUp, bool& appended) {
   appended = false;
   if (text.size() > MaxNodeBytes) text = CutForNode(set, text, MaxLineText);
   if (rules.dedupeMem) {
@@ -142,7 +146,7 @@ LineNode* AddCut(LineStore& store, const ScanRules& rules, Charset set, std::str
     // Each is keyed in its own set.
     Charset keySet = rules.charset;
     const uint64_t hash = KeyHash(text, rules.sets(), keySet);
-    if (store.lookUpLater) {
+    if (lookUp == LookUp::Later) {
       if (store.aheadCount == store.ahead.size()) LookUpOldest(store, rules);
       LineAhead& a = store.ahead[(store.aheadFirst + store.aheadCount++) % store.ahead.size()];
       a.hash = hash;
@@ -165,9 +169,10 @@ LineNode* AddCut(LineStore& store, const ScanRules& rules, Charset set, std::str
   return store.lineList.Append(text, kind);
 }
 
-LineNode* AddCut(LineStore& store, const ScanRules& rules, Charset set, std::string_view text, LineKind kind) {
+LineNode* AddCut(LineStore& store, const ScanRules& rules, Charset set, std::string_view text, LineKind kind,
+                 LookUp lookUp) {
   bool appended = false;
-  return AddCut(store, rules, set, text, kind, appended);
+  return AddCut(store, rules, set, text, kind, lookUp, appended);
 }
 
 bool IsAscii(std::string_view text) {
@@ -182,22 +187,21 @@ bool AddLine(LineStore& store, const ScanRules& rules, std::string_view text, Li
   // The message's own bytes are kept, so that a line saved unchanged is the line read.
   const Charset set = ScanSetOf(rules, text);
   bool appended = false;
-  store.lookUpLater = false;
-  AddCut(store, rules, set, CutChars(set, text, MaxLineText), kind, appended);
+  AddCut(store, rules, set, CutChars(set, text, MaxLineText), kind, LookUp::Now, appended);
   return appended;
 }
 
 namespace {
 
 // A set of one byte a character: the first 77 bytes of a line are all that is looked at.
-LineNode* ScanBytes(LineStore& store, const ScanRules& rules, Charset set, std::string_view message) {
+LineNode* ScanBytes(LineStore& store, const ScanRules& rules, Charset set, std::string_view message, LookUp lookUp) {
   const std::string_view line = message.substr(0, ScanWidth);
   // Most message lines are neither kind: they are looked at without being copied.
   if (!rules.onlyOrigin) {
     const size_t length = rules.anyLineTag ? 0 : MatchedPrefixLength(line, store.taglinePrefixes, set);
     if (rules.anyLineTag || length) {
       const std::string_view text = rules.anyLineTag ? line : AfterPrefix(line, length);
-      return AddCut(store, rules, set, text.substr(0, MaxCollectedText), LineKind::Tagline);
+      return AddCut(store, rules, set, text.substr(0, MaxCollectedText), LineKind::Tagline, lookUp);
     }
   }
   if (!rules.onlyTag) {
@@ -205,7 +209,7 @@ LineNode* ScanBytes(LineStore& store, const ScanRules& rules, Charset set, std::
     if (rules.anyLineOrigin || length) {
       const std::string_view text = CleanedOrigin(rules.anyLineOrigin ? line : AfterPrefix(line, length));
       if (text.empty()) return nullptr;
-      return AddCut(store, rules, set, text.substr(0, MaxCollectedText), LineKind::Origin);
+      return AddCut(store, rules, set, text.substr(0, MaxCollectedText), LineKind::Origin, lookUp);
     }
   }
   return nullptr;
@@ -214,7 +218,7 @@ LineNode* ScanBytes(LineStore& store, const ScanRules& rules, Charset set, std::
 // UTF-8: a line is cut by characters only once it is known to be kept, unless the guess
 // already walked its first characters (`cut`, their bytes). A prefix is matched on the
 // bytes, and matched again on the cut line when the cut could change it.
-LineNode* ScanUtf8(LineStore& store, const ScanRules& rules, Charset set, std::string_view message,
+LineNode* ScanUtf8(LineStore& store, const ScanRules& rules, Charset set, std::string_view message, LookUp lookUp,
                    size_t cut = std::string_view::npos) {
   std::string_view line = message.substr(0, cut);
   // Most lines are looked at as bytes alone; a kept one is walked by its characters once.
@@ -238,7 +242,7 @@ LineNode* ScanUtf8(LineStore& store, const ScanRules& rules, Charset set, std::s
     const size_t length = matched(store.taglinePrefixes, rules.anyLineTag);
     if (rules.anyLineTag || length) {
       return AddCut(store, rules, set, cutText(rules.anyLineTag ? line : AfterPrefix(line, length), length, rules.anyLineTag),
-                    LineKind::Tagline);
+                    LineKind::Tagline, lookUp);
     }
   }
   if (!rules.onlyTag) {
@@ -246,7 +250,7 @@ LineNode* ScanUtf8(LineStore& store, const ScanRules& rules, Charset set, std::s
     if (rules.anyLineOrigin || length) {
       const std::string_view text = CleanedOrigin(rules.anyLineOrigin ? line : AfterPrefix(line, length));
       if (text.empty()) return nullptr;
-      return AddCut(store, rules, set, cutText(text, length, rules.anyLineOrigin), LineKind::Origin);
+      return AddCut(store, rules, set, cutText(text, length, rules.anyLineOrigin), LineKind::Origin, lookUp);
     }
   }
   return nullptr;
@@ -262,24 +266,23 @@ Charset ScanSetOf(const ScanRules& rules, std::string_view line) {
 
 namespace {
 
-LineNode* Scan(LineStore& store, const ScanRules& rules, std::string_view message) {
+LineNode* Scan(LineStore& store, const ScanRules& rules, std::string_view message, LookUp lookUp) {
   // A guess of UTF-8 has walked the characters the scan looks at, and says where they end.
   size_t cut = 0;
-  if (rules.guessSets && IsUtf8Prefix(message, ScanWidth, &cut)) return ScanUtf8(store, rules, Charset::Utf8, message, cut);
+  if (rules.guessSets && IsUtf8Prefix(message, ScanWidth, &cut))
+    return ScanUtf8(store, rules, Charset::Utf8, message, lookUp, cut);
   const Charset set = rules.charset;
-  return IsMultiByte(set) ? ScanUtf8(store, rules, set, message) : ScanBytes(store, rules, set, message);
+  return IsMultiByte(set) ? ScanUtf8(store, rules, set, message, lookUp) : ScanBytes(store, rules, set, message, lookUp);
 }
 
 }  // namespace
 
 LineNode* ScanLine(LineStore& store, const ScanRules& rules, std::string_view message) {
-  store.lookUpLater = false;
-  return Scan(store, rules, message);
+  return Scan(store, rules, message, LookUp::Now);
 }
 
 void ScanLineAhead(LineStore& store, const ScanRules& rules, std::string_view message) {
-  store.lookUpLater = true;
-  Scan(store, rules, message);
+  Scan(store, rules, message, LookUp::Later);
 }
 
 bool CollectedLineStarts(const LineStore& store, const ScanRules& rules, std::array<bool, 256>& starts,

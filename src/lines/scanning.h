@@ -64,7 +64,6 @@ struct LineStore {
   std::array<LineAhead, 8> ahead{};
   size_t aheadFirst = 0;
   size_t aheadCount = 0;
-  bool lookUpLater = false;  // the line being scanned came through ScanLineAhead
 };
 
 // The node the line went to: appended, or under the in-memory check the one that already
