@@ -8,6 +8,7 @@
 #endif
 
 #include "lines/same_line.h"
+#include "platform/set_tables.h"
 #include "platform/text_walk.h"
 
 namespace kestro {
@@ -213,18 +214,16 @@ struct PackedKey {
 };
 
 const std::array<PackedKey, 256>& PackedByteKeys(Charset set) {
-  static const auto tables = [] {
-    std::array<std::array<PackedKey, 256>, EightBitSets> t{};
-    for (size_t s = 0; s < EightBitSets; ++s) {
-      const auto& pieces = ByteKeys(static_cast<Charset>(s));
-      for (size_t b = 0; b < 256; ++b) {
-        PackedKey& k = t[s][b];
-        for (const char c : pieces[b]) k.bytes |= uint64_t{static_cast<unsigned char>(c)} << (8 * k.n++);
-      }
+  static SetTables<std::array<PackedKey, 256>> tables;
+  return tables.Of(IsMultiByte(set) ? Charset::Cp437 : set, [](Charset cs) {
+    std::array<PackedKey, 256> t{};
+    const auto& pieces = ByteKeys(cs);
+    for (size_t b = 0; b < 256; ++b) {
+      PackedKey& k = t[b];
+      for (const char c : pieces[b]) k.bytes |= uint64_t{static_cast<unsigned char>(c)} << (8 * k.n++);
     }
     return t;
-  }();
-  return tables[static_cast<size_t>(set) < EightBitSets ? static_cast<size_t>(set) : 0];
+  });
 }
 
 // A text's key byte by byte as it is read, for comparing keys without building them.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "lines/same_line.h"
+#include "platform/set_tables.h"
 #include "platform/text_walk.h"
 
 namespace kestro {
@@ -49,21 +50,16 @@ const std::vector<FoldedChar>& LowFolds() {
 // Nodes the walk asks for ahead of the one it looks at.
 constexpr int PrefetchDistance = 8;
 
-constexpr size_t SetCount = static_cast<size_t>(Charset::Utf8) + 1;
-
 // Each byte of an 8-bit set, as the walk reads it, folded.
 using ByteFolds = std::array<FoldedChar, 256>;
 const ByteFolds& FoldsOf(Charset set) {
-  static const auto tables = [] {
-    std::array<ByteFolds, SetCount> t{};
-    for (size_t s = 0; s < SetCount; ++s) {
-      const auto cs = static_cast<Charset>(s);
-      if (IsMultiByte(cs)) continue;
-      for (size_t b = 0; b < 256; ++b) t[s][b] = FoldForSearch(UnicodeOf(ByteChars(cs)[b], cs));
-    }
+  static SetTables<ByteFolds> tables;
+  return tables.Of(set, [](Charset cs) {
+    ByteFolds t{};
+    if (!IsMultiByte(cs))
+      for (size_t b = 0; b < 256; ++b) t[b] = FoldForSearch(UnicodeOf(ByteChars(cs)[b], cs));
     return t;
-  }();
-  return tables[static_cast<size_t>(set)];
+  });
 }
 
 }  // namespace

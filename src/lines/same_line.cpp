@@ -4,6 +4,7 @@
 #include <utf8proc.h>
 
 #include "platform/cp437.h"
+#include "platform/set_tables.h"
 #include "platform/text_walk.h"
 
 namespace kestro {
@@ -341,26 +342,23 @@ char32_t PrefixFoldChar(char32_t ch) {
 }
 
 const std::array<unsigned char, 256>& PrefixFoldTable(Charset set) {
-  static const auto tables = [] {
-    std::array<std::array<unsigned char, 256>, EightBitSets> t{};
-    for (size_t s = 0; s < EightBitSets; ++s) {
-      const auto cs = static_cast<Charset>(s);
-      for (int b = 0; b < 256; ++b) {
-        auto folded = static_cast<unsigned char>(b);
-        if (cs == Charset::Cp437) {
-          folded = UpperTable437[static_cast<size_t>(b)];
-        } else {
-          std::string out;
-          // The upper case only where the set holds it.
-          if (EncodeChar(cs, PrefixFoldChar(ByteChars(cs)[static_cast<size_t>(b)]), out) && out.size() == 1)
-            folded = static_cast<unsigned char>(out[0]);
-        }
-        t[s][static_cast<size_t>(b)] = folded;
+  static SetTables<std::array<unsigned char, 256>> tables;
+  return tables.Of(IsMultiByte(set) ? Charset::Cp437 : set, [](Charset cs) {
+    std::array<unsigned char, 256> t{};
+    for (int b = 0; b < 256; ++b) {
+      auto folded = static_cast<unsigned char>(b);
+      if (cs == Charset::Cp437) {
+        folded = UpperTable437[static_cast<size_t>(b)];
+      } else {
+        std::string out;
+        // The upper case only where the set holds it.
+        if (EncodeChar(cs, PrefixFoldChar(ByteChars(cs)[static_cast<size_t>(b)]), out) && out.size() == 1)
+          folded = static_cast<unsigned char>(out[0]);
       }
+      t[static_cast<size_t>(b)] = folded;
     }
     return t;
-  }();
-  return tables[static_cast<size_t>(set) < EightBitSets ? static_cast<size_t>(set) : 0];
+  });
 }
 
 std::string FoldPrefix(std::string_view prefix, Charset set) {
@@ -399,21 +397,18 @@ bool IsWordChar(Charset set, char32_t ch) {
 }
 
 const std::array<std::string, 256>& ByteKeys(Charset set) {
-  static const auto tables = [] {
-    std::array<std::array<std::string, 256>, EightBitSets> t;
-    for (size_t s = 0; s < EightBitSets; ++s) {
-      const auto cs = static_cast<Charset>(s);
-      for (size_t b = 0; b < 256; ++b) {
-        if (const auto* one = OneByteKeys(cs)) {
-          if (const char k = (*one)[b]) t[s][b] = std::string(1, k);
-        } else {
-          AppendKeyChar(t[s][b], ByteChars(cs)[b]);
-        }
+  static SetTables<std::array<std::string, 256>> tables;
+  return tables.Of(IsMultiByte(set) ? Charset::Cp437 : set, [](Charset cs) {
+    std::array<std::string, 256> t;
+    for (size_t b = 0; b < 256; ++b) {
+      if (const auto* one = OneByteKeys(cs)) {
+        if (const char k = (*one)[b]) t[b] = std::string(1, k);
+      } else {
+        AppendKeyChar(t[b], ByteChars(cs)[b]);
       }
     }
     return t;
-  }();
-  return tables[static_cast<size_t>(set) < EightBitSets ? static_cast<size_t>(set) : 0];
+  });
 }
 
 }  // namespace kestro

@@ -13,8 +13,13 @@ namespace {
 constexpr size_t ScanWidth = 77;  // characters of a message line that are looked at
 }
 
-Prefix::Prefix(std::string_view given) : text(given) {
-  for (size_t set = 0; set < CharsetCount; ++set) folded[set] = FoldPrefix(given, static_cast<Charset>(set));
+const std::string& Prefix::FoldedFor(Charset set) const {
+  const auto s = static_cast<size_t>(set);
+  if (!made_[s]) {
+    folded_[s] = FoldPrefix(text_, set);
+    made_[s] = true;
+  }
+  return folded_[s];
 }
 
 void AddPrefix(PrefixList& list, std::string_view prefix) { list.emplace_back(prefix); }
@@ -300,9 +305,10 @@ bool CollectedLineStarts(const LineStore& store, const ScanRules& rules, std::ar
   const auto reach = [&](const PrefixList& list) {
     for (const Prefix& entry : list)
       for (size_t s = 0; s < CharsetCount; ++s) {
-        const std::string& prefix = entry.FoldedFor(static_cast<Charset>(s));
+        if (!sets.Holds(static_cast<Charset>(s))) continue;
         // An empty one matches nothing.
-        if (sets.Holds(static_cast<Charset>(s)) && !prefix.empty()) places = std::min(places, prefix.size());
+        if (const std::string& prefix = entry.FoldedFor(static_cast<Charset>(s)); !prefix.empty())
+          places = std::min(places, prefix.size());
       }
   };
   if (tags) reach(store.taglinePrefixes);
@@ -312,8 +318,9 @@ bool CollectedLineStarts(const LineStore& store, const ScanRules& rules, std::ar
     for (const Prefix& entry : list) {
       for (size_t s = 0; s < CharsetCount; ++s) {
         const auto set = static_cast<Charset>(s);
+        if (!sets.Holds(set)) continue;
         const std::string& prefix = entry.FoldedFor(set);
-        if (!sets.Holds(set) || prefix.empty()) continue;
+        if (prefix.empty()) continue;
         const auto& fold = PrefixFoldTable(set);
         bool ascii = true;  // the prefix so far: in UTF-8 the line's bytes are its places
         for (size_t k = 0; k < places; ++k) {

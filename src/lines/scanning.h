@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -18,12 +19,18 @@ constexpr std::string_view DefaultTaglinePrefix = "... ";
 constexpr std::string_view DefaultOriginPrefix = " * ORIGIN:";
 
 // A prefix as it was given, and folded for the lines of each set (see same_line.h): the
-// same prefix bytes match a line by that line's own letters.
-struct Prefix {
-  explicit Prefix(std::string_view given);
-  const std::string& FoldedFor(Charset set) const { return folded[static_cast<size_t>(set)]; }
-  std::string text;
-  std::array<std::string, CharsetCount> folded;
+// same prefix bytes match a line by that line's own letters. Each set's fold is made
+// when a line of that set first asks for it.
+class Prefix {
+ public:
+  explicit Prefix(std::string_view given) : text_(given) {}
+  const std::string& text() const { return text_; }
+  const std::string& FoldedFor(Charset set) const;
+
+ private:
+  std::string text_;
+  mutable std::array<std::string, CharsetCount> folded_;
+  mutable std::bitset<CharsetCount> made_;
 };
 using PrefixList = std::vector<Prefix>;
 

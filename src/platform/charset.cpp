@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/cp437.h"
+#include "platform/set_tables.h"
 
 namespace kestro {
 
@@ -316,17 +317,15 @@ const std::array<char16_t, 128>* HighTable(Charset set) {
 // (character, byte) of each set's upper half, sorted by character.
 using Reverse = std::vector<std::pair<char16_t, uint8_t>>;
 const Reverse& ReverseTable(Charset set) {
-  static const auto tables = [] {
-    std::array<Reverse, EightBitSets> t;
-    for (size_t s = 0; s < EightBitSets; ++s) {
-      const auto& high = *HighTable(static_cast<Charset>(s));
-      for (size_t b = 0; b < high.size(); ++b)
-        if (high[b]) t[s].emplace_back(high[b], static_cast<uint8_t>(0x80 + b));
-      std::sort(t[s].begin(), t[s].end());
-    }
+  static SetTables<Reverse> tables;
+  return tables.Of(set, [](Charset s) {
+    Reverse t;
+    const auto& high = *HighTable(s);
+    for (size_t b = 0; b < high.size(); ++b)
+      if (high[b]) t.emplace_back(high[b], static_cast<uint8_t>(0x80 + b));
+    std::sort(t.begin(), t.end());
     return t;
-  }();
-  return tables[static_cast<size_t>(set)];
+  });
 }
 
 CharAt DecodeUtf8(std::string_view text, size_t pos) {

@@ -227,7 +227,10 @@ int TextReader::Open(std::string_view dosPath) {
   long long size = 0;
   regular_ = false;
   if (int e = files_.OpenToRead(hostPath_, fd_, size, regular_, true)) return e;
-  buffer_.resize(ReadChunk);
+  // A small file (an empty tagline file, most often) gets a buffer of its size: the pages
+  // of a whole chunk cost a start-up more than reading the file.
+  const bool small = regular_ && size >= 0 && static_cast<unsigned long long>(size) < ReadChunk;
+  buffer_.resize(small ? std::max<size_t>(static_cast<size_t>(size) + 1, 512) : ReadChunk);
   return 0;
 }
 

@@ -2,6 +2,8 @@
 
 #include <utf8proc.h>
 
+#include "platform/set_tables.h"
+
 namespace kestro {
 
 uint8_t CellWidth(char32_t ch) {
@@ -38,20 +40,17 @@ size_t CellCount(std::string_view text, Charset set) {
 }
 
 const std::array<char32_t, 256>& ByteChars(Charset set) {
-  static const auto tables = [] {
-    std::array<std::array<char32_t, 256>, EightBitSets> t{};
-    for (size_t s = 0; s < EightBitSets; ++s) {
-      for (int b = 0; b < 256; ++b) {
-        const char byte = static_cast<char>(b);
-        // CP437's cells are its bytes.
-        t[s][static_cast<size_t>(b)] = static_cast<Charset>(s) == Charset::Cp437
-                                           ? static_cast<char32_t>(b)
-                                           : DecodeChar(static_cast<Charset>(s), std::string_view(&byte, 1), 0).ch;
-      }
+  static SetTables<std::array<char32_t, 256>> tables;
+  return tables.Of(IsMultiByte(set) ? Charset::Cp437 : set, [](Charset s) {
+    std::array<char32_t, 256> t{};
+    for (int b = 0; b < 256; ++b) {
+      const char byte = static_cast<char>(b);
+      // CP437's cells are its bytes.
+      t[static_cast<size_t>(b)] =
+          s == Charset::Cp437 ? static_cast<char32_t>(b) : DecodeChar(s, std::string_view(&byte, 1), 0).ch;
     }
     return t;
-  }();
-  return tables[static_cast<size_t>(set) < EightBitSets ? static_cast<size_t>(set) : 0];
+  });
 }
 
 namespace {

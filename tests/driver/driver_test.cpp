@@ -208,9 +208,9 @@ TEST_F(DriverTest, ExactlyTwoArgumentsKeepTheDefaults) {
                        d.anyLineOrigin, d.sound, d.deleteSource, d.screenSaverTicks));
     EXPECT_EQ(s.screenSaverTicks, 1091);
     ASSERT_EQ(run->lines.taglinePrefixes.size(), 1u);
-    EXPECT_EQ(run->lines.taglinePrefixes[0].text, DefaultTaglinePrefix);
+    EXPECT_EQ(run->lines.taglinePrefixes[0].text(), DefaultTaglinePrefix);
     ASSERT_EQ(run->lines.originPrefixes.size(), 1u);
-    EXPECT_EQ(run->lines.originPrefixes[0].text, DefaultOriginPrefix);
+    EXPECT_EQ(run->lines.originPrefixes[0].text(), DefaultOriginPrefix);
     EXPECT_EQ(run->output.outputFiles.size(), 1u);
     EXPECT_EQ(run->output.selected, 0u);
     EXPECT_EQ(run->output.outputFileName(), "out.txt");

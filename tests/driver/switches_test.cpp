@@ -234,7 +234,7 @@ TEST_F(ConfigTest, PrefixOrderAcrossCommandLineAndFile) {
   ASSERT_TRUE(HandleSwitch(*run, s, "/config:\"kestro.cfg\""));
   ASSERT_TRUE(HandleSwitch(*run, "/IT:\"B\""));
   std::vector<std::string> texts;
-  for (const Prefix& p : run->lines.taglinePrefixes) texts.push_back(p.text);
+  for (const Prefix& p : run->lines.taglinePrefixes) texts.push_back(p.text());
   EXPECT_EQ(texts, (std::vector<std::string>{"... ", "A", "-- ", "B"}));
 }
 
