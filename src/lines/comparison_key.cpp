@@ -8,6 +8,7 @@
 #endif
 
 #include "lines/same_line.h"
+#include "platform/cpu_features.h"
 #include "platform/set_tables.h"
 #include "platform/text_walk.h"
 
@@ -170,10 +171,7 @@ __attribute__((target("ssse3,popcnt"))) size_t GatherKey437Ssse3(std::string_vie
 }
 
 bool HaveSsse3() {
-  static const bool have = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
-  }();
+  static const bool have = CpuHasSsse3AndPopcnt();
   return have;
 }
 #endif

@@ -1,6 +1,7 @@
 #include "platform/message_reader.h"
 
 #include "platform/charset.h"
+#include "platform/cpu_features.h"
 #include "platform/host_files.h"
 
 #include <algorithm>
@@ -175,7 +176,8 @@ bool IndexPlacesAvx2(const char* p, size_t chunks, const std::vector<std::pair<s
 }
 
 MessageReader::Kernel BestKernel() {
-  return __builtin_cpu_supports("avx2") ? MessageReader::Kernel::Avx2 : MessageReader::Kernel::Plain;
+  static const bool avx2 = CpuHasAvx2();
+  return avx2 ? MessageReader::Kernel::Avx2 : MessageReader::Kernel::Plain;
 }
 #else
 MessageReader::Kernel BestKernel() { return MessageReader::Kernel::Plain; }
