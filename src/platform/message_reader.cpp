@@ -58,7 +58,12 @@ __attribute__((target("avx2"))) void IndexAvx2(const char* p, size_t chunks, con
 // among places[0]'s bytes, the byte one place on among places[1]'s, and so on (each
 // place giving its distance, below FurthestPlace, and its bytes, at most 8; the first
 // distance is 0), and the byte starts a line: a line end is before it (`before` for the
-// first byte). Reads up to FurthestPlace bytes past the stretches.
+// first byte). Reads up to FurthestPlace bytes past the stretches, and the byte before
+// each one after the first.
+//
+// No line ends are kept: most stretches hold no byte that matches at every place, and
+// for them the places' comparisons alone answer. The reader finds the end of a line it
+// hands out itself.
 //
 // One kernel for each count of places and of bytes a place (each place's own bytes
 // repeated up to that count), so that every comparison is laid out in straight code.
@@ -70,8 +75,7 @@ constexpr size_t MostPlaceBytes = 8;
 template <size_t Places, size_t Bytes>
 __attribute__((target("avx2"))) void IndexPlacesFixed(const char* p, size_t chunks, const size_t* offsets,
                                                       const char (*bytes)[MostPlaceBytes], const char (*tables)[16],
-                                                      uint64_t before, uint64_t* ends, uint64_t* marked,
-                                                      uint64_t* filled) {
+                                                      uint64_t before, uint64_t* marked, uint64_t* filled) {
   // A line end is the one byte its low four bits pick from this table (a byte past ASCII
   // picks a zero, which it never equals).
   const __m256i endTable = _mm256_setr_epi8(-128, -128, -128, -128, -128, -128, -128, -128, -128, -128, '\n', -128,
@@ -88,12 +92,12 @@ __attribute__((target("avx2"))) void IndexPlacesFixed(const char* p, size_t chun
   }
   uint64_t fill = 0;
   for (size_t c = 0; c < chunks; ++c, p += Chunk) {
+    if (c % 64 == 0 && c) {
+      filled[c / 64 - 1] = fill;
+      fill = 0;
+    }
     const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
-    const auto endLo = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_shuffle_epi8(endTable, lo), lo)));
-    const auto endHi = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_shuffle_epi8(endTable, hi), hi)));
-    const uint64_t e = endLo | (uint64_t{endHi} << 32);
-    ends[c] = e;
     __m256i allLo = _mm256_setzero_si256(), allHi = allLo;
 #pragma GCC unroll 4
     for (size_t k = 0; k < Places; ++k) {
@@ -115,25 +119,27 @@ __attribute__((target("avx2"))) void IndexPlacesFixed(const char* p, size_t chun
       allLo = k == 0 ? anyLo : _mm256_and_si256(allLo, anyLo);
       allHi = k == 0 ? anyHi : _mm256_and_si256(allHi, anyHi);
     }
+    marked[c] = 0;
+    const __m256i any = _mm256_or_si256(allLo, allHi);
+    if (_mm256_testz_si256(any, any)) continue;
+    const auto endLo = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_shuffle_epi8(endTable, lo), lo)));
+    const auto endHi = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_shuffle_epi8(endTable, hi), hi)));
+    const uint64_t e = endLo | (uint64_t{endHi} << 32);
+    const uint64_t endBefore = c == 0 ? before : uint64_t{p[-1] == '\n' || p[-1] == '\r'};
     const uint64_t m = (static_cast<uint32_t>(_mm256_movemask_epi8(allLo)) |
                         (uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(allHi))} << 32)) &
-                       ((e << 1) | before);
+                       ((e << 1) | endBefore);
     marked[c] = m;
-    before = e >> 63;
     fill |= uint64_t{m != 0} << (c % 64);
-    if (c % 64 == 63) {
-      filled[c / 64] = fill;
-      fill = 0;
-    }
   }
-  if (chunks % 64) filled[chunks / 64] = fill;
+  if (chunks) filled[(chunks - 1) / 64] = fill;
 }
 
 template <size_t Places>
 __attribute__((target("avx2"))) void IndexPlacesOf(size_t bytesEach, const char* p, size_t chunks, const size_t* offsets,
                                                    const char (*bytes)[MostPlaceBytes], const char (*tables)[16],
-                                                   uint64_t before, uint64_t* ends, uint64_t* marked, uint64_t* filled) {
-  const auto run = [&](auto kernel) { kernel(p, chunks, offsets, bytes, tables, before, ends, marked, filled); };
+                                                   uint64_t before, uint64_t* marked, uint64_t* filled) {
+  const auto run = [&](auto kernel) { kernel(p, chunks, offsets, bytes, tables, before, marked, filled); };
   if (bytesEach == 0) run(IndexPlacesFixed<Places, 0>);
   else if (bytesEach <= 1) run(IndexPlacesFixed<Places, 1>);
   else if (bytesEach <= 2) run(IndexPlacesFixed<Places, 2>);
@@ -142,7 +148,7 @@ __attribute__((target("avx2"))) void IndexPlacesOf(size_t bytesEach, const char*
 }
 
 bool IndexPlacesAvx2(const char* p, size_t chunks, const std::vector<std::pair<size_t, std::vector<char>>>& places,
-                     uint64_t before, uint64_t* ends, uint64_t* marked, uint64_t* filled) {
+                     uint64_t before, uint64_t* marked, uint64_t* filled) {
   if (places.size() < 2 || places.size() > MostPlaces || places[0].first != 0) return false;
   size_t offsets[MostPlaces];
   char bytes[MostPlaces][MostPlaceBytes];
@@ -168,9 +174,9 @@ bool IndexPlacesAvx2(const char* p, size_t chunks, const std::vector<std::pair<s
   // One look-up and one comparison a place, where it takes more than one comparison.
   if (tabled && most > 1) most = 0;
   switch (places.size()) {
-    case 2: IndexPlacesOf<2>(most, p, chunks, offsets, bytes, tables, before, ends, marked, filled); break;
-    case 3: IndexPlacesOf<3>(most, p, chunks, offsets, bytes, tables, before, ends, marked, filled); break;
-    default: IndexPlacesOf<4>(most, p, chunks, offsets, bytes, tables, before, ends, marked, filled); break;
+    case 2: IndexPlacesOf<2>(most, p, chunks, offsets, bytes, tables, before, marked, filled); break;
+    case 3: IndexPlacesOf<3>(most, p, chunks, offsets, bytes, tables, before, marked, filled); break;
+    default: IndexPlacesOf<4>(most, p, chunks, offsets, bytes, tables, before, marked, filled); break;
   }
   return true;
 }
@@ -329,10 +335,11 @@ void MessageReader::Index() {
   uint64_t* ends = endBits_.data();
   uint64_t* starts = startBits_.data();
   bool placesDone = false;
+  endsIndexed_ = true;
   const auto isEnd = [](char b) { return b == '\n' || b == '\r'; };
 #if defined(KESTRO_AVX2)
   if (avx2_ && places_.size() > 1 && places_.size() == nextBytes_.size() + 1 &&
-      IndexPlacesAvx2(block_.data(), chunks, places_, isEnd(lastByte_) ? 1 : 0, ends, starts, filledWords_.data())) {
+      IndexPlacesAvx2(block_.data(), chunks, places_, isEnd(lastByte_) ? 1 : 0, starts, filledWords_.data())) {
     // Near the content's end the bytes read past it are no content: those places are
     // looked at again, any byte past the end counting as one that may follow.
     const size_t reach = places_.back().first;
@@ -344,6 +351,7 @@ void MessageReader::Index() {
       starts[q / Chunk] = may ? starts[q / Chunk] | bit : starts[q / Chunk] & ~bit;
     }
     placesDone = true;
+    endsIndexed_ = false;
   } else if (avx2_) {
     IndexAvx2(block_.data(), chunks, startBytes_, byStart_, ends, starts);
   } else
@@ -401,6 +409,24 @@ inline size_t MessageReader::NextSet(const std::vector<uint64_t>& bits, size_t p
   const uint64_t b = bits[word] & (~uint64_t{0} << (pos % Chunk));
   if (b) return word * Chunk + static_cast<size_t>(__builtin_ctzll(b));
   return NextSetAfter(bits, word + 1);
+}
+
+size_t MessageReader::LineEnd(size_t pos) const {
+  const char* data = block_.data();
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  // The block has a chunk's room behind its end: a stretch of 16 is always read whole.
+  for (; pos < end_; pos += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos));
+    if (const auto m = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)))))
+      return std::min(end_, pos + static_cast<size_t>(__builtin_ctz(m)));
+  }
+  return end_;
+#else
+  while (pos < end_ && data[pos] != '\n' && data[pos] != '\r') ++pos;
+  return pos;
+#endif
 }
 
 size_t MessageReader::NextStart(size_t pos) const {
@@ -476,7 +502,7 @@ MessageReader::Got MessageReader::Next(std::string_view& line, int waitMillis) {
     }
     const auto first = static_cast<unsigned char>(data[pos_]);
     const bool passing = passing_ || (!carrying_ && starts_ && (!(*starts_)[first] || first == '\n' || first == '\r'));
-    const size_t stopAt = NextSet(endBits_, pos_);
+    const size_t stopAt = endsIndexed_ ? NextSet(endBits_, pos_) : LineEnd(pos_);
     const char* start = data + pos_;
     const size_t length = stopAt - pos_;
     if (stopAt == end_) {

@@ -68,6 +68,8 @@ class MessageReader {
   size_t NextSetAfter(const std::vector<uint64_t>& bits, size_t word) const;  // from a whole word on
   // The next start bit at or after pos, end_ for none.
   size_t NextStart(size_t pos) const;
+  // The first line end at or after pos, end_ for none, when the index kept none.
+  size_t LineEnd(size_t pos) const;
 
   void SizeBlock(size_t bytes);
 
@@ -86,6 +88,7 @@ class MessageReader {
   // One bit per byte of the block, in 64-byte words: its line ends (CR or LF), and the
   // marked bytes that start a line.
   std::vector<uint64_t> endBits_;
+  bool endsIndexed_ = true;  // endBits_ holds the block's line ends
   std::vector<uint64_t> startBits_;
   std::vector<uint64_t> filledWords_;  // one bit a word of startBits_ that is not empty
   const bool avx2_;
