@@ -13,12 +13,10 @@ namespace {
 constexpr size_t ScanWidth = 77;  // characters of a message line that are looked at
 }
 
-const std::string& Prefix::FoldedFor(Charset set) const {
+const std::string& Prefix::Fold(Charset set) const {
   const auto s = static_cast<size_t>(set);
-  if (!made_[s]) {
-    folded_[s] = FoldPrefix(text_, set);
-    made_[s] = true;
-  }
+  folded_[s] = FoldPrefix(text_, set);
+  made_[s] = true;
   return folded_[s];
 }
 

@@ -25,9 +25,13 @@ class Prefix {
  public:
   explicit Prefix(std::string_view given) : text_(given) {}
   const std::string& text() const { return text_; }
-  const std::string& FoldedFor(Charset set) const;
+  const std::string& FoldedFor(Charset set) const {
+    const auto s = static_cast<size_t>(set);
+    return made_[s] ? folded_[s] : Fold(set);
+  }
 
  private:
+  const std::string& Fold(Charset set) const;
   std::string text_;
   mutable std::array<std::string, CharsetCount> folded_;
   mutable std::bitset<CharsetCount> made_;

@@ -25,15 +25,23 @@ class SetTables {
   // The set's table, `make(set)` building it the first time.
   template <typename Make>
   const Table& Of(Charset set, Make&& make) {
+    if (const Table* t = tables_[static_cast<size_t>(set)].load(std::memory_order_acquire)) [[likely]]
+      return *t;
+    return Made(set, make);
+  }
+
+ private:
+  // Kept out of line, so that the look-up above stays small enough to be inlined where a
+  // table is asked for line by line.
+  template <typename Make>
+  [[gnu::noinline]] const Table& Made(Charset set, Make& make) {
     std::atomic<const Table*>& slot = tables_[static_cast<size_t>(set)];
-    if (const Table* t = slot.load(std::memory_order_acquire)) return *t;
     auto made = std::make_unique<const Table>(make(set));
     const Table* first = nullptr;
     if (slot.compare_exchange_strong(first, made.get(), std::memory_order_acq_rel)) return *made.release();
     return *first;  // made at the same time elsewhere: that one stays
   }
 
- private:
   std::array<std::atomic<const Table*>, CharsetCount> tables_{};
 };
 
