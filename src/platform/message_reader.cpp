@@ -90,49 +90,50 @@ __attribute__((target("avx2"))) void IndexPlacesFixed(const char* p, size_t chun
     for (size_t j = 0; j < Compared; ++j) wanted[k][j] = _mm256_set1_epi8(bytes[k][j]);
     table[k] = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(tables[k])));
   }
-  uint64_t fill = 0;
-  for (size_t c = 0; c < chunks; ++c, p += Chunk) {
-    if (c % 64 == 0 && c) {
-      filled[c / 64 - 1] = fill;
-      fill = 0;
-    }
-    const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
-    __m256i allLo = _mm256_setzero_si256(), allHi = allLo;
+  const char* const first = p;
+  // By words of `filled`: 64 stretches each.
+  for (size_t word = 0; word * 64 < chunks; ++word) {
+    const size_t stretches = std::min<size_t>(64, chunks - word * 64);
+    uint64_t fill = 0;
+    for (size_t i = 0; i < stretches; ++i, p += Chunk) {
+      const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+      const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+      __m256i allLo = _mm256_setzero_si256(), allHi = allLo;
 #pragma GCC unroll 4
-    for (size_t k = 0; k < Places; ++k) {
-      const __m256i vlo = k == 0 ? lo : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + at[k]));
-      const __m256i vhi = k == 0 ? hi : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 + at[k]));
-      __m256i anyLo, anyHi;
-      if constexpr (Bytes == 0) {
-        anyLo = _mm256_cmpeq_epi8(_mm256_shuffle_epi8(table[k], vlo), vlo);
-        anyHi = _mm256_cmpeq_epi8(_mm256_shuffle_epi8(table[k], vhi), vhi);
-      } else {
-        anyLo = _mm256_cmpeq_epi8(vlo, wanted[k][0]);
-        anyHi = _mm256_cmpeq_epi8(vhi, wanted[k][0]);
+      for (size_t k = 0; k < Places; ++k) {
+        const __m256i vlo = k == 0 ? lo : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + at[k]));
+        const __m256i vhi = k == 0 ? hi : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 + at[k]));
+        __m256i anyLo, anyHi;
+        if constexpr (Bytes == 0) {
+          anyLo = _mm256_cmpeq_epi8(_mm256_shuffle_epi8(table[k], vlo), vlo);
+          anyHi = _mm256_cmpeq_epi8(_mm256_shuffle_epi8(table[k], vhi), vhi);
+        } else {
+          anyLo = _mm256_cmpeq_epi8(vlo, wanted[k][0]);
+          anyHi = _mm256_cmpeq_epi8(vhi, wanted[k][0]);
 #pragma GCC unroll 8
-        for (size_t j = 1; j < Bytes; ++j) {
-          anyLo = _mm256_or_si256(anyLo, _mm256_cmpeq_epi8(vlo, wanted[k][j]));
-          anyHi = _mm256_or_si256(anyHi, _mm256_cmpeq_epi8(vhi, wanted[k][j]));
+          for (size_t j = 1; j < Bytes; ++j) {
+            anyLo = _mm256_or_si256(anyLo, _mm256_cmpeq_epi8(vlo, wanted[k][j]));
+            anyHi = _mm256_or_si256(anyHi, _mm256_cmpeq_epi8(vhi, wanted[k][j]));
+          }
         }
+        allLo = k == 0 ? anyLo : _mm256_and_si256(allLo, anyLo);
+        allHi = k == 0 ? anyHi : _mm256_and_si256(allHi, anyHi);
       }
-      allLo = k == 0 ? anyLo : _mm256_and_si256(allLo, anyLo);
-      allHi = k == 0 ? anyHi : _mm256_and_si256(allHi, anyHi);
+      uint64_t& m = marked[word * 64 + i];
+      m = 0;
+      const __m256i any = _mm256_or_si256(allLo, allHi);
+      if (_mm256_testz_si256(any, any)) continue;
+      const auto endLo = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_shuffle_epi8(endTable, lo), lo)));
+      const auto endHi = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_shuffle_epi8(endTable, hi), hi)));
+      const uint64_t e = endLo | (uint64_t{endHi} << 32);
+      const uint64_t endBefore = p == first ? before : uint64_t{p[-1] == '\n' || p[-1] == '\r'};
+      m = (static_cast<uint32_t>(_mm256_movemask_epi8(allLo)) |
+           (uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(allHi))} << 32)) &
+          ((e << 1) | endBefore);
+      fill |= uint64_t{m != 0} << i;
     }
-    marked[c] = 0;
-    const __m256i any = _mm256_or_si256(allLo, allHi);
-    if (_mm256_testz_si256(any, any)) continue;
-    const auto endLo = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_shuffle_epi8(endTable, lo), lo)));
-    const auto endHi = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_shuffle_epi8(endTable, hi), hi)));
-    const uint64_t e = endLo | (uint64_t{endHi} << 32);
-    const uint64_t endBefore = c == 0 ? before : uint64_t{p[-1] == '\n' || p[-1] == '\r'};
-    const uint64_t m = (static_cast<uint32_t>(_mm256_movemask_epi8(allLo)) |
-                        (uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(allHi))} << 32)) &
-                       ((e << 1) | endBefore);
-    marked[c] = m;
-    fill |= uint64_t{m != 0} << (c % 64);
+    filled[word] = fill;
   }
-  if (chunks) filled[(chunks - 1) / 64] = fill;
 }
 
 template <size_t Places>
