@@ -1,6 +1,7 @@
 #include "lines/comparison_key.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -74,6 +75,20 @@ class KeyHasher {
       held_ -= 8;
       word_ = held_ ? piece >> (8 * (n - held_)) : 0;
     }
+  }
+  // A whole key at once, into a hasher given nothing yet: the same hash as its bytes
+  // added one by one.
+  void AddKey(const char* key, size_t n) {
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+      uint64_t w;
+      std::memcpy(&w, key + i, sizeof w);
+      Mix(w);
+    }
+    word_ = 0;
+    std::memcpy(&word_, key + i, n - i);
+    held_ = n - i;
+    filled_ = n;
   }
   uint64_t End() {
     if (held_) Mix(word_);
@@ -361,6 +376,20 @@ uint64_t KeyHash(std::string_view text, Charset set) {
   KeyHasher h;
   if (!IsMultiByte(set)) {
     const auto& pieces = PackedByteKeys(set);
+    // A line's key is gathered whole, a word stored for each byte and the place moved on
+    // by its share, then hashed a word at a time: no branch for each byte.
+    constexpr size_t Gathered = 256;
+    if (std::endian::native == std::endian::little && text.size() <= Gathered) {
+      char key[Gathered * sizeof(uint64_t) + sizeof(uint64_t)];
+      size_t n = 0;
+#pragma GCC unroll 4
+      for (const unsigned char c : text) {
+        std::memcpy(key + n, &pieces[c].bytes, sizeof(uint64_t));
+        n += pieces[c].n;
+      }
+      h.AddKey(key, n);
+      return h.End();
+    }
     for (const unsigned char c : text)
       if (pieces[c].n) h.Add(pieces[c].bytes, pieces[c].n);
     return h.End();

@@ -97,7 +97,8 @@ TEST(KeyForms, AHashAndAComparisonAreTheKeysInEverySet) {
   std::mt19937 random(5);
   const std::vector<std::string> utf8Pieces = {"a", "Ж", "ж", "ß", "SS", "e\xCC\x81", "é", " ", "!", "日", "1"};
   for (const Charset set : {Charset::Cp866, Charset::Koi8R, Charset::Cp1251, Charset::Iso8859_1, Charset::Utf8}) {
-    std::uniform_int_distribution<int> byte(0, 255), count(0, 60);
+    // Past 256 bytes an 8-bit set's hash takes another way.
+    std::uniform_int_distribution<int> byte(0, 255), count(0, 300);
     std::uniform_int_distribution<size_t> pick(0, utf8Pieces.size() - 1);
     std::string previous;
     for (int round = 0; round < 300; ++round) {
