@@ -1,32 +1,42 @@
 #include "platform/cpu_features.h"
 
-#if defined(__x86_64__) && defined(__has_include)
-#if __has_include(<sys/platform/x86.h>)
-#include <sys/platform/x86.h>
-#define KESTRO_LIBC_CPU 1
-#endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <cpuid.h>
+#define KESTRO_CPUID 1
 #endif
 
 namespace kestro {
 
-#if defined(KESTRO_LIBC_CPU)
-bool CpuHasAvx2() { return CPU_FEATURE_ACTIVE(AVX2); }
-bool CpuHasSsse3AndPopcnt() { return CPU_FEATURE_ACTIVE(SSSE3) && CPU_FEATURE_ACTIVE(POPCNT); }
-#elif defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-bool CpuHasAvx2() {
-  static const bool have = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
+#if defined(KESTRO_CPUID)
+namespace {
+
+// Two questions, asked once: the compiler's own check asks every one it knows of.
+struct Features {
+  bool ssse3Popcnt = false;
+  bool avx2 = false;
+};
+
+const Features& Found() {
+  static const Features found = [] {
+    Features f;
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (!__get_cpuid(1, &a, &b, &c, &d)) return f;
+    f.ssse3Popcnt = (c & bit_SSSE3) && (c & bit_POPCNT);
+    // AVX2 also needs the system to keep the wide registers across switches.
+    if (!(c & bit_OSXSAVE) || !(c & bit_AVX)) return f;
+    unsigned lo = 0, hi = 0;
+    __asm__("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
+    if ((lo & 6) != 6 || !__get_cpuid_count(7, 0, &a, &b, &c, &d)) return f;
+    f.avx2 = (b & bit_AVX2) != 0;
+    return f;
   }();
-  return have;
+  return found;
 }
-bool CpuHasSsse3AndPopcnt() {
-  static const bool have = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
-  }();
-  return have;
-}
+
+}  // namespace
+
+bool CpuHasAvx2() { return Found().avx2; }
+bool CpuHasSsse3AndPopcnt() { return Found().ssse3Popcnt; }
 #else
 bool CpuHasAvx2() { return false; }
 bool CpuHasSsse3AndPopcnt() { return false; }

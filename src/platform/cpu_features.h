@@ -1,7 +1,6 @@
-// The instructions the processor offers the kernels that use them. Where the C library
-// tells what it found at start-up, it is asked: under a hypervisor each question put to
-// the processor itself (CPUID) costs microseconds, and the compiler's own check asks a
-// dozen of them at every start.
+// The instructions the processor offers the kernels that use them, asked of it once.
+// Under a hypervisor each question put to the processor (CPUID) costs microseconds, and
+// the compiler's own check asks a dozen of them at every start.
 #pragma once
 
 namespace kestro {
