@@ -328,6 +328,22 @@ const Reverse& ReverseTable(Charset set) {
   });
 }
 
+// The bytes of the characters most text past ASCII is written in (Latin-1 and Cyrillic,
+// up to U+04FF) looked up at their place; the rest of a set's upper half by search.
+constexpr char32_t DirectEnd = 0x500;
+using Direct = std::array<int16_t, DirectEnd - 0x80>;
+const Direct& DirectTable(Charset set) {
+  static SetTables<Direct> tables;
+  return tables.Of(set, [](Charset s) {
+    Direct t;
+    t.fill(-1);
+    // Of two bytes for one character the search finds the first.
+    for (const auto& [ch, byte] : ReverseTable(s))
+      if (ch < DirectEnd && t[ch - 0x80] < 0) t[ch - 0x80] = byte;
+    return t;
+  });
+}
+
 CharAt DecodeUtf8(std::string_view text, size_t pos) {
   const auto lead = static_cast<uint8_t>(text[pos]);
   if (lead < 0x80) return {lead, 1};
@@ -403,6 +419,12 @@ bool EncodeChar(Charset set, char32_t ch, std::string& out) {
   if (set == Charset::Utf8) {
     if (ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF)) return false;
     AppendUtf8(out, ch);
+    return true;
+  }
+  if (ch < DirectEnd) {
+    const int16_t byte = DirectTable(set)[ch - 0x80];
+    if (byte < 0) return false;
+    out += static_cast<char>(byte);
     return true;
   }
   if (ch > 0xFFFF) return false;
