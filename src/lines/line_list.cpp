@@ -48,7 +48,11 @@ void LineArena::Place(LineNode* node, const char* text) {
   // machines this runs on; should they, failing is better than a wrong text.
   if (distance >= (int64_t{1} << 47) || distance < -(int64_t{1} << 47)) throw std::bad_alloc();
   const auto bits = static_cast<uint64_t>(distance);
-  for (size_t i = 0; i < sizeof node->where_; ++i) node->where_[i] = static_cast<uint8_t>(bits >> (8 * i));
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(node->where_, &bits, sizeof node->where_);
+  } else {
+    for (size_t i = 0; i < sizeof node->where_; ++i) node->where_[i] = static_cast<uint8_t>(bits >> (8 * i));
+  }
 }
 
 LineNode* LineArena::Make(std::string_view text, LineKind kind) {

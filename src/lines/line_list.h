@@ -2,8 +2,10 @@
 // identity lasts while they are linked (the browser and the undo stack point at them).
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -64,9 +66,16 @@ struct alignas(16) LineNode {
 
   std::string_view text() const {
     uint64_t bits = 0;
-    for (size_t i = sizeof where_; i-- > 0;) bits = (bits << 8) | where_[i];
-    if (bits >> 47) bits |= ~uint64_t{0} << 48;  // a text before its node
-    return {reinterpret_cast<const char*>(this) + static_cast<int64_t>(bits), length};
+    // Read whole where the bytes stand in the order of a number's (text() is on every
+    // path that looks at lines); byte by byte elsewhere.
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(&bits, where_, sizeof where_);
+    } else {
+      for (size_t i = sizeof where_; i-- > 0;) bits = (bits << 8) | where_[i];
+    }
+    // The 48 bits' sign: a text before its node.
+    const int64_t distance = static_cast<int64_t>(bits << 16) >> 16;
+    return {reinterpret_cast<const char*>(this) + distance, length};
   }
 
  private:
