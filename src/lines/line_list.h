@@ -66,8 +66,8 @@ struct alignas(16) LineNode {
 
   std::string_view text() const {
     uint64_t bits = 0;
-    // Read whole where the bytes stand in the order of a number's (text() is on every
-    // path that looks at lines); byte by byte elsewhere.
+    // Where a number's bytes are stored low byte first, the six are read at once (text()
+    // is on every path that looks at lines); elsewhere byte by byte.
     if constexpr (std::endian::native == std::endian::little) {
       std::memcpy(&bits, where_, sizeof where_);
     } else {
