@@ -3,6 +3,7 @@
 #include "platform/charset.h"
 #include "platform/cpu_features.h"
 #include "platform/host_files.h"
+#include "platform/line_starts.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -22,10 +23,10 @@ namespace {
 
 constexpr char CtrlZ = 0x1A;
 
-constexpr size_t Chunk = 64;
+constexpr size_t Chunk = StartsChunk;
 // How far after a line's first byte the bytes that may follow are looked at; a block
 // has that much room behind its stretches as well.
-constexpr size_t FurthestPlace = 8;
+constexpr size_t FurthestPlace = StartsReach;
 
 // One pass over a block: for each 64-byte stretch the bits of its line ends (CR or LF)
 // and of its bytes among `bytes` (at most 8), the latter only when `marking`.
@@ -52,134 +53,6 @@ __attribute__((target("avx2"))) void IndexAvx2(const char* p, size_t chunks, con
     marked[c] = static_cast<uint32_t>(_mm256_movemask_epi8(anyLo)) |
                 (uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(anyHi))} << 32);
   }
-}
-
-// The same with the marked bytes at several places: a bit is set where the byte is
-// among places[0]'s bytes, the byte one place on among places[1]'s, and so on (each
-// place giving its distance, below FurthestPlace, and its bytes, at most 8; the first
-// distance is 0), and the byte starts a line: a line end is before it (`before` for the
-// first byte). Reads up to FurthestPlace bytes past the stretches, and the byte before
-// each one after the first.
-//
-// No line ends are kept: most stretches hold no byte that matches at every place, and
-// for them the places' comparisons alone answer. The reader finds the end of a line it
-// hands out itself.
-//
-// One kernel for each count of places and of bytes a place (each place's own bytes
-// repeated up to that count), so that every comparison is laid out in straight code.
-constexpr size_t MostPlaces = 4;
-constexpr size_t MostPlaceBytes = 8;
-
-// Bytes 0: each place's bytes are ASCII with low four bits of their own, and a place
-// holds the byte its table gives for those bits, as line ends are found.
-template <size_t Places, size_t Bytes>
-__attribute__((target("avx2"))) void IndexPlacesFixed(const char* p, size_t chunks, const size_t* offsets,
-                                                      const char (*bytes)[MostPlaceBytes], const char (*tables)[16],
-                                                      uint64_t before, uint64_t* marked, uint64_t* filled) {
-  // A line end is the one byte its low four bits pick from this table (a byte past ASCII
-  // picks a zero, which it never equals).
-  const __m256i endTable = _mm256_setr_epi8(-128, -128, -128, -128, -128, -128, -128, -128, -128, -128, '\n', -128,
-                                            -128, '\r', -128, -128, -128, -128, -128, -128, -128, -128, -128, -128,
-                                            -128, -128, '\n', -128, -128, '\r', -128, -128);
-  constexpr size_t Compared = Bytes ? Bytes : 1;
-  __m256i wanted[Places][Compared];
-  __m256i table[Places];
-  size_t at[Places];  // in registers: the stores below could otherwise be the offsets'
-  for (size_t k = 0; k < Places; ++k) {
-    at[k] = offsets[k];
-    for (size_t j = 0; j < Compared; ++j) wanted[k][j] = _mm256_set1_epi8(bytes[k][j]);
-    table[k] = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(tables[k])));
-  }
-  const char* const first = p;
-  // By words of `filled`: 64 stretches each.
-  for (size_t word = 0; word * 64 < chunks; ++word) {
-    const size_t stretches = std::min<size_t>(64, chunks - word * 64);
-    uint64_t fill = 0;
-    for (size_t i = 0; i < stretches; ++i, p += Chunk) {
-      const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-      const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
-      __m256i allLo = _mm256_setzero_si256(), allHi = allLo;
-#pragma GCC unroll 4
-      for (size_t k = 0; k < Places; ++k) {
-        const __m256i vlo = k == 0 ? lo : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + at[k]));
-        const __m256i vhi = k == 0 ? hi : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 + at[k]));
-        __m256i anyLo, anyHi;
-        if constexpr (Bytes == 0) {
-          anyLo = _mm256_cmpeq_epi8(_mm256_shuffle_epi8(table[k], vlo), vlo);
-          anyHi = _mm256_cmpeq_epi8(_mm256_shuffle_epi8(table[k], vhi), vhi);
-        } else {
-          anyLo = _mm256_cmpeq_epi8(vlo, wanted[k][0]);
-          anyHi = _mm256_cmpeq_epi8(vhi, wanted[k][0]);
-#pragma GCC unroll 8
-          for (size_t j = 1; j < Bytes; ++j) {
-            anyLo = _mm256_or_si256(anyLo, _mm256_cmpeq_epi8(vlo, wanted[k][j]));
-            anyHi = _mm256_or_si256(anyHi, _mm256_cmpeq_epi8(vhi, wanted[k][j]));
-          }
-        }
-        allLo = k == 0 ? anyLo : _mm256_and_si256(allLo, anyLo);
-        allHi = k == 0 ? anyHi : _mm256_and_si256(allHi, anyHi);
-      }
-      uint64_t& m = marked[word * 64 + i];
-      m = 0;
-      const __m256i any = _mm256_or_si256(allLo, allHi);
-      if (_mm256_testz_si256(any, any)) continue;
-      const auto endLo = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_shuffle_epi8(endTable, lo), lo)));
-      const auto endHi = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_shuffle_epi8(endTable, hi), hi)));
-      const uint64_t e = endLo | (uint64_t{endHi} << 32);
-      const uint64_t endBefore = p == first ? before : uint64_t{p[-1] == '\n' || p[-1] == '\r'};
-      m = (static_cast<uint32_t>(_mm256_movemask_epi8(allLo)) |
-           (uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(allHi))} << 32)) &
-          ((e << 1) | endBefore);
-      fill |= uint64_t{m != 0} << i;
-    }
-    filled[word] = fill;
-  }
-}
-
-template <size_t Places>
-__attribute__((target("avx2"))) void IndexPlacesOf(size_t bytesEach, const char* p, size_t chunks, const size_t* offsets,
-                                                   const char (*bytes)[MostPlaceBytes], const char (*tables)[16],
-                                                   uint64_t before, uint64_t* marked, uint64_t* filled) {
-  const auto run = [&](auto kernel) { kernel(p, chunks, offsets, bytes, tables, before, marked, filled); };
-  if (bytesEach == 0) run(IndexPlacesFixed<Places, 0>);
-  else if (bytesEach <= 1) run(IndexPlacesFixed<Places, 1>);
-  else if (bytesEach <= 2) run(IndexPlacesFixed<Places, 2>);
-  else if (bytesEach <= 4) run(IndexPlacesFixed<Places, 4>);
-  else run(IndexPlacesFixed<Places, 8>);
-}
-
-bool IndexPlacesAvx2(const char* p, size_t chunks, const std::vector<std::pair<size_t, std::vector<char>>>& places,
-                     uint64_t before, uint64_t* marked, uint64_t* filled) {
-  if (places.size() < 2 || places.size() > MostPlaces || places[0].first != 0) return false;
-  size_t offsets[MostPlaces];
-  char bytes[MostPlaces][MostPlaceBytes];
-  // A low four bits no byte of the place has picks 80h, which no ASCII byte equals (and a
-  // byte past ASCII picks a zero).
-  char tables[MostPlaces][16];
-  size_t most = 1;
-  bool tabled = true;
-  for (size_t k = 0; k < places.size(); ++k) {
-    const std::vector<char>& b = places[k].second;
-    // A place no byte may hold rules every line out; the plain passes say so.
-    if (b.empty() || b.size() > MostPlaceBytes) return false;
-    offsets[k] = places[k].first;
-    most = std::max(most, b.size());
-    for (size_t j = 0; j < MostPlaceBytes; ++j) bytes[k][j] = b[std::min(j, b.size() - 1)];
-    std::fill(std::begin(tables[k]), std::end(tables[k]), '\x80');
-    for (const char c : b) {
-      char& slot = tables[k][static_cast<unsigned char>(c) & 15];
-      tabled = tabled && static_cast<unsigned char>(c) < 0x80 && slot == '\x80';
-      slot = c;
-    }
-  }
-  // One look-up and one comparison a place, where it takes more than one comparison.
-  if (tabled && most > 1) most = 0;
-  switch (places.size()) {
-    case 2: IndexPlacesOf<2>(most, p, chunks, offsets, bytes, tables, before, marked, filled); break;
-    case 3: IndexPlacesOf<3>(most, p, chunks, offsets, bytes, tables, before, marked, filled); break;
-    default: IndexPlacesOf<4>(most, p, chunks, offsets, bytes, tables, before, marked, filled); break;
-  }
-  return true;
 }
 
 MessageReader::Kernel BestKernel() {
@@ -302,18 +175,6 @@ MessageReader::Fill MessageReader::FillBlock(int waitMillis) {
   return Fill::Data;
 }
 
-namespace {
-
-// The bytes a table marks, line ends left out: they are never inside a line.
-std::vector<char> MarkedBytes(const std::array<bool, 256>& table) {
-  std::vector<char> bytes;
-  for (int b = 0; b < 256; ++b)
-    if (table[static_cast<size_t>(b)] && b != '\n' && b != '\r') bytes.push_back(static_cast<char>(b));
-  return bytes;
-}
-
-}  // namespace
-
 void MessageReader::OnlyLinesStartingWith(const std::array<bool, 256>* starts,
                                           const std::vector<std::array<bool, 256>>* next) {
   starts_ = starts;
@@ -321,14 +182,7 @@ void MessageReader::OnlyLinesStartingWith(const std::array<bool, 256>* starts,
   byStart_ = starts && startBytes_.size() <= 8;
   nextBytes_.clear();
   places_.clear();
-  if (byStart_ && next) {
-    for (size_t k = 0; k < next->size() && k + 1 < FurthestPlace; ++k) {
-      std::vector<char> bytes = MarkedBytes((*next)[k]);
-      if (bytes.size() <= 8) nextBytes_.emplace_back(k + 1, std::move(bytes));
-    }
-    places_.emplace_back(0, startBytes_);
-    places_.insert(places_.end(), nextBytes_.begin(), nextBytes_.begin() + std::min<size_t>(nextBytes_.size(), 3));
-  }
+  if (byStart_ && next) places_ = PlacesOf(*starts, next, &nextBytes_);
 }
 
 void MessageReader::Index() {
@@ -340,7 +194,7 @@ void MessageReader::Index() {
   const auto isEnd = [](char b) { return b == '\n' || b == '\r'; };
 #if defined(KESTRO_AVX2)
   if (avx2_ && places_.size() > 1 && places_.size() == nextBytes_.size() + 1 &&
-      IndexPlacesAvx2(block_.data(), chunks, places_, isEnd(lastByte_) ? 1 : 0, starts, filledWords_.data())) {
+      IndexLineStarts(block_.data(), chunks, places_, isEnd(lastByte_), starts, filledWords_.data())) {
     // Near the content's end the bytes read past it are no content: those places are
     // looked at again, any byte past the end counting as one that may follow.
     const size_t reach = places_.back().first;

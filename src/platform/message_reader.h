@@ -16,6 +16,7 @@
 
 #include "platform/charset.h"
 #include "platform/dos_files.h"
+#include "platform/line_starts.h"
 
 namespace kestro {
 
@@ -104,8 +105,8 @@ class MessageReader {
   std::vector<char> startBytes_;
   bool byStart_ = false;
   // The bytes each next place may hold (at the index's own place), and a scratch index.
-  std::vector<std::pair<size_t, std::vector<char>>> nextBytes_;
-  std::vector<std::pair<size_t, std::vector<char>>> places_;  // the first byte's and the next ones', for one pass
+  StartPlaces nextBytes_;
+  StartPlaces places_;  // the first byte's and the next ones', for one pass
   std::vector<uint64_t> nextBits_, scratchBits_;
   char lastByte_ = '\n';  // the byte before the block: the content starts a line
   bool atStart_ = true;   // the next block is the content's first
