@@ -18,6 +18,7 @@
 #include "platform/charset.h"
 #include "platform/dos_files.h"
 #include "platform/fatal.h"
+#include "platform/line_starts.h"
 #include "screen/primitives.h"
 
 namespace kestro {
@@ -110,7 +111,10 @@ class AreaScanner {
  public:
   AreaScanner(Run& run, std::vector<uint64_t>&& known)
       : run_(run), known_(std::move(known)), maps_(run.settings.charset) {
-    if (CollectedLineStarts(run.lines, run.settings, starts_, &next_)) filter_ = &starts_;
+    if (CollectedLineStarts(run.lines, run.settings, starts_, &next_)) {
+      filter_ = &starts_;
+      places_ = PlacesOf(starts_, &next_);
+    }
   }
 
   void Message(const BaseMessage& message) {
@@ -125,14 +129,12 @@ class AreaScanner {
     const std::string_view text = message.text;
     // Most messages end their lines with CR alone; only the others are looked at for LF.
     const bool lineFeeds = std::memchr(text.data(), '\n', text.size()) != nullptr;
+    if (filter_ && !eachLine && set == target && ScanIndexed(text, lineFeeds)) return;
     bool first = true;
     for (size_t pos = 0; pos < text.size();) {
       const char* p = text.data() + pos;
       const size_t rest = text.size() - pos;
-      const void* cr = std::memchr(p, '\r', rest);
-      size_t length = cr ? static_cast<size_t>(static_cast<const char*>(cr) - p) : rest;
-      if (lineFeeds)
-        if (const void* lf = std::memchr(p, '\n', length)) length = static_cast<size_t>(static_cast<const char*>(lf) - p);
+      const size_t length = LineLength(p, rest, lineFeeds);
       pos += length + 1;
       if (lineFeeds && length < rest && p[length] == '\r' && pos < text.size() && text[pos] == '\n') ++pos;
       std::string_view line(p, length);
@@ -141,9 +143,7 @@ class AreaScanner {
         if (!filter_) Collect(line, false);
         continue;
       }
-      const auto lead = static_cast<uint8_t>(line[0]);
-      // Kludges, SEEN-BY and the AREA: line of an echomail *.MSG are no text.
-      if (lead == 0x01 || (lead == 'S' && StartsWith(line, "SEEN-BY:")) || (wasFirst && StartsWith(line, "AREA:"))) continue;
+      if (IsNoText(line, wasFirst)) continue;
       // The first bytes pass most lines over: those of a message in the file's set as
       // they are, and in ASCII, which reads the same in every set.
       const bool asIs = !eachLine && set == target;
@@ -168,6 +168,30 @@ class AreaScanner {
       }
       Collect(line, lost);
     }
+  }
+
+  // A message in the file's set: only the lines whose first bytes the index marks are
+  // looked at, as MayCollect would have passed over the others. False where the index
+  // cannot be made (no AVX2, or places it does not take).
+  bool ScanIndexed(std::string_view text, bool lineFeeds) {
+    const size_t chunks = (text.size() + StartsChunk - 1) / StartsChunk;
+    // The pass reads past the last stretch; bytes of 0 there start and hold nothing.
+    padded_.assign(text.begin(), text.end());
+    padded_.resize(chunks * StartsChunk + StartsReach, '\0');
+    marks_.resize(chunks);
+    filled_.resize(chunks / 64 + 1);
+    if (!IndexLineStarts(padded_.data(), chunks, places_, true, marks_.data(), filled_.data())) return false;
+    for (size_t c = 0; c < chunks; ++c) {
+      for (uint64_t m = marks_[c]; m; m &= m - 1) {
+        const size_t start = c * StartsChunk + static_cast<size_t>(__builtin_ctzll(m));
+        if (start >= text.size()) break;
+        const char* p = text.data() + start;
+        const std::string_view line(p, LineLength(p, text.size() - start, lineFeeds));
+        if (IsNoText(line, start == 0) || !MayCollect(line)) continue;
+        Collect(line.substr(0, LineBytes), false);
+      }
+    }
+    return true;
   }
 
   // An echo's messages name a few sets again and again: the sets of the first names
@@ -210,6 +234,21 @@ class AreaScanner {
     run_.area.seen.See(node, run_.lines.lineList.count() != before, lost);
   }
 
+  // Up to the line's CR, or its LF in a message that has them.
+  static size_t LineLength(const char* p, size_t rest, bool lineFeeds) {
+    const void* cr = std::memchr(p, '\r', rest);
+    size_t length = cr ? static_cast<size_t>(static_cast<const char*>(cr) - p) : rest;
+    if (lineFeeds)
+      if (const void* lf = std::memchr(p, '\n', length)) length = static_cast<size_t>(static_cast<const char*>(lf) - p);
+    return length;
+  }
+
+  // Kludges, SEEN-BY and the AREA: line of an echomail *.MSG are no text.
+  static bool IsNoText(std::string_view line, bool first) {
+    const auto lead = static_cast<uint8_t>(line[0]);
+    return lead == 0x01 || (lead == 'S' && StartsWith(line, "SEEN-BY:")) || (first && StartsWith(line, "AREA:"));
+  }
+
   // The bytes MayCollect looks at are all ASCII.
   bool AsciiHead(std::string_view line) const {
     const size_t n = std::min(line.size(), next_.size() + 1);
@@ -232,6 +271,9 @@ class AreaScanner {
   std::array<bool, 256> starts_{};
   std::vector<std::array<bool, 256>> next_;
   const std::array<bool, 256>* filter_ = nullptr;
+  StartPlaces places_;  // the index's, from the same tables
+  std::vector<char> padded_;
+  std::vector<uint64_t> marks_, filled_;
   std::string converted_;
   ByteMaps maps_;
   static constexpr size_t KeptNames = 8;

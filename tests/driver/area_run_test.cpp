@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,47 @@ TEST(AreaRuns, EachMessageInTheSetItsOwnKludgeNamesAmongManyNames) {
   std::string saved;
   for (const std::string& tag : want) saved += tag + "\r\n";
   EXPECT_EQ(ReadFile("tags.txt"), saved);
+}
+
+// A message in the tagline file's set is looked at through the index of the lines that
+// may be collected, one in another set line by line: ASCII messages give the same lines
+// either way, whatever their line ends, kludges, dots, blanks and prefixes in mid-line.
+TEST(AreaRuns, TheIndexAndTheLineByLineScanFindTheSameLines) {
+  TempDir dir;
+  std::mt19937 random(24);
+  const std::vector<std::string> pieces = {
+      "... Tag ", " * Origin: Station ", " MV> quoted ", "..", "...", "... ", "....", " *", " * Origin:",
+      "SEEN-BY: 5020/1 ", "\x01PATH: 5020/1", "", "x ... y ", "Text... more ", " ", "...  two blanks ",
+      "... " + std::string(150, 'w') + " ", "AREA:ECHO ", " * ORIGIN: upper "};
+  const std::vector<std::string> ends = {"\r", "\r", "\r", "\r\n", "\n", "\n\r"};
+  std::uniform_int_distribution<size_t> piece(0, pieces.size() - 1), end(0, ends.size() - 1), count(1, 60);
+  std::vector<std::string> texts;
+  // Fewer messages than the reading box takes between its looks at the keys.
+  for (int n = 0; n < 60; ++n) {
+    std::string text;
+    for (size_t k = count(random); k > 0; --k) {
+      const std::string& p = pieces[piece(random)];
+      text += p + (p.empty() || p.back() != ' ' ? "" : std::to_string(random() % 50));
+      if (k > 1 || n % 3) text += ends[end(random)];  // some messages end without one
+    }
+    texts.push_back(text);
+  }
+  for (const char* only : {"/OT", "/OO"}) {
+    std::string saved[2];
+    for (int named = 0; named < 2; ++named) {
+      std::vector<StoredMessage> messages;
+      for (const std::string& t : texts) messages.push_back({t, named ? "\x01" "CHRS: IBMPC 2" : "\x01" "CHRS: CP866 2"});
+      const std::string base = std::string("area") + only[2] + std::to_string(named);
+      WriteJam(base, messages);
+      fs::remove("tags.txt");
+      HeadlessMachine m;
+      ScriptKeys(m, "{LF}");  // Ctrl-Enter: every line saved
+      EXPECT_EQ(RunKestro(m, {"tags.txt", "--area", "JAM", base, "/CS:CP866", only}), 0);
+      saved[named] = ReadFile("tags.txt");
+    }
+    EXPECT_FALSE(saved[0].empty()) << only;
+    EXPECT_EQ(saved[0], saved[1]) << only;
+  }
 }
 
 TEST(AreaRuns, LettersTheFilesSetLacksBecomeQuestionMarksAndSavingSaysSo) {
