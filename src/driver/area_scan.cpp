@@ -114,6 +114,7 @@ class AreaScanner {
     if (CollectedLineStarts(run.lines, run.settings, starts_, &next_)) {
       filter_ = &starts_;
       places_ = PlacesOf(starts_, &next_);
+      indexed_ = CanIndexLineStarts(places_);
     }
   }
 
@@ -129,7 +130,10 @@ class AreaScanner {
     const std::string_view text = message.text;
     // Most messages end their lines with CR alone; only the others are looked at for LF.
     const bool lineFeeds = std::memchr(text.data(), '\n', text.size()) != nullptr;
-    if (filter_ && !eachLine && set == target && ScanIndexed(text, lineFeeds)) return;
+    if (indexed_ && !eachLine && set == target) {
+      ScanIndexed(text, lineFeeds);
+      return;
+    }
     bool first = true;
     for (size_t pos = 0; pos < text.size();) {
       const char* p = text.data() + pos;
@@ -171,27 +175,33 @@ class AreaScanner {
   }
 
   // A message in the file's set: only the lines whose first bytes the index marks are
-  // looked at, as MayCollect would have passed over the others. False where the index
-  // cannot be made (no AVX2, or places it does not take).
-  bool ScanIndexed(std::string_view text, bool lineFeeds) {
-    const size_t chunks = (text.size() + StartsChunk - 1) / StartsChunk;
-    // The pass reads past the last stretch; bytes of 0 there start and hold nothing.
-    padded_.assign(text.begin(), text.end());
-    padded_.resize(chunks * StartsChunk + StartsReach, '\0');
-    marks_.resize(chunks);
-    filled_.resize(chunks / 64 + 1);
-    if (!IndexLineStarts(padded_.data(), chunks, places_, true, marks_.data(), filled_.data())) return false;
-    for (size_t c = 0; c < chunks; ++c) {
-      for (uint64_t m = marks_[c]; m; m &= m - 1) {
-        const size_t start = c * StartsChunk + static_cast<size_t>(__builtin_ctzll(m));
-        if (start >= text.size()) break;
-        const char* p = text.data() + start;
-        const std::string_view line(p, LineLength(p, text.size() - start, lineFeeds));
-        if (IsNoText(line, start == 0) || !MayCollect(line)) continue;
-        Collect(line.substr(0, LineBytes), false);
+  // looked at, as MayCollect would have passed over the others.
+  void ScanIndexed(std::string_view text, bool lineFeeds) {
+    // A window at a time, copied with room behind it (the pass reads past its last
+    // stretch; bytes of 0 there start and hold nothing), so that a message of any size
+    // costs no more than a window. A line found is read from the message itself.
+    constexpr size_t Window = 64 * 1024;
+    for (size_t at = 0; at < text.size(); at += Window) {
+      const size_t bytes = std::min(Window, text.size() - at);
+      const size_t chunks = (bytes + StartsChunk - 1) / StartsChunk;
+      const size_t copied = std::min(bytes + StartsReach, text.size() - at);
+      padded_.assign(text.begin() + static_cast<std::ptrdiff_t>(at), text.begin() + static_cast<std::ptrdiff_t>(at + copied));
+      padded_.resize(chunks * StartsChunk + StartsReach, '\0');
+      marks_.resize(chunks);
+      filled_.resize(chunks / 64 + 1);
+      const bool lineStart = at == 0 || text[at - 1] == '\r' || text[at - 1] == '\n';
+      IndexLineStarts(padded_.data(), chunks, places_, lineStart, marks_.data(), filled_.data());
+      for (size_t c = 0; c < chunks; ++c) {
+        for (uint64_t m = marks_[c]; m; m &= m - 1) {
+          const size_t start = at + c * StartsChunk + static_cast<size_t>(__builtin_ctzll(m));
+          if (start >= at + bytes) break;
+          const char* p = text.data() + start;
+          const std::string_view line(p, LineLength(p, text.size() - start, lineFeeds));
+          if (IsNoText(line, start == 0) || !MayCollect(line)) continue;
+          Collect(line.substr(0, LineBytes), false);
+        }
       }
     }
-    return true;
   }
 
   // An echo's messages name a few sets again and again: the sets of the first names
@@ -272,6 +282,7 @@ class AreaScanner {
   std::vector<std::array<bool, 256>> next_;
   const std::array<bool, 256>* filter_ = nullptr;
   StartPlaces places_;  // the index's, from the same tables
+  bool indexed_ = false;  // the index takes them here
   std::vector<char> padded_;
   std::vector<uint64_t> marks_, filled_;
   std::string converted_;

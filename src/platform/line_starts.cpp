@@ -175,12 +175,19 @@ bool IndexPlacesAvx2(const char* p, size_t chunks, const StartPlaces& places, ui
 
 }  // namespace
 
+bool CanIndexLineStarts(const StartPlaces& places) {
+  static const bool avx2 = CpuHasAvx2();
+  if (!avx2 || places.size() < 2 || places.size() > MostPlaces || places[0].first != 0) return false;
+  return std::all_of(places.begin(), places.end(),
+                     [](const auto& p) { return !p.second.empty() && p.second.size() <= MostPlaceBytes; });
+}
+
 bool IndexLineStarts(const char* text, size_t chunks, const StartPlaces& places, bool before, uint64_t* marked,
                      uint64_t* filled) {
-  static const bool avx2 = CpuHasAvx2();
-  return avx2 && IndexPlacesAvx2(text, chunks, places, before ? 1 : 0, marked, filled);
+  return CanIndexLineStarts(places) && IndexPlacesAvx2(text, chunks, places, before ? 1 : 0, marked, filled);
 }
 #else
+bool CanIndexLineStarts(const StartPlaces&) { return false; }
 bool IndexLineStarts(const char*, size_t, const StartPlaces&, bool, uint64_t*, uint64_t*) { return false; }
 #endif
 

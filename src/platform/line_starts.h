@@ -28,11 +28,14 @@ std::vector<char> MarkedBytes(const std::array<bool, 256>& table);
 StartPlaces PlacesOf(const std::array<bool, 256>& starts, const std::vector<std::array<bool, 256>>* next,
                      StartPlaces* allNext = nullptr);
 
+// Whether IndexLineStarts takes these places on this processor.
+bool CanIndexLineStarts(const StartPlaces& places);
+
 // Marks in `marked` (a word for each StartsChunk bytes of `chunks` stretches) the bytes
 // that start a line (after CR or LF, the first one when `before`) and hold a byte of
 // each place; `filled` gets a bit for each word that is not empty. Reads StartsReach
 // bytes past the stretches, and the byte before each stretch but the first. False, and
-// nothing written, where the processor or the places do not suit the pass.
+// nothing written, where CanIndexLineStarts says no.
 bool IndexLineStarts(const char* text, size_t chunks, const StartPlaces& places, bool before, uint64_t* marked,
                      uint64_t* filled);
 

@@ -112,6 +112,12 @@ TEST(AreaRuns, TheIndexAndTheLineByLineScanFindTheSameLines) {
     }
     texts.push_back(text);
   }
+  // And one longer than the 64 KB the index takes at a time, a tagline at the start of
+  // its second window and others across the ends of windows.
+  std::string whole = std::string(65'535, 'F') + "\r... Edge tag\r";
+  while (whole.size() < 150'000)
+    for (const std::string& t : texts) whole += t + "\r";
+  texts.push_back(whole);
   for (const char* only : {"/OT", "/OO"}) {
     std::string saved[2];
     for (int named = 0; named < 2; ++named) {
