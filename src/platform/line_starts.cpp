@@ -46,8 +46,8 @@ StartPlaces PlacesOf(const std::array<bool, 256>& starts, const std::vector<std:
 #if defined(KESTRO_AVX2)
 namespace {
 
-// The same with the marked bytes at several places: a bit is set where the byte is
-// among places[0]'s bytes, the byte one place on among places[1]'s, and so on (each
+// One pass over stretches of 64 bytes: a bit is set where the byte is among places[0]'s
+// bytes, the byte one place on among places[1]'s, and so on (each
 // place giving its distance, below StartsReach, and its bytes, at most 8; the first
 // distance is 0), and the byte starts a line: a line end is before it (`before` for the
 // first byte). Reads up to StartsReach bytes past the stretches, and the byte before
@@ -151,7 +151,7 @@ bool IndexPlacesAvx2(const char* p, size_t chunks, const StartPlaces& places, ui
   bool tabled = true;
   for (size_t k = 0; k < places.size(); ++k) {
     const std::vector<char>& b = places[k].second;
-    // A place no byte may hold rules every line out; the plain passes say so.
+    // A place no byte may hold rules every line out: the caller's own pass says so.
     if (b.empty() || b.size() > MostPlaceBytes) return false;
     offsets[k] = places[k].first;
     most = std::max(most, b.size());
