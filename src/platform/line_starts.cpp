@@ -47,11 +47,11 @@ StartPlaces PlacesOf(const std::array<bool, 256>& starts, const std::vector<std:
 namespace {
 
 // One pass over stretches of 64 bytes: a bit is set where the byte is among places[0]'s
-// bytes, the byte one place on among places[1]'s, and so on (each
-// place giving its distance, below StartsReach, and its bytes, at most 8; the first
-// distance is 0), and the byte starts a line: a line end is before it (`before` for the
-// first byte). Reads up to StartsReach bytes past the stretches, and the byte before
-// each one after the first.
+// bytes, the byte one place on among places[1]'s, and so on (each place giving its
+// distance, below StartsReach, and its bytes, at most 8; the first distance is 0), and
+// the byte starts a line: a line end is before it (`before` for the first byte). Reads
+// up to StartsReach bytes past the stretches, and the byte before each one after the
+// first.
 //
 // No line ends are kept: most stretches hold no byte that matches at every place, and
 // for them the places' comparisons alone answer. The caller finds the end of a line it
