@@ -185,17 +185,13 @@ __attribute__((target("ssse3,popcnt"))) size_t GatherKey437Ssse3(std::string_vie
   return filled;
 }
 
-bool HaveSsse3() {
-  static const bool have = CpuHasSsse3AndPopcnt();
-  return have;
-}
 #endif
 
 // A line's key gathered into `key` (room for 256 characters and eight more); CP437's
 // sixteen bytes at a time where the processor can.
 size_t GatherKey(std::string_view text, char* key, const OneByteTable& table) {
 #if defined(KESTRO_KEY_SSSE3)
-  if (&table == &KeyTable437 && text.size() >= 16 && HaveSsse3()) return GatherKey437Ssse3(text, key);
+  if (&table == &KeyTable437 && text.size() >= 16 && CpuHasSsse3AndPopcnt()) return GatherKey437Ssse3(text, key);
 #endif
   return GatherKeyBytes(text, key, table);
 }
@@ -300,7 +296,7 @@ namespace {
 // CP437's key hash, and whether the text had a byte above 7Fh.
 uint64_t KeyHash437(std::string_view text, bool& high) {
 #if defined(KESTRO_KEY_SSSE3)
-  if (text.size() >= 16 && HaveSsse3()) return KeyHash437Ssse3(text, high);
+  if (text.size() >= 16 && CpuHasSsse3AndPopcnt()) return KeyHash437Ssse3(text, high);
 #endif
   unsigned char any = 0;
   const uint64_t hash = HashOfKey(text, [&any](unsigned char c) {

@@ -176,8 +176,7 @@ bool IndexPlacesAvx2(const char* p, size_t chunks, const StartPlaces& places, ui
 }  // namespace
 
 bool CanIndexLineStarts(const StartPlaces& places) {
-  static const bool avx2 = CpuHasAvx2();
-  if (!avx2 || places.size() < 2 || places.size() > MostPlaces || places[0].first != 0) return false;
+  if (!CpuHasAvx2() || places.size() < 2 || places.size() > MostPlaces || places[0].first != 0) return false;
   return std::all_of(places.begin(), places.end(),
                      [](const auto& p) { return !p.second.empty() && p.second.size() <= MostPlaceBytes; });
 }

@@ -56,8 +56,7 @@ __attribute__((target("avx2"))) void IndexAvx2(const char* p, size_t chunks, con
 }
 
 MessageReader::Kernel BestKernel() {
-  static const bool avx2 = CpuHasAvx2();
-  return avx2 ? MessageReader::Kernel::Avx2 : MessageReader::Kernel::Plain;
+  return CpuHasAvx2() ? MessageReader::Kernel::Avx2 : MessageReader::Kernel::Plain;
 }
 #else
 MessageReader::Kernel BestKernel() { return MessageReader::Kernel::Plain; }
@@ -189,7 +188,6 @@ void MessageReader::Index() {
   const size_t chunks = (end_ + Chunk - 1) / Chunk;
   uint64_t* ends = endBits_.data();
   uint64_t* starts = startBits_.data();
-  bool placesDone = false;
   endsIndexed_ = true;
   const auto isEnd = [](char b) { return b == '\n' || b == '\r'; };
 #if defined(KESTRO_AVX2)
@@ -205,7 +203,6 @@ void MessageReader::Index() {
       const uint64_t bit = uint64_t{1} << (q % Chunk);
       starts[q / Chunk] = may ? starts[q / Chunk] | bit : starts[q / Chunk] & ~bit;
     }
-    placesDone = true;
     endsIndexed_ = false;
   } else if (avx2_) {
     IndexAvx2(block_.data(), chunks, startBytes_, byStart_, ends, starts);
@@ -215,7 +212,7 @@ void MessageReader::Index() {
   // Bytes behind the content's end are neither.
   if (end_ % Chunk) {
     const uint64_t inside = (uint64_t{1} << (end_ % Chunk)) - 1;
-    ends[chunks - 1] &= inside;
+    if (endsIndexed_) ends[chunks - 1] &= inside;
     starts[chunks - 1] &= inside;
   }
   if (!byStart_) return;
@@ -226,8 +223,8 @@ void MessageReader::Index() {
       filledWords_[c / 64] = starts[c] ? filledWords_[c / 64] | bit : filledWords_[c / 64] & ~bit;
     }
   };
-  if (placesDone) {
-    // The kernel told them; only the last two words were changed since.
+  if (!endsIndexed_) {
+    // The places' pass told them; only the last two words were changed since.
     fill(chunks > 2 ? chunks - 2 : 0);
     return;
   }
