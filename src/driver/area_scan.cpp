@@ -225,7 +225,6 @@ class AreaScanner {
     for (LineNode* n = list.head(); n;) {
       LineNode* next = n->next;
       if (std::binary_search(known_.begin(), known_.end(), KeyHash(n->text(), run_.settings.charset))) {
-        run_.area.seen.Forget(n);
         list.Unlink(n);
         ++left;
       }

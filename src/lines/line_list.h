@@ -17,7 +17,7 @@
 
 namespace kestro {
 
-enum class LineKind : uint8_t { Tagline = 1, Origin = 2, Separator = 0xFF };
+enum class LineKind : uint8_t { Tagline = 1, Origin = 2, Separator = 3 };
 
 constexpr size_t MaxLineText = 77;      // characters a line holds
 constexpr size_t MaxCollectedText = 76; // what scanning and editing leave in it
@@ -61,7 +61,10 @@ class NodeLink {
 struct alignas(16) LineNode {
   NodeLink prev;
   NodeLink next;
-  LineKind kind = LineKind::Tagline;
+  LineKind kind : 2 = LineKind::Tagline;
+  // The messages of an echo area the line was seen in, while the area is read: the
+  // reading's own (SeenCounts), 0 in a node just made.
+  uint8_t tally : 6 = 0;
   uint8_t length = 0;
 
   std::string_view text() const {

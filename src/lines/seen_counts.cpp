@@ -1,8 +1,6 @@
 #include "lines/seen_counts.h"
 
 #include <algorithm>
-#include <utility>
-
 #include <functional>
 
 namespace kestro {
@@ -15,84 +13,45 @@ uint64_t TextHash(std::string_view text) { return std::hash<std::string_view>{}(
 
 }  // namespace
 
-uint32_t SeenCounts::NumberOf(const LineNode* node) const {
-  const auto at = reinterpret_cast<uintptr_t>(node);
-  auto run = std::upper_bound(runs_.begin(), runs_.end(), at, [](uintptr_t a, const Run& r) { return a < r.start; });
-  if (run == runs_.begin()) return NoNumber;
-  --run;
-  const uintptr_t offset = at - run->start;
-  if (offset % sizeof(LineNode) || offset / sizeof(LineNode) >= run->length) return NoNumber;
-  return run->first + static_cast<uint32_t>(offset / sizeof(LineNode));
-}
-
-uint32_t SeenCounts::Number(const LineNode* node) {
-  const auto at = reinterpret_cast<uintptr_t>(node);
-  if (!runs_.empty()) {
-    Run& last = runs_[lastRun_];
-    if (at == last.start + last.length * sizeof(LineNode)) {
-      ++last.length;
-      return made_++;
-    }
-  }
-  // A new block of the arena, or a node in a slot another left.
-  const auto place = std::upper_bound(runs_.begin(), runs_.end(), at, [](uintptr_t a, const Run& r) { return a < r.start; });
-  const auto inserted = runs_.insert(place, Run{at, made_, 1});
-  lastRun_ = static_cast<size_t>(inserted - runs_.begin());
-  return made_++;
-}
-
 uint32_t SeenCounts::CountOf(const LineNode* node) const {
-  const uint32_t number = NumberOf(node);
-  if (number == NoNumber) return 0;
-  const uint8_t byte = ByteOf(number);
-  const uint32_t count = (byte & Many) == Many ? many_.at(number) : byte & Many;
-  return byte & ByteLossy ? count | LossyBit : count;
+  const uint8_t tally = node->tally;
+  const uint32_t count = (tally & Many) == Many ? many_.at(node) : tally & Many;
+  return tally & TallyLossy ? count | LossyBit : count;
 }
 
-void SeenCounts::See(const LineNode* node, bool appended, bool lossy) {
+void SeenCounts::See(LineNode* node, bool appended, bool lossy) {
   // A message gives a handful of lines: the ones it gave so far are looked through.
   if (!appended && std::find(recent_.begin(), recent_.end(), node) != recent_.end()) return;
   recent_.push_back(node);
   if (appended) {
-    const uint32_t number = Number(node);
-    if (number / ChunkBytes >= chunks_.size()) chunks_.push_back(std::make_unique<Chunk>());
-    ByteOf(number) = lossy ? Plain | ByteLossy : Plain;
-    special_ += lossy;
+    node->tally = lossy ? Plain | TallyLossy : Plain;
     return;
   }
-  const uint32_t number = NumberOf(node);
-  if (number == NoNumber) return;
-  uint8_t& byte = ByteOf(number);
-  if (byte == Plain) ++special_;
-  const uint8_t count = byte & Many;
+  const uint8_t count = node->tally & Many;
+  if (count == 0) return;  // a node not made while reading
   if (count == Many) {
-    ++many_[number];
+    ++many_[node];
   } else if (count + 1 == Many) {
-    many_[number] = Many;
-    byte |= Many;
+    many_[node] = Many;
+    node->tally |= Many;
   } else {
-    ++byte;
+    node->tally = (node->tally + 1) & (Many | TallyLossy);  // no carry: count + 1 < Many
   }
 }
 
-void SeenCounts::Forget(const LineNode* node) {
-  const uint32_t number = NumberOf(node);
-  if (number == NoNumber) return;
-  uint8_t& byte = ByteOf(number);
-  if (byte != Plain) --special_;
-  byte = Gone;
-}
-
-void SeenCounts::Settle(const LineList& list) {
+void SeenCounts::Settle(LineList& list) {
   once_.clear();
   other_.clear();
   // Each sized to what it keeps.
-  size_t lines = 0;
-  for (const LineNode* n = list.head(); n; n = n->next) lines += !IsSeparator(n);
-  const size_t others = std::min(special_, lines);
+  size_t lines = 0, others = 0;
+  for (const LineNode* n = list.head(); n; n = n->next) {
+    if (IsSeparator(n)) continue;
+    ++lines;
+    others += n->tally != 0 && n->tally != Plain;
+  }
   once_.reserve(lines - others);
   other_.reserve(others);
-  for (const LineNode* n = list.head(); n; n = n->next) {
+  for (LineNode* n = list.head(); n; n = n->next) {
     if (IsSeparator(n)) continue;
     const uint64_t hash = TextHash(n->text());
     if (const uint32_t count = CountOf(n); count == 1) {
@@ -100,6 +59,7 @@ void SeenCounts::Settle(const LineList& list) {
     } else if (count) {
       other_.push_back({static_cast<uint32_t>(hash), static_cast<uint32_t>(hash >> 32), count});
     }
+    n->tally = 0;
   }
   DropReadingCounts();
   std::sort(once_.begin(), once_.end());
@@ -118,12 +78,7 @@ uint32_t SeenCounts::Count(std::string_view text) const { return Find(text) & ~L
 bool SeenCounts::Lossy(std::string_view text) const { return (Find(text) & LossyBit) != 0; }
 
 void SeenCounts::DropReadingCounts() {
-  runs_ = {};
-  lastRun_ = 0;
-  made_ = 0;
-  chunks_.clear();
   many_ = {};
-  special_ = 0;
   recent_ = {};
 }
 

@@ -1,4 +1,4 @@
-// The counts of an echo area's lines: by node while the area is read, by text after.
+// The counts of an echo area's lines: in the nodes while the area is read, by text after.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -33,9 +33,9 @@ TEST(SeenCounts, CountsGoOverToTheTextsOfTheLinesLeft) {
       seen.See(nodes[static_cast<size_t>(k)], false, false);
     }
   }
-  // Lines seen in many messages, past what a node's own byte holds.
+  // Lines seen in many messages, up to and past what a node's own tally holds.
   const struct { const char* text; uint32_t messages; bool lossy; } often[] = {
-      {"126 times", 126, false}, {"127 times", 127, false}, {"128 times", 128, true}, {"300 times", 300, true}};
+      {"30 times", 30, true}, {"31 times", 31, false}, {"32 times", 32, true}, {"300 times", 300, true}};
   for (const auto& o : often) {
     seen.StartMessage();
     LineNode* node = list.Append(o.text, LineKind::Origin);
@@ -46,7 +46,6 @@ TEST(SeenCounts, CountsGoOverToTheTextsOfTheLinesLeft) {
     }
   }
   for (int k = 0; k < Lines; k += 5) {
-    seen.Forget(nodes[static_cast<size_t>(k)]);
     list.Unlink(nodes[static_cast<size_t>(k)]);
   }
   list.Append("", LineKind::Separator);
