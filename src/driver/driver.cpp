@@ -163,7 +163,8 @@ bool ScanMessage(Run& run, MessageReader& reader, LongSteps& steps) {
   // Most lines of a message cannot be collected, and their first byte tells.
   std::array<bool, 256> starts{};
   std::vector<std::array<bool, 256>> next;
-  if (CollectedLineStarts(run.lines, run.settings, starts, &next)) reader.OnlyLinesStartingWith(&starts, &next);
+  if (CollectedLineStarts(run.lines, run.settings, starts, &next))
+    reader.OnlyLinesStartingWith(&starts, &next, CollectedLineAnchors(run.lines, run.settings));
   std::string_view line;
   for (;;) {
     const MessageReader::Got got = reader.Next(line, KeyCheckMillis);

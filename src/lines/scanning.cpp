@@ -355,6 +355,52 @@ bool CollectedLineStarts(const LineStore& store, const ScanRules& rules, std::ar
   return true;
 }
 
+LineAnchors CollectedLineAnchors(const LineStore& store, const ScanRules& rules) {
+  const bool tags = !rules.onlyOrigin;
+  const bool origins = !rules.onlyTag;
+  if ((tags && rules.anyLineTag) || (origins && rules.anyLineOrigin)) return {};
+  const LineSets sets = rules.sets();
+  LineAnchors anchors;
+  std::array<bool, 256> blank{};
+  bool everyOne = true;
+  const auto mark = [&](const PrefixList& list) {
+    for (const Prefix& entry : list) {
+      for (size_t s = 0; s < CharsetCount; ++s) {
+        const auto set = static_cast<Charset>(s);
+        if (!sets.Holds(set)) continue;
+        const std::string& prefix = entry.FoldedFor(set);
+        if (prefix.empty()) continue;  // it matches nothing
+        // In UTF-8 a place is the line's byte only while the prefix before it is ASCII,
+        // as a letter past ASCII never folds into it.
+        size_t k = 0;
+        while (k < prefix.size() && k < StartsReach && prefix[k] != ' ' &&
+               !(IsMultiByte(set) && static_cast<unsigned char>(prefix[k]) >= 0x80))
+          ++k;
+        if (k == prefix.size() || k == StartsReach || prefix[k] != ' ') {
+          everyOne = false;
+          continue;
+        }
+        anchors.furthest = std::max(anchors.furthest, k);
+        if (IsMultiByte(set)) {
+          blank[' '] = true;
+          continue;
+        }
+        const auto& fold = PrefixFoldTable(set);
+        for (int b = 0; b < 256; ++b)
+          if (fold[static_cast<size_t>(b)] == ' ') blank[static_cast<size_t>(b)] = true;
+      }
+    }
+  };
+  if (tags) mark(store.taglinePrefixes);
+  if (origins) mark(store.originPrefixes);
+  // The blank first: a block of text lacks it least often.
+  if (blank[' ']) anchors.bytes.push_back(' ');
+  for (int b = 0; b < 256; ++b)
+    if (b != ' ' && blank[static_cast<size_t>(b)]) anchors.bytes.push_back(static_cast<char>(b));
+  if (!everyOne || anchors.bytes.empty() || anchors.bytes.size() > 2) return {};
+  return anchors;
+}
+
 LineOrder SortOrder(const ScanRules& rules, const LineList& list) {
   const LineSets sets = rules.sets();
   if (!sets.guessed || !SortsByBytes(sets.set)) return {!SortsByBytes(sets.set), sets};

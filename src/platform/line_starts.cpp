@@ -90,8 +90,16 @@ __attribute__((target("avx2"))) void IndexPlacesFixed(const char* p, size_t chun
       const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
       const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
       __m256i allLo = _mm256_setzero_si256(), allHi = allLo;
+      uint64_t& m = marked[word * 64 + i];
+      m = 0;
 #pragma GCC unroll 4
       for (size_t k = 0; k < Places; ++k) {
+        if (k == 2) {
+          // In text the first two places rule out nearly every stretch: the others are
+          // compared only where those left a byte.
+          const __m256i two = _mm256_or_si256(allLo, allHi);
+          if (_mm256_testz_si256(two, two)) break;
+        }
         const __m256i vlo = k == 0 ? lo : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + at[k]));
         const __m256i vhi = k == 0 ? hi : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 + at[k]));
         __m256i anyLo, anyHi;
@@ -110,8 +118,6 @@ __attribute__((target("avx2"))) void IndexPlacesFixed(const char* p, size_t chun
         allLo = k == 0 ? anyLo : _mm256_and_si256(allLo, anyLo);
         allHi = k == 0 ? anyHi : _mm256_and_si256(allHi, anyHi);
       }
-      uint64_t& m = marked[word * 64 + i];
-      m = 0;
       const __m256i any = _mm256_or_si256(allLo, allHi);
       if (_mm256_testz_si256(any, any)) continue;
       const auto endLo = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_shuffle_epi8(endTable, lo), lo)));

@@ -19,6 +19,14 @@ constexpr size_t StartsReach = 8;   // how far past a line's first byte a place 
 // the others) and the bytes it may hold.
 using StartPlaces = std::vector<std::pair<size_t, std::vector<char>>>;
 
+// Bytes of which every line that may be collected holds one at a place below `furthest`
+// + 1 (a prefix's blank): a text that holds none of them holds no such line, but for one
+// that starts within `furthest` bytes of its end. Empty where no such bytes are known.
+struct LineAnchors {
+  std::vector<char> bytes;
+  size_t furthest = 0;
+};
+
 // The bytes a table marks, line ends left out: they are never inside a line.
 std::vector<char> MarkedBytes(const std::array<bool, 256>& table);
 

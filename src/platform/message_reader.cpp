@@ -175,8 +175,9 @@ MessageReader::Fill MessageReader::FillBlock(int waitMillis) {
 }
 
 void MessageReader::OnlyLinesStartingWith(const std::array<bool, 256>* starts,
-                                          const std::vector<std::array<bool, 256>>* next) {
+                                          const std::vector<std::array<bool, 256>>* next, const LineAnchors& anchors) {
   starts_ = starts;
+  anchors_ = anchors;
   startBytes_ = starts ? MarkedBytes(*starts) : std::vector<char>{};
   byStart_ = starts && startBytes_.size() <= 8;
   nextBytes_.clear();
@@ -191,11 +192,22 @@ void MessageReader::Index() {
   endsIndexed_ = true;
   const auto isEnd = [](char b) { return b == '\n' || b == '\r'; };
 #if defined(KESTRO_AVX2)
-  if (avx2_ && places_.size() > 1 && places_.size() == nextBytes_.size() + 1 &&
-      IndexLineStarts(block_.data(), chunks, places_, isEnd(lastByte_), starts, filledWords_.data())) {
+  const bool placed = avx2_ && places_.size() > 1 && places_.size() == nextBytes_.size() + 1;
+  // A block of no blank (a file of dots) is passed over at the speed of a search.
+  const bool unanchored =
+      placed && !anchors_.bytes.empty() && std::none_of(anchors_.bytes.begin(), anchors_.bytes.end(), [&](char a) {
+        return std::memchr(block_.data(), a, end_) != nullptr;
+      });
+  if (unanchored) {
+    std::fill(starts, starts + chunks, 0);
+    std::fill(filledWords_.begin(), filledWords_.end(), 0);
+  }
+  if (placed && (unanchored || IndexLineStarts(block_.data(), chunks, places_, isEnd(lastByte_), starts,
+                                                filledWords_.data()))) {
     // Near the content's end the bytes read past it are no content: those places are
-    // looked at again, any byte past the end counting as one that may follow.
-    const size_t reach = places_.back().first;
+    // looked at again, any byte past the end counting as one that may follow; so are
+    // the lines whose blank would lie past it.
+    const size_t reach = std::max(places_.back().first, unanchored ? anchors_.furthest : 0);
     for (size_t q = end_ > reach ? end_ - reach : 0; q < end_; ++q) {
       bool may = isEnd(q == 0 ? lastByte_ : block_[q - 1]);
       for (const auto& [place, bytes] : places_)

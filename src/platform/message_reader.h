@@ -53,9 +53,11 @@ class MessageReader {
   // bytes that may follow, one table for each of the next few places: a line whose
   // second byte is not marked in next[0], and so on, is mostly passed over as well: one
   // that reaches a block's end may still be handed out, and a table that marks many
-  // bytes is not checked. The caller still decides on what it is handed.
+  // bytes is not checked. The caller still decides on what it is handed. With `next`, a
+  // block that holds none of the `anchors` is passed over whole, but for its end.
   void OnlyLinesStartingWith(const std::array<bool, 256>* starts,
-                             const std::vector<std::array<bool, 256>>* next = nullptr);
+                             const std::vector<std::array<bool, 256>>* next = nullptr,
+                             const LineAnchors& anchors = {});
   // A regular file pauses too, after each block, so that a long reading can be watched
   // and stopped.
   void PauseAfterEveryBlock() { pauseEveryBlock_ = true; }
@@ -107,6 +109,7 @@ class MessageReader {
   // The bytes each next place may hold (at the index's own place), and a scratch index.
   StartPlaces nextBytes_;
   StartPlaces places_;  // the first byte's and the next ones', for one pass
+  LineAnchors anchors_;
   std::vector<uint64_t> nextBits_, scratchBits_;
   char lastByte_ = '\n';  // the byte before the block: the content starts a line
   bool atStart_ = true;   // the next block is the content's first

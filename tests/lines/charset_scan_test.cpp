@@ -151,9 +151,16 @@ TEST(CharsetScan, PrefixesFoldByTheLinesOwnSet) {
     ASSERT_TRUE(CollectedLineStarts(store, rules, starts));
     ScanLine(store, rules, c.line);
     EXPECT_EQ(store.lineList.count(), c.collected ? 1 : 0) << c.what;
-    // The reader's first-byte filter lets every collected line through.
+    // The reader's first-byte filter lets every collected line through, and so does its
+    // pass over a block that holds no blank of any prefix.
     if (c.collected) {
       EXPECT_TRUE(starts[static_cast<unsigned char>(c.line[0])]) << c.what;
+      const LineAnchors anchors = CollectedLineAnchors(store, rules);
+      const std::string_view head = std::string_view(c.line).substr(0, anchors.furthest + 1);
+      if (!anchors.bytes.empty()) {
+        EXPECT_NE(head.find_first_of(std::string_view(anchors.bytes.data(), anchors.bytes.size())), std::string_view::npos)
+            << c.what;
+      }
     }
   }
 }

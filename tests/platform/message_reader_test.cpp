@@ -36,9 +36,10 @@ constexpr MessageReader::Kernel Kernels[] = {MessageReader::Kernel::Plain, Messa
 std::vector<std::string> ByBlocks(DosFiles& files, const std::string& path, size_t block, int* error = nullptr,
                                   const std::array<bool, 256>* starts = nullptr,
                                   const std::vector<std::array<bool, 256>>* next = nullptr,
-                                  MessageReader::Kernel kernel = MessageReader::Kernel::Avx2) {
+                                  MessageReader::Kernel kernel = MessageReader::Kernel::Avx2,
+                                  const LineAnchors& anchors = {}) {
   MessageReader reader(files, Limit, block, kernel);
-  reader.OnlyLinesStartingWith(starts, next);
+  reader.OnlyLinesStartingWith(starts, next, anchors);
   EXPECT_EQ(reader.Open(path), 0);
   EXPECT_FALSE(reader.endless());
   std::vector<std::string> lines;
@@ -138,6 +139,35 @@ TEST(MessageReader, BytesThatMayFollowPassLinesOver) {
   for (const MessageReader::Kernel kernel : Kernels)
     EXPECT_EQ(ByBlocks(files, "msg.txt", MessageReader::DefaultBlockBytes, nullptr, &starts, &next, kernel), expect)
         << "kernel " << static_cast<int>(kernel);
+}
+
+// Blocks of dots hold no blank, and are passed over whole: a tagline still comes out
+// wherever a block's edge cuts it, its blank (a space, or CP437's FFh) in the next block.
+TEST(MessageReader, ABlockOfNoBlankIsPassedOverButForItsEnd) {
+  TempDir dir;
+  std::string input;
+  std::vector<std::string> tags;
+  for (int i = 0; i < 60; ++i) {
+    input += std::string(static_cast<size_t>(i % 7), '.') + (i % 2 ? "\r\n" : "\r");
+    if (i % 3 == 0) {
+      tags.push_back((i % 2 ? "... tag " : "...\xFFtag ") + std::to_string(i));
+      input += tags.back() + (i % 4 ? "\n" : "\r");
+    }
+  }
+  WriteFile("msg.txt", input);
+  std::array<bool, 256> starts{};
+  starts['.'] = starts[' '] = true;
+  std::vector<std::array<bool, 256>> next(2);
+  next[0]['.'] = next[0]['*'] = true;
+  next[1]['.'] = next[1][' '] = true;
+  const LineAnchors anchors{{' ', '\xFF'}, 3};
+  DosFiles files;
+  for (size_t block = 1; block <= 80; ++block) {
+    std::vector<std::string> got;
+    for (const std::string& l : ByBlocks(files, "msg.txt", block, nullptr, &starts, &next, Kernels[1], anchors))
+      if (l.find("tag") != std::string::npos) got.push_back(l);
+    EXPECT_EQ(got, tags) << "block " << block;
+  }
 }
 
 // Tables of one to eight bytes a place and one to four places, over random lines of a
