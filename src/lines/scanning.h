@@ -96,9 +96,10 @@ bool AddLine(LineStore& store, const ScanRules& rules, std::string_view text, Li
 // prefix reaches (a line must be longer than its prefix).
 bool CollectedLineStarts(const LineStore& store, const ScanRules& rules, std::array<bool, 256>& starts,
                          std::vector<std::array<bool, 256>>* next = nullptr);
-// The bytes the blank of every prefix may be in a line, where each prefix has one among
-// its first StartsReach bytes and they are at most two (a block that lacks the first
-// of them is searched for the other): none where every line may be collected.
+// The bytes a prefix's blank may be in a line, and how far from the line's start: every
+// line ScanLine can collect holds one of them there. None unless every prefix has a blank
+// among its first StartsReach bytes and the bytes are at most two (a block that lacks
+// the first is searched for the second), and none where every line may be collected.
 LineAnchors CollectedLineAnchors(const LineStore& store, const ScanRules& rules);
 // False when `progress` stopped a sort: the list is then whole but in no given order.
 bool BuildList(LineStore& store, const ScanRules& rules, const SortProgress& progress = {});

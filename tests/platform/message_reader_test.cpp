@@ -120,6 +120,19 @@ TEST(MessageReader, GivesTheLinesTheLineReaderGives) {
   }
 }
 
+// The first bytes of "... " and " * Origin:", and the three that may follow them (and
+// FFh as the fourth).
+struct PrefixTables {
+  std::array<bool, 256> starts{};
+  std::vector<std::array<bool, 256>> next = std::vector<std::array<bool, 256>>(3);
+  PrefixTables() {
+    starts['.'] = starts[' '] = true;
+    next[0]['.'] = next[0]['*'] = true;
+    next[1]['.'] = next[1][' '] = true;
+    next[2][' '] = next[2]['O'] = next[2]['o'] = next[2][0xFF] = true;
+  }
+};
+
 // Within one block the bytes that may follow pass over exactly the lines they rule out:
 // quotes, dots that are no prefix, lines of one blank.
 TEST(MessageReader, BytesThatMayFollowPassLinesOver) {
@@ -127,12 +140,8 @@ TEST(MessageReader, BytesThatMayFollowPassLinesOver) {
   std::string input;
   for (int i = 0; i < 500; ++i) input += i % 3 ? " MV> quoted\r\n.." + std::string(i % 5, '.') + "\n \n" : "... tag\r\n * Origin: o\n";
   WriteFile("msg.txt", input);
-  std::array<bool, 256> starts{};
-  starts['.'] = starts[' '] = true;
-  std::vector<std::array<bool, 256>> next(3);
-  next[0]['.'] = next[0]['*'] = true;
-  next[1]['.'] = next[1][' '] = true;
-  next[2][' '] = next[2]['O'] = next[2]['o'] = true;
+  const PrefixTables t;
+  const auto& [starts, next] = t;
   DosFiles files;
   std::vector<std::string> expect;
   for (int i = 0; i < 500; i += 3) expect.insert(expect.end(), {"... tag", " * Origin: o"});
@@ -141,8 +150,9 @@ TEST(MessageReader, BytesThatMayFollowPassLinesOver) {
         << "kernel " << static_cast<int>(kernel);
 }
 
-// Blocks of dots hold no blank, and are passed over whole: a tagline still comes out
-// wherever a block's edge cuts it, its blank (a space, or CP437's FFh) in the next block.
+// Blocks of dots hold none of the bytes a blank may be, and are passed over whole: a
+// tagline still comes out wherever a block's edge cuts it, its blank (either byte) in
+// the next block.
 TEST(MessageReader, ABlockOfNoBlankIsPassedOverButForItsEnd) {
   TempDir dir;
   std::string input;
@@ -155,11 +165,10 @@ TEST(MessageReader, ABlockOfNoBlankIsPassedOverButForItsEnd) {
     }
   }
   WriteFile("msg.txt", input);
-  std::array<bool, 256> starts{};
-  starts['.'] = starts[' '] = true;
-  std::vector<std::array<bool, 256>> next(2);
-  next[0]['.'] = next[0]['*'] = true;
-  next[1]['.'] = next[1][' '] = true;
+  // Three places, as the scan gives them: the blank is at the fourth.
+  const PrefixTables t;
+  const std::vector<std::array<bool, 256>> next(t.next.begin(), t.next.begin() + 2);
+  const std::array<bool, 256>& starts = t.starts;
   const LineAnchors anchors{{' ', '\xFF'}, 3};
   DosFiles files;
   for (size_t block = 1; block <= 80; ++block) {
