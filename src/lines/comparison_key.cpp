@@ -350,9 +350,9 @@ bool KeyEquals(std::string_view text, std::string_view key, Charset set) {
 }
 
 bool SameKey(std::string_view a, std::string_view b, Charset set) {
-  if (const auto* one = OneByteKeys(set)) return SameKeyBy(a, b, *one);
   // A line seen again is most often the same bytes again.
   if (a == b) return true;
+  if (const auto* one = OneByteKeys(set)) return SameKeyBy(a, b, *one);
   return SameKeyBytes(KeyBytes(a, set), KeyBytes(b, set));
 }
 

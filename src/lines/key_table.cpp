@@ -83,7 +83,9 @@ LineNode* KeyTable::Find(std::string_view text, Charset set, uint64_t hash, Line
     if (s.empty() || Distance(s, i, mask) < distance) return nullptr;
     if (s.hash == half) {
       LineNode* node = NodeOf(s);
-      if (SameKey(node->text(), sets.Of(node->text()), text, set)) return node;
+      // A line seen again is most often the same bytes again, which are in the same set.
+      const std::string_view held = node->text();
+      if (held == text || SameKey(held, sets.Of(held), text, set)) return node;
     }
   }
 }
