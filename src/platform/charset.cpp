@@ -589,6 +589,14 @@ bool IsUtf8Text(std::string_view text) {
     if (size) std::memcpy(&word, text.data(), size);
     look(word);
   } else {
+    // An ASCII text, as most are, is told by its bytes or-ed together.
+    uint64_t any = 0;
+    for (size_t i = 0; i + 8 <= size; i += 8) {
+      std::memcpy(&word, text.data() + i, 8);
+      any |= word;
+    }
+    std::memcpy(&word, text.data() + size - 8, 8);
+    if (!((any | word) & High)) return false;
     size_t i = 0;
     for (; i + 8 <= size; i += 8) {
       std::memcpy(&word, text.data() + i, 8);
