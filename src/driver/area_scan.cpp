@@ -259,12 +259,7 @@ class AreaScanner {
   }
 
   // The bytes MayCollect looks at are all ASCII.
-  bool AsciiHead(std::string_view line) const {
-    const size_t n = std::min(line.size(), next_.size() + 1);
-    for (size_t k = 0; k < n; ++k)
-      if (static_cast<uint8_t>(line[k]) >= 0x80) return false;
-    return true;
-  }
+  bool AsciiHead(std::string_view line) const { return IsAscii(line.substr(0, next_.size() + 1)); }
 
   // A line must be longer than every prefix, and its first bytes must be able to begin
   // one.

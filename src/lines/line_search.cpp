@@ -117,20 +117,6 @@ size_t FirstHighByte(std::string_view text) {
   return std::string_view::npos;
 }
 
-bool IsAscii(std::string_view text) {
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  const size_t n = text.size();
-  size_t i = 0;
-  uint64_t all = 0;
-  for (; i + 8 <= n; i += 8) {
-    uint64_t w;
-    std::memcpy(&w, p + i, 8);
-    all |= w;
-  }
-  for (; i < n; ++i) all |= p[i];
-  return !(all & HighBits);
-}
-
 // The characters from U+0800 on that fold to something else than themselves (Latin and
 // Greek with their marks, full-width letters): few, found once.
 const std::vector<std::pair<char32_t, FoldedChar>>& HighFolds() {

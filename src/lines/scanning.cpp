@@ -178,12 +178,6 @@ LineNode* AddCut(LineStore& store, const ScanRules& rules, Charset set, std::str
   return AddCut(store, rules, set, text, kind, lookUp, appended);
 }
 
-bool IsAscii(std::string_view text) {
-  for (const char c : text)
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  return true;
-}
-
 }  // namespace
 
 bool AddLine(LineStore& store, const ScanRules& rules, std::string_view text, LineKind kind) {
@@ -288,111 +282,101 @@ void ScanLineAhead(LineStore& store, const ScanRules& rules, std::string_view me
   Scan(store, rules, message, LookUp::Later);
 }
 
+namespace {
+
+// Whether the run collects some kind of line whatever its start (an empty prefix given).
+bool CollectsEveryLine(const ScanRules& rules) {
+  return (!rules.onlyOrigin && rules.anyLineTag) || (!rules.onlyTag && rules.anyLineOrigin);
+}
+
+// Each prefix the scan matches, folded for each set a line may be in; an empty one
+// matches nothing and is left out.
+template <typename Fn>
+void ForEachFoldedPrefix(const LineStore& store, const ScanRules& rules, Fn&& fn) {
+  const LineSets sets = rules.sets();
+  const auto each = [&](const PrefixList& list) {
+    for (const Prefix& entry : list)
+      for (size_t s = 0; s < CharsetCount; ++s) {
+        const auto set = static_cast<Charset>(s);
+        if (!sets.Holds(set)) continue;
+        if (const std::string& prefix = entry.FoldedFor(set); !prefix.empty()) fn(prefix, set);
+      }
+  };
+  if (!rules.onlyOrigin) each(store.taglinePrefixes);
+  if (!rules.onlyTag) each(store.originPrefixes);
+}
+
+}  // namespace
+
 bool CollectedLineStarts(const LineStore& store, const ScanRules& rules, std::array<bool, 256>& starts,
                          std::vector<std::array<bool, 256>>* next) {
   starts.fill(false);
   if (next) next->clear();
-  const bool tags = !rules.onlyOrigin;
-  const bool origins = !rules.onlyTag;
-  if ((tags && rules.anyLineTag) || (origins && rules.anyLineOrigin)) return false;
-  const LineSets sets = rules.sets();
+  if (CollectsEveryLine(rules)) return false;
   // Places every prefix reaches, in every set a line may be in: three pass quotes, dots
   // and blanks over, and every one more costs the reader's index a pass over its bytes.
   constexpr size_t MostPlaces = 3;
   size_t places = MostPlaces;
-  const auto reach = [&](const PrefixList& list) {
-    for (const Prefix& entry : list)
-      for (size_t s = 0; s < CharsetCount; ++s) {
-        if (!sets.Holds(static_cast<Charset>(s))) continue;
-        // An empty one matches nothing.
-        if (const std::string& prefix = entry.FoldedFor(static_cast<Charset>(s)); !prefix.empty())
-          places = std::min(places, prefix.size());
-      }
-  };
-  if (tags) reach(store.taglinePrefixes);
-  if (origins) reach(store.originPrefixes);
+  ForEachFoldedPrefix(store, rules, [&](const std::string& prefix, Charset) { places = std::min(places, prefix.size()); });
   if (next) next->assign(places - 1, std::array<bool, 256>{});
-  auto mark = [&](const PrefixList& list) {
-    for (const Prefix& entry : list) {
-      for (size_t s = 0; s < CharsetCount; ++s) {
-        const auto set = static_cast<Charset>(s);
-        if (!sets.Holds(set)) continue;
-        const std::string& prefix = entry.FoldedFor(set);
-        if (prefix.empty()) continue;
-        const auto& fold = PrefixFoldTable(set);
-        bool ascii = true;  // the prefix so far: in UTF-8 the line's bytes are its places
-        for (size_t k = 0; k < places; ++k) {
-          if (k > 0 && !next) break;
-          std::array<bool, 256>& table = k == 0 ? starts : (*next)[k - 1];
-          const auto want = static_cast<unsigned char>(prefix[k]);
-          if (IsMultiByte(set)) {
-            // A letter folds within its own script, never into ASCII, but may change
-            // its length: past one, any byte may stand anywhere.
-            ascii = ascii && want < 0x80;
-            for (int b = 0; b < 256; ++b)
-              if (!ascii ? b >= 0x80 || k > 0 : (b >= 'a' && b <= 'z' ? b - 0x20 : b) == want)
-                table[static_cast<size_t>(b)] = true;
-            if (!ascii && k == 0) {
-              // A Latin letter with its accent may also come as the plain letter and a mark.
-              const char32_t base = DecompositionStart(FirstChar(prefix, set).ch);
-              if (base < 0x80) {
-                table[static_cast<size_t>(base)] = true;
-                if (base >= 'A' && base <= 'Z') table[static_cast<size_t>(base + 0x20)] = true;
-              }
-              continue;
-            }
-            if (!ascii) table.fill(true);
-            continue;
+  ForEachFoldedPrefix(store, rules, [&](const std::string& prefix, Charset set) {
+    const auto& fold = PrefixFoldTable(set);
+    bool ascii = true;  // the prefix so far: in UTF-8 the line's bytes are its places
+    for (size_t k = 0; k < places; ++k) {
+      if (k > 0 && !next) break;
+      std::array<bool, 256>& table = k == 0 ? starts : (*next)[k - 1];
+      const auto want = static_cast<unsigned char>(prefix[k]);
+      if (IsMultiByte(set)) {
+        // A letter folds within its own script, never into ASCII, but may change
+        // its length: past one, any byte may stand anywhere.
+        ascii = ascii && want < 0x80;
+        for (int b = 0; b < 256; ++b)
+          if (!ascii ? b >= 0x80 || k > 0 : (b >= 'a' && b <= 'z' ? b - 0x20 : b) == want)
+            table[static_cast<size_t>(b)] = true;
+        if (!ascii && k == 0) {
+          // A Latin letter with its accent may also come as the plain letter and a mark.
+          const char32_t base = DecompositionStart(FirstChar(prefix, set).ch);
+          if (base < 0x80) {
+            table[static_cast<size_t>(base)] = true;
+            if (base >= 'A' && base <= 'Z') table[static_cast<size_t>(base + 0x20)] = true;
           }
-          for (int b = 0; b < 256; ++b)
-            if (fold[static_cast<size_t>(b)] == want) table[static_cast<size_t>(b)] = true;
+          continue;
         }
+        if (!ascii) table.fill(true);
+        continue;
       }
+      for (int b = 0; b < 256; ++b)
+        if (fold[static_cast<size_t>(b)] == want) table[static_cast<size_t>(b)] = true;
     }
-  };
-  if (tags) mark(store.taglinePrefixes);
-  if (origins) mark(store.originPrefixes);
+  });
   return true;
 }
 
 LineAnchors CollectedLineAnchors(const LineStore& store, const ScanRules& rules) {
-  const bool tags = !rules.onlyOrigin;
-  const bool origins = !rules.onlyTag;
-  if ((tags && rules.anyLineTag) || (origins && rules.anyLineOrigin)) return {};
-  const LineSets sets = rules.sets();
+  if (CollectsEveryLine(rules)) return {};
   LineAnchors anchors;
   std::array<bool, 256> blank{};
   bool everyOne = true;
-  const auto mark = [&](const PrefixList& list) {
-    for (const Prefix& entry : list) {
-      for (size_t s = 0; s < CharsetCount; ++s) {
-        const auto set = static_cast<Charset>(s);
-        if (!sets.Holds(set)) continue;
-        const std::string& prefix = entry.FoldedFor(set);
-        if (prefix.empty()) continue;  // it matches nothing
-        // In UTF-8 a place is the line's byte only while the prefix before it is ASCII,
-        // as a letter past ASCII never folds into it.
-        size_t k = 0;
-        while (k < prefix.size() && k < StartsReach && prefix[k] != ' ' &&
-               !(IsMultiByte(set) && static_cast<unsigned char>(prefix[k]) >= 0x80))
-          ++k;
-        if (k == prefix.size() || k == StartsReach || prefix[k] != ' ') {
-          everyOne = false;
-          continue;
-        }
-        anchors.furthest = std::max(anchors.furthest, k);
-        if (IsMultiByte(set)) {
-          blank[' '] = true;
-          continue;
-        }
-        const auto& fold = PrefixFoldTable(set);
-        for (int b = 0; b < 256; ++b)
-          if (fold[static_cast<size_t>(b)] == ' ') blank[static_cast<size_t>(b)] = true;
-      }
+  ForEachFoldedPrefix(store, rules, [&](const std::string& prefix, Charset set) {
+    // In UTF-8 a place is the line's byte only while the prefix before it is ASCII, as a
+    // letter past ASCII never folds into it.
+    size_t k = 0;
+    while (k < prefix.size() && k < StartsReach && prefix[k] != ' ' &&
+           !(IsMultiByte(set) && static_cast<unsigned char>(prefix[k]) >= 0x80))
+      ++k;
+    if (k == prefix.size() || k == StartsReach || prefix[k] != ' ') {
+      everyOne = false;
+      return;
     }
-  };
-  if (tags) mark(store.taglinePrefixes);
-  if (origins) mark(store.originPrefixes);
+    anchors.furthest = std::max(anchors.furthest, k);
+    if (IsMultiByte(set)) {
+      blank[' '] = true;
+      return;
+    }
+    const auto& fold = PrefixFoldTable(set);
+    for (int b = 0; b < 256; ++b)
+      if (fold[static_cast<size_t>(b)] == ' ') blank[static_cast<size_t>(b)] = true;
+  });
   // The blank first: a block of text lacks it least often.
   if (blank[' ']) anchors.bytes.push_back(' ');
   for (int b = 0; b < 256; ++b)

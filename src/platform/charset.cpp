@@ -575,6 +575,7 @@ bool IsUtf8Text(std::string_view text) {
   // 11xxxxxx right before one of the form 10xxxxxx, which every character of more than
   // one byte begins with: looked for eight bytes at a time, that answers for them.
   // The last bytes of a text of eight or more are read as the eight that end it.
+  if (IsAscii(text)) return false;
   constexpr uint64_t High = 0x8080808080808080u;
   uint64_t pairs = 0, leadBefore = 0;
   const auto look = [&](uint64_t w) {
@@ -589,14 +590,6 @@ bool IsUtf8Text(std::string_view text) {
     if (size) std::memcpy(&word, text.data(), size);
     look(word);
   } else {
-    // An ASCII text, as most are, is told by its bytes or-ed together.
-    uint64_t any = 0;
-    for (size_t i = 0; i + 8 <= size; i += 8) {
-      std::memcpy(&word, text.data() + i, 8);
-      any |= word;
-    }
-    std::memcpy(&word, text.data() + size - 8, 8);
-    if (!((any | word) & High)) return false;
     size_t i = 0;
     for (; i + 8 <= size; i += 8) {
       std::memcpy(&word, text.data() + i, 8);
@@ -614,17 +607,9 @@ bool IsUtf8Text(std::string_view text) {
 }
 
 bool IsUtf8Prefix(std::string_view text, size_t chars, size_t* cut) {
-  // Most lines are ASCII as far as they are looked at: the bytes or-ed together, with no
-  // count of characters, answer for them (within ASCII a byte is a character).
-  const size_t width = std::min(text.size(), chars);
-  uint64_t any = 0;
-  size_t i = 0;
-  for (uint64_t w; i + 8 <= width; i += 8) {
-    std::memcpy(&w, text.data() + i, 8);
-    any |= w;
-  }
-  for (; i < width; ++i) any |= static_cast<uint8_t>(text[i]);
-  if (!(any & 0x8080808080808080u)) return false;
+  // Most lines are ASCII as far as they are looked at, and within ASCII a byte is a
+  // character: no count of characters is needed for them.
+  if (IsAscii(text.substr(0, chars))) return false;
   const Walked w = WalkUtf8(text, chars, true);
   if (cut) *cut = w.bytes;
   return w.valid && w.multiByte;

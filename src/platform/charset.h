@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -68,6 +69,24 @@ inline std::string_view CutChars(Charset set, std::string_view text, size_t char
 // names none Kestro knows.
 std::optional<Charset> CharsetOfLocaleName(std::string_view locale);
 
+// No byte above 7Fh: the same characters in every set. Inline, as most lines are ASCII
+// and the question is asked of a line at a time: the bytes or-ed together eight at a time,
+// the last eight of a text of eight or more read as the eight that end it.
+inline bool IsAscii(std::string_view text) {
+  const size_t n = text.size();
+  uint64_t all = 0, w = 0;
+  if (n < 8) {
+    for (const char c : text) all |= static_cast<unsigned char>(c);
+  } else {
+    for (size_t i = 0; i + 8 <= n; i += 8) {
+      std::memcpy(&w, text.data() + i, 8);
+      all |= w;
+    }
+    std::memcpy(&w, text.data() + n - 8, 8);
+    all |= w;
+  }
+  return !(all & 0x8080808080808080u);
+}
 // Valid UTF-8 holding at least one character of more than one byte: the guess for one
 // line when no set is named.
 bool IsUtf8Text(std::string_view text);
